@@ -1,0 +1,52 @@
+# Every dependency comes from Debian's packages (scripts/deps installs them).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+function(zelka_wx_config target)
+  execute_process(COMMAND wx-config --cxxflags ${ARGN} OUTPUT_VARIABLE cflags
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND wx-config --libs ${ARGN} OUTPUT_VARIABLE libs
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(cflags UNIX_COMMAND "${cflags}")
+  separate_arguments(libs UNIX_COMMAND "${libs}")
+  set(incs "")
+  set(defs "")
+  set(opts "")
+  foreach(f IN LISTS cflags)
+    if(f MATCHES "^-I(.*)")
+      list(APPEND incs "${CMAKE_MATCH_1}")
+    elseif(f MATCHES "^-DwxUSE_GUI=")
+      # Set per target instead: window code and the headless libraries meet in one link.
+    elseif(f MATCHES "^-D(.*)")
+      list(APPEND defs "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND opts "${f}")
+    endif()
+  endforeach()
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  # System includes: the toolkit's headers are not ours to keep warning-free.
+  set_target_properties(${target} PROPERTIES
+    INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${incs}"
+    INTERFACE_INCLUDE_DIRECTORIES "${incs}"
+    INTERFACE_COMPILE_DEFINITIONS "${defs}"
+    INTERFACE_COMPILE_OPTIONS "${opts}"
+    INTERFACE_LINK_LIBRARIES "${libs}")
+endfunction()
+
+zelka_wx_config(wx_base base)
+if(ZELKA_GUI)
+  zelka_wx_config(wx_gui std,aui,stc,webview)
+endif()
+
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)
+add_library(lua_dep INTERFACE IMPORTED GLOBAL)
+target_link_libraries(lua_dep INTERFACE PkgConfig::LUA)
+
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+add_library(glib_dep INTERFACE IMPORTED GLOBAL)
+target_link_libraries(glib_dep INTERFACE PkgConfig::GLIB)
+
+find_package(GTest REQUIRED)
+if(ZELKA_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,34 @@
+# zelka_headless_library(dir [NAME name]): a static library of every .cpp directly in dir.
+function(zelka_headless_library dir)
+  cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  else()
+    set(name ${dir})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(zelka_${name} STATIC ${sources})
+  target_link_libraries(zelka_${name} PUBLIC wx_base Threads::Threads)
+  # Window-free code must not reach for the window toolkit.
+  target_compile_definitions(zelka_${name} PRIVATE wxUSE_GUI=0)
+endfunction()
+
+# zelka_test_folder(dir LIBS ... [LABELS ...] [ENV ...]): one GoogleTest executable of the
+# .cpp files in tests/<dir>, its cases registered one by one with CTest.
+function(zelka_test_folder dir)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" name ${dir})
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(test_${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}"
+    DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+endfunction()

@@ -1,0 +1,5 @@
+// Names shared by every instance of the console.
+#pragma once
+
+// The main window's title; the single-instance hand-over finds the first window by exactly this.
+inline constexpr const char kTitleBanner[] = "Zelka - Plasma CNC Console";

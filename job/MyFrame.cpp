@@ -1,0 +1,9 @@
+#include "job/MyFrame.h"
+
+MyFrame* g_mainFrame = nullptr;
+
+MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size) {
+    // The position and size given here stay the restored geometry.
+    Maximize(true);
+}
