@@ -1,0 +1,5 @@
+#include "link/StatusLog.h"
+
+void LogThcLine(const StatusReply& status) {
+    LogThcLine(status.Varc, status.thcFlags, status.stepsZ, status.feed);
+}
