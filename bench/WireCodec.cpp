@@ -1,13 +1,47 @@
-// Encode and decode costs of the controller wire format on the status and feed paths.
+// Encode and decode costs of the controller wire format on the status and feed paths, with the
+// heap allocations of one step beside each figure (the status path must allocate nothing).
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "link/ControllerConfig.h"
 #include "link/WireFormat.h"
 
 namespace {
+std::atomic<std::int64_t> allocations{0};
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+// Runs one step a fixed number of times outside the timed loop and reports its allocations.
+template <typename Step>
+void Run(benchmark::State& state, Step&& step) {
+    constexpr int kCounted = 1000;
+    const std::int64_t before = allocations.load();
+    for (int i = 0; i < kCounted; ++i) step();
+    state.counters["allocs/step"] = static_cast<double>(allocations.load() - before) / kCounted;
+    for (auto _ : state) step();
+}
 
 StatusReply SampleStatus() {
     StatusReply s;
@@ -27,33 +61,33 @@ StatusReply SampleStatus() {
 
 void BM_EncodeRequestStatus(benchmark::State& state) {
     std::uint32_t seq = 1;
-    for (auto _ : state) {
+    Run(state, [&] {
         auto bytes = EncodeSimpleCommand(PacketType::RequestStatus, seq++);
         benchmark::DoNotOptimize(bytes);
-    }
+    });
 }
 BENCHMARK(BM_EncodeRequestStatus);
 
 void BM_DecodeStatusReply(benchmark::State& state) {
     const auto bytes = EncodeStatusReply(SampleStatus());
     StatusReply out;
-    for (auto _ : state) {
+    Run(state, [&] {
         benchmark::DoNotOptimize(bytes.data());
         PacketHeader header;
         DecodeHeader(bytes.data(), bytes.size(), header);
         DecodeStatusReply(bytes.data(), bytes.size(), out);
+        benchmark::DoNotOptimize(header);
         benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+    });
 }
 BENCHMARK(BM_DecodeStatusReply);
 
 void BM_EncodeStatusReply(benchmark::State& state) {
     const StatusReply s = SampleStatus();
-    for (auto _ : state) {
+    Run(state, [&] {
         auto bytes = EncodeStatusReply(s);
         benchmark::DoNotOptimize(bytes);
-    }
+    });
 }
 BENCHMARK(BM_EncodeStatusReply);
 
@@ -67,11 +101,11 @@ void BM_EncodeSegmentBatch(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     SegmentBatchBuffer buffer;
     std::uint32_t seq = 1;
-    for (auto _ : state) {
+    Run(state, [&] {
         const std::size_t size = EncodeSegmentBatch(seq++, records.data(), n, buffer);
         benchmark::DoNotOptimize(size);
         benchmark::DoNotOptimize(buffer.data());
-    }
+    });
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(SegmentBatchSize(n)));
 }
@@ -82,22 +116,22 @@ void BM_DecodeSegmentBatch(benchmark::State& state) {
     SegmentBatchBuffer buffer;
     const std::size_t size = EncodeSegmentBatch(1, records.data(), records.size(), buffer);
     SegmentBatch batch;
-    for (auto _ : state) {
+    Run(state, [&] {
         benchmark::DoNotOptimize(buffer.data());
         DecodeSegmentBatch(buffer.data(), size, batch);
         benchmark::DoNotOptimize(batch);
-    }
+    });
 }
 BENCHMARK(BM_DecodeSegmentBatch);
 
 void BM_ConfigRoundTrip(benchmark::State& state) {
     const ControllerConfig config = DefaultControllerConfig();
     ControllerConfig back;
-    for (auto _ : state) {
+    Run(state, [&] {
         const auto packet = EncodeSetConfig(1, config);
         DecodeSetConfig(packet.data(), packet.size(), back);
         benchmark::DoNotOptimize(back);
-    }
+    });
 }
 BENCHMARK(BM_ConfigRoundTrip);
 

@@ -1,5 +1,7 @@
 #include "link/ControllerConfig.h"
 
+#include <wx/confbase.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,8 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <wx/confbase.h>
 
 #include "link/WireBytes.h"
 
@@ -231,7 +231,8 @@ std::size_t OverlayControllerConfig(const std::uint8_t* data, std::size_t length
     return n;
 }
 
-std::array<std::uint8_t, kSetConfigSize> EncodeSetConfig(std::uint32_t sequenceId, const ControllerConfig& config) {
+std::array<std::uint8_t, kSetConfigSize> EncodeSetConfig(std::uint32_t sequenceId,
+                                                         const ControllerConfig& config) {
     return EncodeGetConfigReply(MakeHeader(PacketType::SetConfig, sequenceId), config);
 }
 
@@ -241,12 +242,12 @@ bool DecodeSetConfig(const std::uint8_t* data, std::size_t length, ControllerCon
 }
 
 std::array<std::uint8_t, kSetConfigSize> EncodeGetConfigReply(const PacketHeader& header,
-                                                             const ControllerConfig& config) {
+                                                              const ControllerConfig& config) {
     std::array<std::uint8_t, kSetConfigSize> out{};
     EncodeHeader(std::span<std::uint8_t, kHeaderSize>(out.data(), kHeaderSize), header);
-    EncodeControllerConfig(std::span<std::uint8_t, kControllerConfigSize>(out.data() + kHeaderSize,
-                                                                          kControllerConfigSize),
-                           config);
+    EncodeControllerConfig(
+        std::span<std::uint8_t, kControllerConfigSize>(out.data() + kHeaderSize, kControllerConfigSize),
+        config);
     return out;
 }
 
@@ -361,7 +362,8 @@ bool LoadControllerConfig(const wxConfigBase& settings, ControllerConfig& config
 
     ReadRanged(settings, "/Connectivity/Port", 1, 65535, kDefaultBoardPort, config.port, valid);
     ReadRanged(settings, "/Motion/ASlaveOf", 0, 3, std::uint8_t{0}, config.aSlaveOf, valid);
-    ReadRanged(settings, "/Safety/LimitDebounceMs", 0, 65535, std::uint16_t{20}, config.limitDebounceMs, valid);
+    ReadRanged(settings, "/Safety/LimitDebounceMs", 0, 65535, std::uint16_t{20}, config.limitDebounceMs,
+               valid);
     ReadRanged(settings, "/THC/AntiDivePct", 0, 100, std::uint8_t{80}, config.thcAntiDivePct, valid);
     ReadRanged(settings, "/THC/PierceDelayMs", 0, 65535, std::uint16_t{300}, config.thcPierceDelayMs, valid);
 

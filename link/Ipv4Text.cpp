@@ -11,8 +11,12 @@ std::string IpToText(std::uint32_t address) {
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-bool IsSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+bool IsSpace(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
 
 }  // namespace
 

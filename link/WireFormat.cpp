@@ -140,7 +140,8 @@ bool DecodeSegmentRecord(const std::uint8_t* data, std::size_t length, SegmentRe
     return true;
 }
 
-std::array<std::uint8_t, kLoadSegmentSize> EncodeLoadSegment(std::uint32_t sequenceId, const SegmentRecord& record) {
+std::array<std::uint8_t, kLoadSegmentSize> EncodeLoadSegment(std::uint32_t sequenceId,
+                                                             const SegmentRecord& record) {
     auto out = Start<kLoadSegmentSize>(PacketType::LoadSegment, sequenceId);
     PutRecord(out.data() + kHeaderSize, record);
     return out;
@@ -160,7 +161,8 @@ std::size_t EncodeSegmentBatch(std::uint32_t sequenceId, const SegmentRecord* re
     std::memset(out.data(), 0, kSegmentBatchHeadSize);
     PutHeader(out.data(), MakeHeader(PacketType::SegmentBatch, sequenceId));
     PutU8(out.data() + 8, static_cast<std::uint8_t>(n));
-    for (std::size_t i = 0; i < n; ++i) PutRecord(out.data() + kSegmentBatchHeadSize + i * kSegmentRecordSize, records[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        PutRecord(out.data() + kSegmentBatchHeadSize + i * kSegmentRecordSize, records[i]);
     return size;
 }
 
@@ -169,7 +171,8 @@ bool DecodeSegmentBatch(const std::uint8_t* data, std::size_t length, SegmentBat
     const std::size_t n = GetU8(data + 8);
     if (n < 1 || n > kMaxBatchRecords || length < SegmentBatchSize(n)) return false;
     out.count = static_cast<std::uint8_t>(n);
-    for (std::size_t i = 0; i < n; ++i) out.records[i] = GetRecord(data + kSegmentBatchHeadSize + i * kSegmentRecordSize);
+    for (std::size_t i = 0; i < n; ++i)
+        out.records[i] = GetRecord(data + kSegmentBatchHeadSize + i * kSegmentRecordSize);
     return true;
 }
 
@@ -192,7 +195,7 @@ bool DecodeJog(const std::uint8_t* data, std::size_t length, JogCommand& out) {
 }
 
 std::array<std::uint8_t, kSetAxisPositionSize> EncodeSetAxisPosition(std::uint32_t sequenceId,
-                                                                      const SetAxisPositionCommand& command) {
+                                                                     const SetAxisPositionCommand& command) {
     auto out = Start<kSetAxisPositionSize>(PacketType::SetAxisPosition, sequenceId);
     PutU8(out.data() + 8, command.axis);
     PutF64(out.data() + 12, command.position);
@@ -218,7 +221,8 @@ bool DecodeSetOut(const std::uint8_t* data, std::size_t length, std::uint8_t& st
     return true;
 }
 
-std::array<std::uint8_t, kFeedOverrideSize> EncodeFeedOverride(std::uint32_t sequenceId, std::uint16_t percent) {
+std::array<std::uint8_t, kFeedOverrideSize> EncodeFeedOverride(std::uint32_t sequenceId,
+                                                               std::uint16_t percent) {
     auto out = Start<kFeedOverrideSize>(PacketType::FeedOverride, sequenceId);
     PutU16(out.data() + 8, percent);
     return out;
@@ -230,7 +234,8 @@ bool DecodeFeedOverride(const std::uint8_t* data, std::size_t length, std::uint1
     return true;
 }
 
-std::array<std::uint8_t, kProbeMoveSize> EncodeProbeMove(std::uint32_t sequenceId, const ProbeMoveCommand& probe) {
+std::array<std::uint8_t, kProbeMoveSize> EncodeProbeMove(std::uint32_t sequenceId,
+                                                         const ProbeMoveCommand& probe) {
     auto out = Start<kProbeMoveSize>(PacketType::ProbeMove, sequenceId);
     PutU8(out.data() + 8, probe.axis);
     PutI8(out.data() + 9, probe.direction);
@@ -262,8 +267,8 @@ bool DecodeFwBegin(const std::uint8_t* data, std::size_t length, FwBeginCommand&
     return true;
 }
 
-std::size_t EncodeFwBlock(std::uint32_t sequenceId, std::uint32_t offset, const std::uint8_t* bytes, std::size_t n,
-                          FwBlockBuffer& out) {
+std::size_t EncodeFwBlock(std::uint32_t sequenceId, std::uint32_t offset, const std::uint8_t* bytes,
+                          std::size_t n, FwBlockBuffer& out) {
     if (bytes == nullptr || n < 1 || n > kFwMaxBlockBytes) return 0;
     std::memset(out.data(), 0, kFwBlockHeadSize);
     PutHeader(out.data(), MakeHeader(PacketType::FwBlock, sequenceId));

@@ -47,7 +47,9 @@ enum class PacketType : std::uint8_t {
     DiagReply = 39,
 };
 
-constexpr std::uint8_t TypeCode(PacketType type) { return static_cast<std::uint8_t>(type); }
+constexpr std::uint8_t TypeCode(PacketType type) {
+    return static_cast<std::uint8_t>(type);
+}
 
 // Exact datagram sizes, header included.
 inline constexpr std::size_t kHeaderSize = 8;
@@ -129,8 +131,8 @@ inline constexpr std::uint16_t kSegmentFlagRapid = 0x0001;  // G0 move
 
 struct SegmentRecord {
     std::uint32_t segmentId = 0;
-    float x0 = 0, y0 = 0, z0 = 0;  // start, mm
-    float x1 = 0, y1 = 0, z1 = 0;  // end, mm
+    float x0 = 0, y0 = 0, z0 = 0;          // start, mm
+    float x1 = 0, y1 = 0, z1 = 0;          // end, mm
     float vStart = 0, vEnd = 0, feed = 0;  // mm/s
     std::uint16_t flags = 0;
 
@@ -142,7 +144,8 @@ void EncodeSegmentRecord(std::span<std::uint8_t, kSegmentRecordSize> out, const 
 bool DecodeSegmentRecord(const std::uint8_t* data, std::size_t length, SegmentRecord& out);
 
 // LoadSegment (60 bytes): one record at offset 8.
-std::array<std::uint8_t, kLoadSegmentSize> EncodeLoadSegment(std::uint32_t sequenceId, const SegmentRecord& record);
+std::array<std::uint8_t, kLoadSegmentSize> EncodeLoadSegment(std::uint32_t sequenceId,
+                                                             const SegmentRecord& record);
 bool DecodeLoadSegment(const std::uint8_t* data, std::size_t length, SegmentRecord& out);
 
 // SegmentBatch (12 + 52 n bytes, n 1 to 16).
@@ -163,10 +166,10 @@ bool DecodeSegmentBatch(const std::uint8_t* data, std::size_t length, SegmentBat
 inline constexpr std::uint8_t kAxisX = 1, kAxisY = 2, kAxisZ = 3, kAxisA = 4;
 
 struct JogCommand {
-    std::uint8_t axis = 0;       // 1 X, 2 Y, 3 Z, 4 A
-    std::int8_t direction = 1;   // sent as -1 when negative, else +1
+    std::uint8_t axis = 0;        // 1 X, 2 Y, 3 Z, 4 A
+    std::int8_t direction = 1;    // sent as -1 when negative, else +1
     std::uint16_t stepCount = 0;  // 0: continuous until StopJog; N: a step jog of N steps
-    double speed = 0;            // mm/s (degrees/s for A)
+    double speed = 0;             // mm/s (degrees/s for A)
 };
 std::array<std::uint8_t, kJogSize> EncodeJog(std::uint32_t sequenceId, const JogCommand& jog);
 // The direction byte comes back as received (not normalised).
@@ -177,14 +180,15 @@ struct SetAxisPositionCommand {
     double position = 0;  // mm (degrees for A)
 };
 std::array<std::uint8_t, kSetAxisPositionSize> EncodeSetAxisPosition(std::uint32_t sequenceId,
-                                                                      const SetAxisPositionCommand& command);
+                                                                     const SetAxisPositionCommand& command);
 bool DecodeSetAxisPosition(const std::uint8_t* data, std::size_t length, SetAxisPositionCommand& out);
 
 // SetOut1, SetOut2, SetOut3: `type` must be one of those three; the state byte is 1 on, 0 off.
 std::array<std::uint8_t, kSetOutSize> EncodeSetOut(PacketType type, std::uint32_t sequenceId, bool on);
 bool DecodeSetOut(const std::uint8_t* data, std::size_t length, std::uint8_t& stateOut);
 
-std::array<std::uint8_t, kFeedOverrideSize> EncodeFeedOverride(std::uint32_t sequenceId, std::uint16_t percent);
+std::array<std::uint8_t, kFeedOverrideSize> EncodeFeedOverride(std::uint32_t sequenceId,
+                                                               std::uint16_t percent);
 bool DecodeFeedOverride(const std::uint8_t* data, std::size_t length, std::uint16_t& percentOut);
 
 struct ProbeMoveCommand {
@@ -193,7 +197,8 @@ struct ProbeMoveCommand {
     float feed = 0;             // mm/s
     float maxTravel = 0;        // mm
 };
-std::array<std::uint8_t, kProbeMoveSize> EncodeProbeMove(std::uint32_t sequenceId, const ProbeMoveCommand& probe);
+std::array<std::uint8_t, kProbeMoveSize> EncodeProbeMove(std::uint32_t sequenceId,
+                                                         const ProbeMoveCommand& probe);
 bool DecodeProbeMove(const std::uint8_t* data, std::size_t length, ProbeMoveCommand& out);
 
 struct FwBeginCommand {
@@ -205,8 +210,8 @@ bool DecodeFwBegin(const std::uint8_t* data, std::size_t length, FwBeginCommand&
 
 using FwBlockBuffer = std::array<std::uint8_t, kFwMaxBlockSize>;
 // Returns 16 + n, or 0 when n is outside 1 to 960 or `bytes` is null.
-std::size_t EncodeFwBlock(std::uint32_t sequenceId, std::uint32_t offset, const std::uint8_t* bytes, std::size_t n,
-                          FwBlockBuffer& out);
+std::size_t EncodeFwBlock(std::uint32_t sequenceId, std::uint32_t offset, const std::uint8_t* bytes,
+                          std::size_t n, FwBlockBuffer& out);
 struct FwBlockView {
     std::uint32_t offset = 0;
     std::uint16_t length = 0;

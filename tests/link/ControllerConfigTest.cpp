@@ -1,4 +1,6 @@
-#include "link/ControllerConfig.h"
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -7,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <wx/fileconf.h>
-#include <wx/sstream.h>
-
+#include "link/ControllerConfig.h"
 #include "link/WireBytes.h"
 
 namespace {
@@ -19,16 +18,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 // DefaultControllerConfig as the board receives it.
 const Bytes kGoldenDefaults = {
-    0xB1, 0x01, 0xA8, 0xC0, 0x07, 0x08, 0x00, 0x00, 0x88, 0x43, 0x00, 0x80, 0xB0, 0x43, 0x00, 0x00,
-    0xC8, 0x44, 0x00, 0x80, 0x3B, 0x46, 0x00, 0x80, 0x3B, 0x46, 0x00, 0x00, 0x7A, 0x45, 0x00, 0x00,
-    0x70, 0x42, 0x00, 0x00, 0x70, 0x42, 0x00, 0x00, 0x70, 0x42, 0x58, 0x39, 0x8E, 0x41, 0x00, 0x00,
-    0x61, 0x45, 0x00, 0x00, 0xFA, 0x44, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
-    0x01, 0x01, 0x14, 0x00, 0x01, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50,
-    0x2C, 0x01, 0x00, 0x00, 0xDC, 0x42, 0x00, 0x00, 0x00, 0x40, 0x9A, 0x99, 0x99, 0x3E, 0x00, 0x00,
-    0x40, 0x41, 0xCD, 0xCC, 0x4C, 0x3E, 0x00, 0x00, 0xA0, 0x40, 0x00, 0x00, 0x8C, 0x42, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    0xB1, 0x01, 0xA8, 0xC0, 0x07, 0x08, 0x00, 0x00, 0x88, 0x43, 0x00, 0x80, 0xB0, 0x43, 0x00, 0x00, 0xC8,
+    0x44, 0x00, 0x80, 0x3B, 0x46, 0x00, 0x80, 0x3B, 0x46, 0x00, 0x00, 0x7A, 0x45, 0x00, 0x00, 0x70, 0x42,
+    0x00, 0x00, 0x70, 0x42, 0x00, 0x00, 0x70, 0x42, 0x58, 0x39, 0x8E, 0x41, 0x00, 0x00, 0x61, 0x45, 0x00,
+    0x00, 0xFA, 0x44, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x14, 0x00,
+    0x01, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50, 0x2C, 0x01, 0x00, 0x00, 0xDC,
+    0x42, 0x00, 0x00, 0x00, 0x40, 0x9A, 0x99, 0x99, 0x3E, 0x00, 0x00, 0x40, 0x41, 0xCD, 0xCC, 0x4C, 0x3E,
+    0x00, 0x00, 0xA0, 0x40, 0x00, 0x00, 0x8C, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-Bytes ToBytes(const ControllerConfigBytes& a) { return Bytes(a.begin(), a.end()); }
+Bytes ToBytes(const ControllerConfigBytes& a) {
+    return Bytes(a.begin(), a.end());
+}
 
 TEST(ControllerConfig, DefaultsGoldenAndSetConfig) {
     const ControllerConfig defaults = DefaultControllerConfig();
@@ -36,7 +36,8 @@ TEST(ControllerConfig, DefaultsGoldenAndSetConfig) {
 
     const auto packet = EncodeSetConfig(0x11223344, defaults);
     ASSERT_EQ(packet.size(), 126u);
-    EXPECT_EQ(Bytes(packet.begin(), packet.begin() + 8), (Bytes{0x4C, 0x5A, 0x01, 0x0E, 0x44, 0x33, 0x22, 0x11}));
+    EXPECT_EQ(Bytes(packet.begin(), packet.begin() + 8),
+              (Bytes{0x4C, 0x5A, 0x01, 0x0E, 0x44, 0x33, 0x22, 0x11}));
     EXPECT_EQ(Bytes(packet.begin() + 8, packet.end()), kGoldenDefaults);
     EXPECT_EQ(ConsolePacketLength(packet.data(), packet.size()), 126u);
 
@@ -144,7 +145,8 @@ TEST(ControllerConfigLoad, FullValidFile) {
         "YMaxSpeedMmMin=8000\nZMaxSpeedMmMin=3000\nXMaxAccelMmS2=50\nYMaxAccelMmS2=40\nZMaxAccelMmS2=30\n"
         "AStepsPerDeg=10\nAMaxSpeedDegMin=1000\nAMaxAccelDegS2=500\nXDirInverted=1\nYDirInverted=0\n"
         "ZDirInverted=1\nASlaveOf=3\nASlaveDirInverted=1\n"
-        "[Safety]\nProbeEnabled=0\nProbeInverted=0\nLimitsEnabled=0\nLimitsInverted=0\nLimitDebounceMs=65535\n"
+        "[Safety]\nProbeEnabled=0\nProbeInverted=0\nLimitsEnabled=0\nLimitsInverted=0\nLimitDebounceMs="
+        "65535\n"
         "EStopEnabled=0\nEStopInverted=0\nArcOkEnabled=0\nArcOkInverted=1\n"
         "[Outputs]\nOut1Inverted=1\n"
         "[THC]\nAntiDivePct=100\nPierceDelayMs=0\nSetpointV=120.5\nDeadbandV=0\nKpMmSPerV=0\n"
@@ -188,9 +190,11 @@ TEST(ControllerConfigLoad, LegacyLimitKeys) {
     for (const auto& c : cases) {
         const LoadResult r = Load(c.ini);
         EXPECT_TRUE(r.valid) << c.ini;
-        for (const std::uint8_t byte : {r.config.xLimitEnabled, r.config.yLimitEnabled, r.config.zLimitEnabled})
+        for (const std::uint8_t byte :
+             {r.config.xLimitEnabled, r.config.yLimitEnabled, r.config.zLimitEnabled})
             EXPECT_EQ(byte, c.enabled) << c.ini;
-        for (const std::uint8_t byte : {r.config.xLimitInverted, r.config.yLimitInverted, r.config.zLimitInverted})
+        for (const std::uint8_t byte :
+             {r.config.xLimitInverted, r.config.yLimitInverted, r.config.zLimitInverted})
             EXPECT_EQ(byte, c.inverted) << c.ini;
     }
 }
@@ -262,13 +266,17 @@ TEST(ControllerConfigLoad, ValidationTable) {
         {"[Connectivity]\nIP=010.000.000.001\n", true, [](auto& c) { return c.ipAddress == 0x0A000001u; }},
         {"[Connectivity]\nIP=255.255.255.255\n", true, [](auto& c) { return c.ipAddress == 0xFFFFFFFFu; }},
         {"[Connectivity]\nIP=10.0.1\n", false, [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
-        {"[Connectivity]\nIP=10.0.0.256\n", false, [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
+        {"[Connectivity]\nIP=10.0.0.256\n", false,
+         [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
         {"[Connectivity]\nIP=10..0.1\n", false, [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
         {"[Connectivity]\nIP=\"10.0.0.1 \"\n", false,
          [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
-        {"[Connectivity]\nIP=10.0.0.1.5\n", false, [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
-        {"[Connectivity]\nIP=10.0.0.-1\n", false, [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
-        {"[Connectivity]\nIP=0x0A.0.0.1\n", false, [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
+        {"[Connectivity]\nIP=10.0.0.1.5\n", false,
+         [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
+        {"[Connectivity]\nIP=10.0.0.-1\n", false,
+         [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
+        {"[Connectivity]\nIP=0x0A.0.0.1\n", false,
+         [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
         {"[Connectivity]\nIP=board\n", false, [](auto& c) { return c.ipAddress == kDefaultBoardAddress; }},
     };
     for (const LoadCase& c : cases) {
@@ -280,7 +288,8 @@ TEST(ControllerConfigLoad, ValidationTable) {
 }
 
 TEST(ControllerConfigLoad, OneBadValueKeepsTheOthers) {
-    const LoadResult r = Load("[Motion]\nXStepsPerMm=nan\nYStepsPerMm=300\n[THC]\nAntiDivePct=500\nSetpointV=99\n");
+    const LoadResult r =
+        Load("[Motion]\nXStepsPerMm=nan\nYStepsPerMm=300\n[THC]\nAntiDivePct=500\nSetpointV=99\n");
     EXPECT_FALSE(r.valid);
     EXPECT_EQ(r.config.xStepsPerMm, 272.0f);
     EXPECT_EQ(r.config.yStepsPerMm, 300.0f);

@@ -1,12 +1,11 @@
-#include "link/WireFormat.h"
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "link/WireBytes.h"
+#include "link/WireFormat.h"
 
 namespace {
 
@@ -35,8 +34,8 @@ SegmentRecord SampleRecord() {
 }
 
 const Bytes kGoldenLoadSegment = {
-    0x4C, 0x5A, 0x01, 0x01, 0x04, 0x03, 0x02, 0x01,  // header, seq 0x01020304
-    0xD4, 0xC3, 0xB2, 0xA1,                          // segmentId
+    0x4C, 0x5A, 0x01, 0x01, 0x04, 0x03, 0x02, 0x01,                          // header, seq 0x01020304
+    0xD4, 0xC3, 0xB2, 0xA1,                                                  // segmentId
     0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x3F,  // start 1, -2, 0.5
     0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xBF,  // end 10, 0, -1.5
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                          // two zero words
@@ -67,11 +66,11 @@ struct SimpleCase {
 
 TEST(WireFormat, HeaderOnlyPacketsCarryTheirCode) {
     const SimpleCase cases[] = {
-        {PacketType::PauseMotion, 2},   {PacketType::ResumeMotion, 3}, {PacketType::StopMotion, 4},
+        {PacketType::PauseMotion, 2},     {PacketType::ResumeMotion, 3},  {PacketType::StopMotion, 4},
         {PacketType::ResetController, 5}, {PacketType::RequestStatus, 6}, {PacketType::StopJog, 8},
-        {PacketType::GetConfig, 13},    {PacketType::SaveConfig, 15},  {PacketType::HardwareReset, 22},
-        {PacketType::ArmResumeAccel, 23}, {PacketType::FlushQueue, 27}, {PacketType::FwFinish, 30},
-        {PacketType::FwAbort, 31},      {PacketType::DiagRequest, 38},
+        {PacketType::GetConfig, 13},      {PacketType::SaveConfig, 15},   {PacketType::HardwareReset, 22},
+        {PacketType::ArmResumeAccel, 23}, {PacketType::FlushQueue, 27},   {PacketType::FwFinish, 30},
+        {PacketType::FwAbort, 31},        {PacketType::DiagRequest, 38},
     };
     for (const SimpleCase& c : cases) {
         const auto bytes = EncodeSimpleCommand(c.type, 0x12345678);
@@ -93,7 +92,8 @@ TEST(WireFormat, LoadSegmentGoldenPutsStartPointFirst) {
 
 TEST(WireFormat, SegmentBatchSizesAndLayout) {
     std::vector<SegmentRecord> records(20, SampleRecord());
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].segmentId = 100 + static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].segmentId = 100 + static_cast<std::uint32_t>(i);
     SegmentBatchBuffer buffer;
     buffer.fill(0xEE);
 
@@ -137,8 +137,9 @@ TEST(WireFormat, SegmentBatchDecoderRefusesBadCounts) {
 
 TEST(WireFormat, JogGoldenAndDirectionByte) {
     JogCommand jog{2, -1, 0x0102, 2.5};
-    EXPECT_EQ(ToBytes(EncodeJog(7, jog)), (Bytes{0x4C, 0x5A, 0x01, 0x07, 0x07, 0x00, 0x00, 0x00, 0x02, 0xFF, 0x02,
-                                                 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x40}));
+    EXPECT_EQ(ToBytes(EncodeJog(7, jog)),
+              (Bytes{0x4C, 0x5A, 0x01, 0x07, 0x07, 0x00, 0x00, 0x00, 0x02, 0xFF,
+                     0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x40}));
     const struct {
         std::int8_t given;
         std::uint8_t sent;
@@ -159,8 +160,8 @@ TEST(WireFormat, JogGoldenAndDirectionByte) {
 
 TEST(WireFormat, SetAxisPositionGolden) {
     const auto bytes = EncodeSetAxisPosition(9, SetAxisPositionCommand{3, -12.5});
-    EXPECT_EQ(ToBytes(bytes), (Bytes{0x4C, 0x5A, 0x01, 0x0A, 0x09, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00,
-                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x29, 0xC0}));
+    EXPECT_EQ(ToBytes(bytes), (Bytes{0x4C, 0x5A, 0x01, 0x0A, 0x09, 0x00, 0x00, 0x00, 0x03, 0x00,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x29, 0xC0}));
     SetAxisPositionCommand back;
     ASSERT_TRUE(DecodeSetAxisPosition(bytes.data(), bytes.size(), back));
     EXPECT_EQ(back.axis, 3);
@@ -174,7 +175,9 @@ TEST(WireFormat, OutputsAndFeedOverrideGolden) {
         Bytes expected;
     } outputs[] = {
         {PacketType::SetOut1, true, {0x4C, 0x5A, 0x01, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
-        {PacketType::SetOut1, false, {0x4C, 0x5A, 0x01, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {PacketType::SetOut1,
+         false,
+         {0x4C, 0x5A, 0x01, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
         {PacketType::SetOut2, true, {0x4C, 0x5A, 0x01, 0x0C, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
         {PacketType::SetOut3, true, {0x4C, 0x5A, 0x01, 0x12, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
     };
@@ -195,8 +198,8 @@ TEST(WireFormat, OutputsAndFeedOverrideGolden) {
 
 TEST(WireFormat, ProbeMoveGolden) {
     const auto bytes = EncodeProbeMove(0xFFFFFFFF, ProbeMoveCommand{3, -1, 2.0f, 50.0f});
-    EXPECT_EQ(ToBytes(bytes), (Bytes{0x4C, 0x5A, 0x01, 0x19, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0xFF, 0x00, 0x00, 0x00,
-                                     0x00, 0x00, 0x40, 0x00, 0x00, 0x48, 0x42}));
+    EXPECT_EQ(ToBytes(bytes), (Bytes{0x4C, 0x5A, 0x01, 0x19, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0xFF,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x48, 0x42}));
     ProbeMoveCommand back;
     ASSERT_TRUE(DecodeProbeMove(bytes.data(), bytes.size(), back));
     EXPECT_EQ(back.direction, -1);
@@ -220,8 +223,8 @@ TEST(WireFormat, FirmwarePacketsGolden) {
     FwBlockBuffer block;
     ASSERT_EQ(EncodeFwBlock(6, 0x00010203, image.data(), image.size(), block), 21u);
     EXPECT_EQ(Bytes(block.begin(), block.begin() + 21),
-              (Bytes{0x4C, 0x5A, 0x01, 0x1D, 0x06, 0x00, 0x00, 0x00, 0x03, 0x02, 0x01, 0x00, 0x05, 0x00, 0x00,
-                     0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0x42}));
+              (Bytes{0x4C, 0x5A, 0x01, 0x1D, 0x06, 0x00, 0x00, 0x00, 0x03, 0x02, 0x01,
+                     0x00, 0x05, 0x00, 0x00, 0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0x42}));
     EXPECT_EQ(ConsolePacketLength(block.data(), 21), 21u);
     FwBlockView view;
     ASSERT_TRUE(DecodeFwBlock(block.data(), 21, view));
@@ -239,19 +242,18 @@ TEST(WireFormat, FirmwarePacketsGolden) {
 // ---------------------------------------------------------------------------------------------
 // Replies
 
-const Bytes kGoldenStatus = {
-    0x4C, 0x5A, 0x01, 0x09, 0x01, 0x00, 0x00, 0x80,  // seq 0x80000001
-    0xC0, 0x1D, 0xFE, 0xFF,                          // stepsX -123456
-    0x07, 0x00, 0x00, 0x00,                          // stepsY 7
-    0xFF, 0xFF, 0xFF, 0xFF,                          // stepsZ -1
-    0x00, 0x00, 0x00, 0x80,                          // stepsA INT32_MIN
-    0x05, 0x03, 0x21, 0xFA,                          // mf, io, lf, droppedChords
-    0x2C, 0x01,                                      // qFill 300
-    0xEF, 0xBE, 0xAD, 0xDE,                          // activeSeg at the unaligned offset 30
-    0x04, 0x03, 0x02, 0x01,                          // lastExecSeg at 34
-    0xE1, 0x10,                                      // feed 4321
-    0x00, 0x00, 0xED, 0x42,                          // Varc 118.5
-    0x06, 0xAA, 0xBB, 0xCC};                         // thcFlags, three bytes not read
+const Bytes kGoldenStatus = {0x4C, 0x5A, 0x01, 0x09, 0x01, 0x00, 0x00, 0x80,  // seq 0x80000001
+                             0xC0, 0x1D, 0xFE, 0xFF,                          // stepsX -123456
+                             0x07, 0x00, 0x00, 0x00,                          // stepsY 7
+                             0xFF, 0xFF, 0xFF, 0xFF,                          // stepsZ -1
+                             0x00, 0x00, 0x00, 0x80,                          // stepsA INT32_MIN
+                             0x05, 0x03, 0x21, 0xFA,                          // mf, io, lf, droppedChords
+                             0x2C, 0x01,                                      // qFill 300
+                             0xEF, 0xBE, 0xAD, 0xDE,   // activeSeg at the unaligned offset 30
+                             0x04, 0x03, 0x02, 0x01,   // lastExecSeg at 34
+                             0xE1, 0x10,               // feed 4321
+                             0x00, 0x00, 0xED, 0x42,   // Varc 118.5
+                             0x06, 0xAA, 0xBB, 0xCC};  // thcFlags, three bytes not read
 
 TEST(WireFormat, StatusReplyGoldenDecode) {
     StatusReply s;
@@ -307,7 +309,7 @@ TEST(WireFormat, StatusBitsOfTheDrainedTest) {
     const struct {
         std::uint8_t mf;
         bool drained;
-    } cases[] = {{0x04, true}, {0x0C, true}, {0xF4, true}, {0x00, false},
+    } cases[] = {{0x04, true},  {0x0C, true},  {0xF4, true},  {0x00, false},
                  {0x05, false}, {0x06, false}, {0x07, false}, {0x02, false}};
     for (const auto& c : cases) {
         s.mf = c.mf;
@@ -389,11 +391,11 @@ TEST(SequenceOrder, SignedDifferenceAcrossTheWrap) {
         {2, 1, true},
         {1, 1, false},
         {1, 2, false},
-        {0, 0xFFFFFFFF, true},           // wrapped past 2^32
+        {0, 0xFFFFFFFF, true},  // wrapped past 2^32
         {5, 0xFFFFFFF0, true},
         {0xFFFFFFFF, 0, false},
-        {0x7FFFFFFF, 0, true},           // largest forward step
-        {0x80000000, 0, false},          // half the circle away counts as older
+        {0x7FFFFFFF, 0, true},   // largest forward step
+        {0x80000000, 0, false},  // half the circle away counts as older
         {0x80000000, 0x7FFFFFFF, true},
         {0x00000001, 0x80000002, true},
     };
