@@ -1,7 +1,8 @@
 #include "core/ResourcePath.h"
 
 #include <wx/filename.h>
-#include <wx/stdpaths.h>
+
+#include "platform/ExecutableFolder.h"
 
 namespace {
 
@@ -32,6 +33,5 @@ wxString FindResourcePathFrom(const wxString& exeDir, const wxString& name) {
 }
 
 wxString FindResourcePath(const wxString& name) {
-    const wxString exeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-    return FindResourcePathFrom(exeDir, name);
+    return FindResourcePathFrom(wxString::FromUTF8(ExecutableFolder()), name);
 }

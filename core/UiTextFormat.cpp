@@ -31,6 +31,7 @@ constexpr FormattedKeyRow kFormattedKeys[] = {
     {"message.connect_found", "ssi"},
     {"message.discover_log", "s"},
     {"message.discover_none", "ssi"},
+    {"message.macro_delete_confirm", "s"},
     {"message.macro_failed", "s"},
     {"message.ota_confirm", "s"},
     {"message.ota_failed", "s"},

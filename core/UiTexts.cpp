@@ -91,14 +91,19 @@ std::vector<wxString> LoadUiTextsFrom(const wxString& englishPath, const wxStrin
     return refused;
 }
 
-void LoadUiTexts() {
-    const wxString english = FindResourcePath(wxT("ui_en.ini"));
-    wxString language;
-    if (UiLanguage == 1 || UiLanguage == 2) {
-        language = FindResourcePath(UiLanguage == 1 ? wxT("ui_es.ini") : wxT("ui_fr.ini"));
-        if (language.empty()) language = english;
+UiTextFiles ChooseUiTextFiles(int language, const std::function<wxString(const wxString&)>& find) {
+    UiTextFiles files;
+    files.english = find(wxT("ui_en.ini"));
+    if (language == 1 || language == 2) {
+        files.language = find(language == 1 ? wxT("ui_es.ini") : wxT("ui_fr.ini"));
+        if (files.language.empty()) files.language = files.english;
     }
-    LoadUiTextsFrom(english, language);
+    return files;
+}
+
+void LoadUiTexts() {
+    const UiTextFiles files = ChooseUiTextFiles(UiLanguage, [](const wxString& name) { return FindResourcePath(name); });
+    LoadUiTextsFrom(files.english, files.language);
 }
 
 wxString Tr(const wxString& key) {

@@ -35,8 +35,15 @@ void LoadIniInto(const wxString& path, UiTextTable& table);
 // back to English, an English text to the key. Returns the refused "file: key" entries.
 std::vector<wxString> LoadUiTextsFrom(const wxString& englishPath, const wxString& languagePath);
 
-// LoadUiTextsFrom with the files found for "ui_en.ini" and, for UiLanguage 1 or 2, "ui_es.ini"
-// or "ui_fr.ini" (English again when the language file is not found).
+struct UiTextFiles {
+    wxString english;
+    wxString language;  // empty for English
+};
+// The files for a language (0 English, 1 Spanish, 2 French) as find locates them: "ui_en.ini"
+// and, for Spanish or French, "ui_es.ini" or "ui_fr.ini", or English again when that is not found.
+UiTextFiles ChooseUiTextFiles(int language, const std::function<wxString(const wxString&)>& find);
+
+// LoadUiTextsFrom with the files FindResourcePath finds for UiLanguage.
 void LoadUiTexts();
 
 // The text for key, or key itself when there is none or it is empty.
