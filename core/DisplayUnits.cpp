@@ -31,7 +31,9 @@ wxString FormatLength0(double mm) {
     return WithoutNegativeZero(wxString::Format("%.0f", DisplayInches ? mm / kMmPerInch : mm));
 }
 
-wxString UnitName() { return DisplayInches ? wxT("in") : wxT("mm"); }
+wxString UnitName() {
+    return DisplayInches ? wxT("in") : wxT("mm");
+}
 
 bool ParseLength(const wxString& text, double& mm) {
     std::string ascii;

@@ -59,7 +59,9 @@ struct Piece {
 
 constexpr int kMaxDigits = 2;  // width and precision up to 99: no giant buffers from a file
 
-bool IsDigit(wchar_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(wchar_t c) {
+    return c >= '0' && c <= '9';
+}
 
 bool ParseConversion(const wxString& format, size_t& i, Conversion& out) {
     const size_t n = format.length();
@@ -151,11 +153,16 @@ wxString FormatInteger(const Conversion& conv, const UiFormatArg& arg) {
         arg.isUnsigned ? arg.unsignedInteger : static_cast<unsigned long long>(arg.integer);
     if (signedConversion) {
         switch (conv.length) {
-            case -2: return wxString::Format(conv.spec, static_cast<int>(static_cast<signed char>(s)));
-            case -1: return wxString::Format(conv.spec, static_cast<int>(static_cast<short>(s)));
-            case 1: return wxString::Format(conv.spec, static_cast<long>(s));
-            case 2: return wxString::Format(conv.spec, s);
-            default: return wxString::Format(conv.spec, static_cast<int>(s));
+            case -2:
+                return wxString::Format(conv.spec, static_cast<int>(static_cast<signed char>(s)));
+            case -1:
+                return wxString::Format(conv.spec, static_cast<int>(static_cast<short>(s)));
+            case 1:
+                return wxString::Format(conv.spec, static_cast<long>(s));
+            case 2:
+                return wxString::Format(conv.spec, s);
+            default:
+                return wxString::Format(conv.spec, static_cast<int>(s));
         }
     }
     switch (conv.length) {
@@ -163,9 +170,12 @@ wxString FormatInteger(const Conversion& conv, const UiFormatArg& arg) {
             return wxString::Format(conv.spec, static_cast<unsigned>(static_cast<unsigned char>(u)));
         case -1:
             return wxString::Format(conv.spec, static_cast<unsigned>(static_cast<unsigned short>(u)));
-        case 1: return wxString::Format(conv.spec, static_cast<unsigned long>(u));
-        case 2: return wxString::Format(conv.spec, u);
-        default: return wxString::Format(conv.spec, static_cast<unsigned>(u));
+        case 1:
+            return wxString::Format(conv.spec, static_cast<unsigned long>(u));
+        case 2:
+            return wxString::Format(conv.spec, u);
+        default:
+            return wxString::Format(conv.spec, static_cast<unsigned>(u));
     }
 }
 
@@ -236,7 +246,9 @@ std::optional<wxString> FormatUiText(const wxString& format, std::span<const UiF
     return out;
 }
 
-std::span<const FormattedKeyRow> FormattedKeyTable() { return kFormattedKeys; }
+std::span<const FormattedKeyRow> FormattedKeyTable() {
+    return kFormattedKeys;
+}
 
 std::optional<std::string> FormattedKeyKinds(const wxString& key) {
     for (const FormattedKeyRow& row : kFormattedKeys)

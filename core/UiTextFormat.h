@@ -4,14 +4,14 @@
 // and every formatting call checks again and casts each argument to what its specifier reads.
 #pragma once
 
+#include <wx/string.h>
+
 #include <array>
 #include <concepts>
 #include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
-
-#include <wx/string.h>
 
 // Argument kinds, one character per conversion: 'i' integer (d i u x X o), 'f' floating point
 // (f e E g G), 's' text (s).
@@ -25,8 +25,7 @@ struct UiFormatArg {
 };
 
 template <typename T>
-    requires std::integral<T>
-UiFormatArg ToUiFormatArg(T value) {
+requires std::integral<T> UiFormatArg ToUiFormatArg(T value) {
     UiFormatArg arg;
     arg.kind = 'i';
     arg.isUnsigned = std::is_unsigned_v<T>;
@@ -41,8 +40,7 @@ UiFormatArg ToUiFormatArg(T value) {
 }
 
 template <typename T>
-    requires std::floating_point<T>
-UiFormatArg ToUiFormatArg(T value) {
+requires std::floating_point<T> UiFormatArg ToUiFormatArg(T value) {
     UiFormatArg arg;
     arg.kind = 'f';
     arg.floating = static_cast<double>(value);

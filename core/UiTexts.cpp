@@ -1,9 +1,9 @@
 #include "core/UiTexts.h"
 
-#include <string>
-
 #include <wx/ffile.h>
 #include <wx/filename.h>
+
+#include <string>
 
 #include "core/ResourcePath.h"
 #include "core/UiLanguage.h"
@@ -102,7 +102,8 @@ UiTextFiles ChooseUiTextFiles(int language, const std::function<wxString(const w
 }
 
 void LoadUiTexts() {
-    const UiTextFiles files = ChooseUiTextFiles(UiLanguage, [](const wxString& name) { return FindResourcePath(name); });
+    const UiTextFiles files =
+        ChooseUiTextFiles(UiLanguage, [](const wxString& name) { return FindResourcePath(name); });
     LoadUiTextsFrom(files.english, files.language);
 }
 

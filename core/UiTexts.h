@@ -2,11 +2,11 @@
 // always loaded, the chosen language over it; a missing or empty text shows its key.
 #pragma once
 
+#include <wx/string.h>
+
 #include <functional>
 #include <map>
 #include <vector>
-
-#include <wx/string.h>
 
 #include "core/UiTextFormat.h"
 

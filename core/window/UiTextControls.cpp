@@ -1,9 +1,9 @@
 #include "core/window/UiTextControls.h"
 
-#include <utility>
-
 #include <wx/msgdlg.h>
 #include <wx/window.h>
+
+#include <utility>
 
 #include "core/UiTexts.h"
 
@@ -39,4 +39,6 @@ int ShowMessageKey(wxWindow* parent, const wxString& messageKey, const wxString&
     return wxMessageBox(message, caption, style, parent);
 }
 
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return std::exchange(Hook(), std::move(hook)); }
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
+    return std::exchange(Hook(), std::move(hook));
+}

@@ -1,9 +1,9 @@
 // Texts from the UI text table onto controls and message boxes.
 #pragma once
 
-#include <functional>
-
 #include <wx/string.h>
+
+#include <functional>
 
 class wxWindow;
 

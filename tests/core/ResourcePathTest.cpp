@@ -1,8 +1,8 @@
 // Resource lookup: seven places, the first existing file wins.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/ResourcePath.h"
 #include "core/UiLanguage.h"
@@ -25,15 +25,21 @@ TEST(ResourcePath, LookupOrder) {
 
     // Created in lookup order; each removal uncovers the next place.
     const std::string places[] = {
-        (exe / "Resources/ui_en.ini").string(), (exe / "resources/ui_en.ini").string(),
-        (exe / "../Resources/ui_en.ini").string(), (exe / "../resources/ui_en.ini").string(),
-        (work / "Resources/ui_en.ini").string(), (work / "resources/ui_en.ini").string(),
+        (exe / "Resources/ui_en.ini").string(),
+        (exe / "resources/ui_en.ini").string(),
+        (exe / "../Resources/ui_en.ini").string(),
+        (exe / "../resources/ui_en.ini").string(),
+        (work / "Resources/ui_en.ini").string(),
+        (work / "resources/ui_en.ini").string(),
         (work / "ui_en.ini").string(),
     };
     const wxString expected[] = {
-        exeDir + "/Resources/ui_en.ini",    exeDir + "/resources/ui_en.ini",
-        exeDir + "/../Resources/ui_en.ini", exeDir + "/../resources/ui_en.ini",
-        "Resources/ui_en.ini",              "resources/ui_en.ini",
+        exeDir + "/Resources/ui_en.ini",
+        exeDir + "/resources/ui_en.ini",
+        exeDir + "/../Resources/ui_en.ini",
+        exeDir + "/../resources/ui_en.ini",
+        "Resources/ui_en.ini",
+        "resources/ui_en.ini",
         "ui_en.ini",
     };
     for (const std::string& place : places) {
@@ -68,10 +74,10 @@ TEST(LanguageSetting, ReadFromSettingsFile) {
         const char* content;
         int language;
     };
-    for (const Case& c : {Case{"[General]\nLanguage=es\n", 1}, Case{"[General]\nLanguage=fr\n", 2},
-                          Case{"[General]\nLanguage=en\n", 0}, Case{"[General]\nLanguage=ES\n", 0},
-                          Case{"[General]\nLanguage=de\n", 0}, Case{"[General]\nUnits=in\n", 0},
-                          Case{"", 0}}) {
+    for (const Case& c :
+         {Case{"[General]\nLanguage=es\n", 1}, Case{"[General]\nLanguage=fr\n", 2},
+          Case{"[General]\nLanguage=en\n", 0}, Case{"[General]\nLanguage=ES\n", 0},
+          Case{"[General]\nLanguage=de\n", 0}, Case{"[General]\nUnits=in\n", 0}, Case{"", 0}}) {
         WriteFile(dir / "settings.ini", c.content);
         EXPECT_EQ(ReadLanguageSetting(), c.language) << c.content;
         EXPECT_EQ(testsupport::ReadFile(dir / "settings.ini"), c.content) << "the file is left as it was";

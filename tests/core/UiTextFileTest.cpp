@@ -1,9 +1,9 @@
 // The UI text file format and the layering of English under the chosen language.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/UiTexts.h"
 #include "tests/support/TestSupport.h"
@@ -31,32 +31,35 @@ struct LineCase {
 
 class UiTextLines : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(UiTextLines, Parse) { EXPECT_EQ(Parse(GetParam().content), GetParam().expected); }
+TEST_P(UiTextLines, Parse) {
+    EXPECT_EQ(Parse(GetParam().content), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Format, UiTextLines,
-    ::testing::Values(
-        LineCase{"plain", "a.b=Text\n", {{"a.b", "Text"}}},
-        LineCase{"comments_in_first_column", "# c\n; c\na=1\n", {{"a", "1"}}},
-        LineCase{"indented_semicolon_is_a_key", "  ;x=y\n", {{"  ;x", "y"}}},
-        LineCase{"spaces_around_equals", "key   =  text   \t\n", {{"key", "  text"}}},
-        LineCase{"leading_equals_skipped", "=text\nb=2\n", {{"b", "2"}}},
-        LineCase{"second_equals_in_text", "k=a=b\n", {{"k", "a=b"}}},
-        LineCase{"no_equals_skipped", "just words\n", {}},
-        LineCase{"blank_key_skipped", "   =x\n", {}},
-        LineCase{"escape_becomes_line_feed", "k=one\\ntwo\n", {{"k", "one\ntwo"}}},
-        LineCase{"lone_backslash_stays", "k=a\\b\\\n", {{"k", "a\\b\\"}}},
-        LineCase{"crlf", "a=1\r\nb=2\r\n", {{"a", "1"}, {"b", "2"}}},
-        LineCase{"last_line_without_newline", "a=1\nb=2", {{"a", "1"}, {"b", "2"}}},
-        LineCase{"empty_text_kept", "k=\n", {{"k", ""}}},
-        LineCase{"later_line_repeats", "k=1\nk=2\n", {{"k", "1"}, {"k", "2"}}},
-        LineCase{"non_breaking_space_not_trimmed", "k=x\xC2\xA0\n", {{"k", "x\xC2\xA0"}}},
-        LineCase{"utf8_text", "k=Calibraci\xC3\xB3n\n", {{"k", "Calibraci\xC3\xB3n"}}}),
+    ::testing::Values(LineCase{"plain", "a.b=Text\n", {{"a.b", "Text"}}},
+                      LineCase{"comments_in_first_column", "# c\n; c\na=1\n", {{"a", "1"}}},
+                      LineCase{"indented_semicolon_is_a_key", "  ;x=y\n", {{"  ;x", "y"}}},
+                      LineCase{"spaces_around_equals", "key   =  text   \t\n", {{"key", "  text"}}},
+                      LineCase{"leading_equals_skipped", "=text\nb=2\n", {{"b", "2"}}},
+                      LineCase{"second_equals_in_text", "k=a=b\n", {{"k", "a=b"}}},
+                      LineCase{"no_equals_skipped", "just words\n", {}},
+                      LineCase{"blank_key_skipped", "   =x\n", {}},
+                      LineCase{"escape_becomes_line_feed", "k=one\\ntwo\n", {{"k", "one\ntwo"}}},
+                      LineCase{"lone_backslash_stays", "k=a\\b\\\n", {{"k", "a\\b\\"}}},
+                      LineCase{"crlf", "a=1\r\nb=2\r\n", {{"a", "1"}, {"b", "2"}}},
+                      LineCase{"last_line_without_newline", "a=1\nb=2", {{"a", "1"}, {"b", "2"}}},
+                      LineCase{"empty_text_kept", "k=\n", {{"k", ""}}},
+                      LineCase{"later_line_repeats", "k=1\nk=2\n", {{"k", "1"}, {"k", "2"}}},
+                      LineCase{"non_breaking_space_not_trimmed", "k=x\xC2\xA0\n", {{"k", "x\xC2\xA0"}}},
+                      LineCase{"utf8_text", "k=Calibraci\xC3\xB3n\n", {{"k", "Calibraci\xC3\xB3n"}}}),
     [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
 TEST(UiTextFile, ByteOrderMarkIsDropped) {
     TempDir dir;
-    WriteFile(dir / "a.ini", "\xEF\xBB\xBF" "first=1\n");
+    WriteFile(dir / "a.ini",
+              "\xEF\xBB\xBF"
+              "first=1\n");
     UiTextTable table;
     LoadIniInto(wxString::FromUTF8((dir / "a.ini").string()), table);
     ASSERT_EQ(table.size(), 1u);
@@ -98,9 +101,12 @@ TEST_F(UiTextLayering, LanguageOverEnglish) {
 }
 
 TEST_F(UiTextLayering, MissingFilesLeaveWhatTheOtherGave) {
-    const wxString fr = Write("ui_fr.ini", "a=Fran\xC3\xA7" "ais\n");
+    const wxString fr = Write("ui_fr.ini",
+                              "a=Fran\xC3\xA7"
+                              "ais\n");
     LoadUiTextsFrom(wxString::FromUTF8((dir / "none.ini").string()), fr);
-    EXPECT_EQ(Tr("a"), wxString::FromUTF8("Fran\xC3\xA7" "ais"));
+    EXPECT_EQ(Tr("a"), wxString::FromUTF8("Fran\xC3\xA7"
+                                          "ais"));
     LoadUiTextsFrom(wxString(), wxString());
     EXPECT_TRUE(UiTexts.empty());
 }
@@ -114,9 +120,11 @@ TEST_F(UiTextLayering, MismatchedFormatsFallBack) {
                               "message.macro_failed=Macro %s failed\n"
                               "button.run=Run 100%\n");
     const wxString fr = Write("ui_fr.ini",
-                              "log.mcode_send_error=M%s a \xC3\xA9" "chou\xC3\xA9\n"
+                              "log.mcode_send_error=M%s a \xC3\xA9"
+                              "chou\xC3\xA9\n"
                               "banner.running_from_line=Depuis %s\n"
-                              "message.macro_failed=La macro %s a \xC3\xA9" "chou\xC3\xA9\n"
+                              "message.macro_failed=La macro %s a \xC3\xA9"
+                              "chou\xC3\xA9\n"
                               "button.run=Lancer %n\n");
     const std::vector<wxString> refused = LoadUiTextsFrom(en, fr);
     EXPECT_EQ(Tr("log.mcode_send_error"), "M%d failed");
@@ -124,7 +132,8 @@ TEST_F(UiTextLayering, MismatchedFormatsFallBack) {
     EXPECT_EQ(Tr("banner.running_from_line"), "banner.running_from_line");
     EXPECT_EQ(TrFormat("banner.running_from_line", 12), "banner.running_from_line");
     EXPECT_EQ(TrFormat("message.macro_failed", wxString("M100")),
-              wxString::FromUTF8("La macro M100 a \xC3\xA9" "chou\xC3\xA9"));
+              wxString::FromUTF8("La macro M100 a \xC3\xA9"
+                                 "chou\xC3\xA9"));
     EXPECT_EQ(Tr("button.run"), "Lancer %n") << "texts shown unformatted are not checked";
     const std::vector<wxString> expected = {"ui_en.ini: banner.running_from_line",
                                             "ui_fr.ini: log.mcode_send_error",
@@ -134,7 +143,9 @@ TEST_F(UiTextLayering, MismatchedFormatsFallBack) {
 
 TEST(UiTextFiles, LanguageChoice) {
     const auto all = [](const wxString& name) { return "/r/" + name; };
-    const auto onlyEnglish = [](const wxString& name) { return name == "ui_en.ini" ? "/r/" + name : wxString(); };
+    const auto onlyEnglish = [](const wxString& name) {
+        return name == "ui_en.ini" ? "/r/" + name : wxString();
+    };
     struct Case {
         int language;
         bool allFound;

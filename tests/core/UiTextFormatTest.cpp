@@ -1,9 +1,9 @@
 // Formatting of UI texts: conversions checked against the arguments, never a crash.
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/UiTextFormat.h"
 #include "core/UiTexts.h"
