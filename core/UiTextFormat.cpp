@@ -195,6 +195,29 @@ UiFormatArg ToUiFormatArg(const std::string& text) {
     return arg;
 }
 
+UiFormatArg ToUiFormatArg(std::string_view text) {
+    UiFormatArg arg;
+    arg.kind = 's';
+    arg.text = wxString::FromUTF8(text.data(), text.size());
+    return arg;
+}
+
+UiFormatArg ToUiFormatArg(const wxScopedCharBuffer& text) {
+    return ToUiFormatArg(std::string_view(text.data() ? text.data() : "", text.length()));
+}
+
+UiFormatArg ToUiFormatArg(const std::wstring& text) {
+    return ToUiFormatArg(wxString(text));
+}
+
+UiFormatArg ToUiFormatArg(const wxScopedWCharBuffer& text) {
+    return ToUiFormatArg(wxString(text.data() ? text.data() : L"", text.length()));
+}
+
+UiFormatArg ToUiFormatArg(const wxCStrData& text) {
+    return ToUiFormatArg(text.AsString());
+}
+
 UiFormatArg ToUiFormatArg(const wchar_t* text) {
     UiFormatArg arg;
     arg.kind = 's';

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 // Argument kinds, one character per conversion: 'i' integer (d i u x X o), 'f' floating point
@@ -50,8 +51,13 @@ requires std::floating_point<T> UiFormatArg ToUiFormatArg(T value) {
 // Narrow texts are UTF-8 (the C locale would turn non-ASCII narrow text into nothing).
 UiFormatArg ToUiFormatArg(const char* text);
 UiFormatArg ToUiFormatArg(const std::string& text);
+UiFormatArg ToUiFormatArg(std::string_view text);
+UiFormatArg ToUiFormatArg(const wxScopedCharBuffer& text);
 UiFormatArg ToUiFormatArg(const wchar_t* text);
+UiFormatArg ToUiFormatArg(const std::wstring& text);
+UiFormatArg ToUiFormatArg(const wxScopedWCharBuffer& text);
 UiFormatArg ToUiFormatArg(const wxString& text);
+UiFormatArg ToUiFormatArg(const wxCStrData& text);
 
 // The argument kinds of a format text ("%d of %.2f" gives "if"), or nothing when the text holds
 // a conversion this formatter does not accept (%c, %p, %n, '*', positional arguments, long

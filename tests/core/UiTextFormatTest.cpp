@@ -62,6 +62,10 @@ TEST(FormatUiText, CastsEachArgumentToItsConversion) {
     EXPECT_EQ(f("%s|%s|%s", "Calibraci\xC3\xB3n", L"wide", std::string("std")),
               wxString::FromUTF8("Calibraci\xC3\xB3n|wide|std"))
         << "narrow texts are UTF-8";
+    const wxString wide = wxString::FromUTF8("\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(f("%s %s %s %s", wide.c_str(), wide.wc_str(), wide.utf8_str(), std::wstring(L"w")),
+              wide + " " + wide + " " + wide + " w");
+    EXPECT_EQ(f("%s", std::string_view("view")), wxString("view"));
     EXPECT_EQ(f("no args"), wxString("no args"));
 
     EXPECT_EQ(f("%d", 1.5), std::nullopt) << "double for an integer conversion";
