@@ -5,7 +5,8 @@
 namespace {
 
 // Kinds per key, as each caller passes its arguments ('i' integer, 'f' floating, 's' text).
-// A key formatted anywhere in the code needs its row here, or its text is never formatted.
+// Every key the code formats needs its row here: without one its texts are not checked when
+// they load (a text that does not fit still never reaches the formatter, it shows the key).
 constexpr FormattedKeyRow kFormattedKeys[] = {
     {"banner.connected_firmware", "ii"},
     {"banner.diag_drops", "i"},

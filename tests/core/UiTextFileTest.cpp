@@ -1,6 +1,7 @@
 // The UI text file format and the layering of English under the chosen language.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,10 @@ struct LineCase {
     std::string content;
     Entries expected;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UiTextLines : public ::testing::TestWithParam<LineCase> {};
 
