@@ -1,0 +1,44 @@
+#include "core/window/UiTextControls.h"
+
+#include <wx/msgdlg.h>
+#include <wx/window.h>
+
+#include <utility>
+
+#include "core/UiTexts.h"
+
+namespace {
+
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+void SetLabelText(wxWindow* control, const wxString& text) {
+    if (!control || control->GetLabel() == text) return;
+    control->SetLabel(text);
+    control->Refresh(true);
+}
+
+}  // namespace
+
+void SetLabelFromKey(wxWindow* control, const wxString& key) {
+    if (!control) return;
+    SetLabelText(control, Tr(key));
+}
+
+void SetLabelIfChanged(wxWindow* control, const wxString& key, unsigned first, unsigned second) {
+    if (!control) return;
+    SetLabelText(control, TrFormat(key, first, second));
+}
+
+int ShowMessageKey(wxWindow* parent, const wxString& messageKey, const wxString& captionKey, long style) {
+    const wxString message = Tr(messageKey);
+    const wxString caption = Tr(captionKey);
+    if (Hook()) return Hook()(message, caption, style, parent);
+    return wxMessageBox(message, caption, style, parent);
+}
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
+    return std::exchange(Hook(), std::move(hook));
+}
