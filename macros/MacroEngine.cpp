@@ -113,7 +113,8 @@ bool MacroEngine::RunLocked(const std::string& code, std::string& output) {
     MacroRunContext context;
     context.abortFlag = &abortRequested;
     context.output = &output;
-    context.outputLimit = output.size() + kMacroOutputLimitBytes;
+    context.outputStart = output.size();
+    context.outputLimit = kMacroOutputLimitBytes;
     MacroApiBinding binding{host, &abortRequested, sleep};
     RunSetup setup{host != nullptr ? &binding : nullptr};
 

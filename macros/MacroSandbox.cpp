@@ -95,7 +95,8 @@ void OpenLibrary(lua_State* L, const char* name, lua_CFunction open) {
 void AppendOutput(lua_State* L, std::string_view text) {
     MacroRunContext* ctx = GetMacroRunContext(L);
     if (ctx == nullptr || ctx->output == nullptr) return;
-    if (text.size() > ctx->outputLimit - std::min(ctx->outputLimit, ctx->output->size()))
+    const std::size_t added = ctx->output->size() - std::min(ctx->outputStart, ctx->output->size());
+    if (text.size() > ctx->outputLimit - std::min(ctx->outputLimit, added))
         throw MacroError("salida del macro demasiado larga (límite " + std::to_string(ctx->outputLimit) +
                          " bytes)");
     ctx->output->append(text);

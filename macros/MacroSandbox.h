@@ -17,7 +17,8 @@ inline constexpr int kWatchdogInstructionCount = 1000;
 struct MacroRunContext {
     const std::atomic<bool>* abortFlag = nullptr;
     std::string* output = nullptr;
-    // The size output may reach; "Message" and "print" fail rather than grow it further.
+    // Size of output when the run began, and how much "Message" and "print" may add to it.
+    std::size_t outputStart = 0;
     std::size_t outputLimit = 0;
 };
 
