@@ -1,6 +1,7 @@
 #include "macros/MacroSandbox.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -23,11 +24,21 @@ bool MacroAbortRequested(lua_State* L) {
 
 namespace {
 
+// A protected call that failed while the run is being aborted does not catch: an abort error (the
+// watchdog's or a wait's) goes on as it is, any other error gives way to the watchdog's, since it
+// is the abort that ends the run.
+[[noreturn]] void RaiseWhileAborting(lua_State* L) {
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    if (text != nullptr && std::strstr(text, kMacroAbortText) != nullptr) lua_error(L);
+    luaL_error(L, "%s", kWatchdogAbortText);
+    std::abort();  // not reached: luaL_error does not return
+}
+
 // pcall and xpcall let an error through while the run is being aborted, so a script cannot catch
 // the watchdog's or a wait's abort and keep going.
 int FinishProtectedCall(lua_State* L, int status, int extra) {
     if (status != LUA_OK) {
-        if (MacroAbortRequested(L)) return lua_error(L);
+        if (MacroAbortRequested(L)) RaiseWhileAborting(L);
         lua_pushboolean(L, 0);
         lua_pushvalue(L, -2);
         return 2;
@@ -125,7 +136,7 @@ int LuaPrint(lua_State* L) {
         lua_getglobal(L, "tostring");
         lua_pushvalue(L, i);
         if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
-            if (MacroAbortRequested(L)) lua_error(L);
+            if (MacroAbortRequested(L)) RaiseWhileAborting(L);
             lua_pop(L, 1);
             continue;
         }
