@@ -41,7 +41,9 @@ LuaState::LuaState(std::size_t memoryLimitBytes) {
     lua_atpanic(state, ThrowingPanic);
 }
 
-LuaState::~LuaState() { lua_close(state); }
+LuaState::~LuaState() {
+    lua_close(state);
+}
 
 int DefaultMessageHandler(lua_State* L) {
     const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : kUnknownErrorHandlerText;
@@ -60,7 +62,9 @@ void CallProtected(lua_State* L, lua_CFunction fn, void* userdata) {
     }
 }
 
-bool IsMacroFinite(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
+bool IsMacroFinite(double value) {
+    return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+}
 
 std::int64_t RoundToInteger(double value) {
     const double rounded = std::round(value);
@@ -78,7 +82,8 @@ int ClampToInt(std::int64_t value) {
 }
 
 double MacroArgs::Finite(double value, const char* param) const {
-    if (!IsMacroFinite(value)) throw MacroError(std::string(name) + ": " + param + " debe ser un número finito");
+    if (!IsMacroFinite(value))
+        throw MacroError(std::string(name) + ": " + param + " debe ser un número finito");
     return value;
 }
 

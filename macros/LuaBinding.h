@@ -6,10 +6,9 @@
 // functions' locals run when Lua unwinds through them.
 #pragma once
 
-#include <lua.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <lua.hpp>
 #include <stdexcept>
 #include <string>
 

@@ -13,7 +13,9 @@ MacroApiBinding& Binding(lua_State* L) {
     return *static_cast<MacroApiBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
-bool AbortSet(const MacroApiBinding& b) { return b.abortFlag != nullptr && b.abortFlag->load(); }
+bool AbortSet(const MacroApiBinding& b) {
+    return b.abortFlag != nullptr && b.abortFlag->load();
+}
 
 void ThrowIfAborted(const MacroApiBinding& b) {
     if (AbortSet(b)) throw MacroError(kMacroAbortText);
@@ -54,11 +56,21 @@ int LuaGetPos(lua_State* L) {
     return 3;
 }
 
-int LuaIsConnected(lua_State* L) { return PushBool(L, Binding(L).host->IsConnected()); }
-int LuaIsRunning(lua_State* L) { return PushBool(L, Binding(L).host->IsRunning()); }
-int LuaIsPaused(lua_State* L) { return PushBool(L, Binding(L).host->IsPaused()); }
-int LuaIsTorchOn(lua_State* L) { return PushBool(L, Binding(L).host->IsTorchOn()); }
-int LuaProbe(lua_State* L) { return PushBool(L, Binding(L).host->Probe()); }
+int LuaIsConnected(lua_State* L) {
+    return PushBool(L, Binding(L).host->IsConnected());
+}
+int LuaIsRunning(lua_State* L) {
+    return PushBool(L, Binding(L).host->IsRunning());
+}
+int LuaIsPaused(lua_State* L) {
+    return PushBool(L, Binding(L).host->IsPaused());
+}
+int LuaIsTorchOn(lua_State* L) {
+    return PushBool(L, Binding(L).host->IsTorchOn());
+}
+int LuaProbe(lua_State* L) {
+    return PushBool(L, Binding(L).host->Probe());
+}
 
 int LuaSleep(lua_State* L) {
     const MacroApiBinding& b = Binding(L);
@@ -99,7 +111,8 @@ int LuaMoveTo(lua_State* L) {
 
 int LuaWaitProbe(lua_State* L) {
     const MacroApiBinding& b = Binding(L);
-    const std::int64_t timeout = MacroArgs(L, "WaitProbe").OptInteger(1, "timeout", kWaitProbeDefaultTimeoutMs);
+    const std::int64_t timeout =
+        MacroArgs(L, "WaitProbe").OptInteger(1, "timeout", kWaitProbeDefaultTimeoutMs);
     return PushBool(L, PollUntil(b, timeout, [&] { return b.host->Probe(); }));
 }
 

@@ -3,10 +3,9 @@
 // and checking the engine's abort flag between polls.
 #pragma once
 
-#include <lua.hpp>
-
 #include <atomic>
 #include <functional>
+#include <lua.hpp>
 
 #include "macros/IMacroHost.h"
 

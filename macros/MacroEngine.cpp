@@ -69,9 +69,12 @@ private:
 
 }  // namespace
 
-MacroEngine::MacroEngine() : sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+MacroEngine::MacroEngine()
+    : sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
 
-void MacroEngine::SetSleep(MacroSleepFn fn) { sleep = std::move(fn); }
+void MacroEngine::SetSleep(MacroSleepFn fn) {
+    sleep = std::move(fn);
+}
 
 void MacroEngine::RequestAbort() {
     // Generation first: a run starting now either sees the new generation or the flag set after.

@@ -3,10 +3,9 @@
 // address is kept in the state's extra space, so each engine's runs see only their own flag.
 #pragma once
 
-#include <lua.hpp>
-
 #include <atomic>
 #include <cstddef>
+#include <lua.hpp>
 #include <string>
 
 inline constexpr char kMacroAbortText[] = "macro abortado";

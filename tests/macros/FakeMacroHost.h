@@ -62,7 +62,8 @@ public:
         Note("SetTorch");
         torchSets.push_back(on);
     }
-    std::uint32_t SendMove(double sx, double sy, double sz, double ex, double ey, double ez, double feed) override {
+    std::uint32_t SendMove(double sx, double sy, double sz, double ex, double ey, double ez,
+                           double feed) override {
         Note("SendMove");
         moves.push_back({{sx, sy, sz}, {ex, ey, ez}, feed});
         return sendResult;

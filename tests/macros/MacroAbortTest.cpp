@@ -1,14 +1,14 @@
 // Aborting a running macro from another thread: every way a script might try to outlive an abort,
 // two threads racing for the engine, and engines that do not share their abort state.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "macros/MacroEngine.h"
 #include "macros/MacroSandbox.h"
@@ -91,17 +91,20 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
          "while true do xpcall(function() error('x') end, function() while true do end end) end",
          kWatchdogAbortText},
         {"xpcall handler with its own pcall loop",
-         "xpcall(function() error('x') end, function() while true do pcall(function() while true do end end) end "
+         "xpcall(function() error('x') end, function() while true do pcall(function() while true do end end) "
+         "end "
          "end)",
          kWatchdogAbortText},
         {"finalizer that loops",
          "pcall(setmetatable, {}, {__gc = function() while true do end end}) while true do local t = {} end",
          kWatchdogAbortText},
         {"print's tostring that loops",
-         "local o = setmetatable({}, {__tostring = function() while true do end end}) while true do print(o) end",
+         "local o = setmetatable({}, {__tostring = function() while true do end end}) while true do print(o) "
+         "end",
          kWatchdogAbortText},
         {"print's tostring that fails",
-         "local o = setmetatable({}, {__tostring = function() error('again') end}) while true do print(o) end",
+         "local o = setmetatable({}, {__tostring = function() error('again') end}) while true do print(o) "
+         "end",
          kWatchdogAbortText},
         {"to-be-closed variable that loops",
          "while true do local x <close> = setmetatable({}, {__close = function() while true do end end}) end",
@@ -109,7 +112,8 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
         {"gsub callback", "string.gsub(string.rep('a', 100), 'a', function() while true do end end)",
          kWatchdogAbortText},
         {"sort comparator",
-         "local t = {} for i = 1, 100 do t[i] = i end while true do table.sort(t, function() while true do end "
+         "local t = {} for i = 1, 100 do t[i] = i end while true do table.sort(t, function() while true do "
+         "end "
          "end) end",
          kWatchdogAbortText},
         {"endless tail call", "local function f() return f() end f()", kWatchdogAbortText},

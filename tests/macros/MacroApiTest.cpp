@@ -1,14 +1,14 @@
 // The macro API through a recording host: the arguments each call hands on (defaults, rounding,
 // direction rules), the readiness and abort checks that come first, the exact error values and
 // the waits, with an instant sleep that records each interval.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "macros/MacroApi.h"
 #include "macros/MacroEngine.h"
@@ -77,8 +77,9 @@ TEST_F(MacroApiTest, ErrorsCarryExactlyTheirTextAndLuasOwnPassThrough) {
 
     // An error a script raises inside a call (here from a field's __index) is not converted.
     host.ready = true;
-    ASSERT_TRUE(Run("local ok, e = pcall(MoveTo, setmetatable({}, {__index = function() error({code = 5}) end}))\n"
-                    "Message(type(e)) Message(e.code)"));
+    ASSERT_TRUE(
+        Run("local ok, e = pcall(MoveTo, setmetatable({}, {__index = function() error({code = 5}) end}))\n"
+            "Message(type(e)) Message(e.code)"));
     EXPECT_EQ(output, "table\n5\n");
     EXPECT_TRUE(host.moves.empty());
 }
@@ -90,9 +91,9 @@ struct SleepCase {
 
 TEST_F(MacroApiTest, SleepSteps) {
     const SleepCase cases[] = {
-        {"Sleep(-5)", {}},          {"Sleep(0)", {}},          {"Sleep()", {}},  {"Sleep({})", {}},
-        {"Sleep(25)", {10, 10, 5}}, {"Sleep(2.5)", {3}},       {"Sleep(-2.5)", {}},
-        {"Sleep('20')", {10, 10}},  {"Sleep(10)", {10}},
+        {"Sleep(-5)", {}},   {"Sleep(0)", {}},           {"Sleep()", {}},
+        {"Sleep({})", {}},   {"Sleep(25)", {10, 10, 5}}, {"Sleep(2.5)", {3}},
+        {"Sleep(-2.5)", {}}, {"Sleep('20')", {10, 10}},  {"Sleep(10)", {10}},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Run(c.call)) << c.call << output;
@@ -269,13 +270,13 @@ TEST_F(MacroApiTest, ProbeMoveDefaultsAndRules) {
 }
 
 TEST_F(MacroApiTest, ProbeMoveResultTable) {
-    const std::pair<int, const char*> cases[] = {{1, "1\ttrue\t4.0\t5.0\t6.0\n"},
-                                                 {0, "0\tfalse\t4.0\t5.0\t6.0\n"},
-                                                 {2, "2\tfalse\t4.0\t5.0\t6.0\n"}};
+    const std::pair<int, const char*> cases[] = {
+        {1, "1\ttrue\t4.0\t5.0\t6.0\n"}, {0, "0\tfalse\t4.0\t5.0\t6.0\n"}, {2, "2\tfalse\t4.0\t5.0\t6.0\n"}};
     for (const auto& [code, text] : cases) {
         host.probeResult = code;
-        ASSERT_TRUE(Run("local r = ProbeMove({}) print(r.result, r.hit, r.x, r.y, r.z) "
-                        "assert(math.type(r.result) == 'integer')"))
+        ASSERT_TRUE(
+            Run("local r = ProbeMove({}) print(r.result, r.hit, r.x, r.y, r.z) "
+                "assert(math.type(r.result) == 'integer')"))
             << output;
         EXPECT_EQ(output, text);
     }
@@ -325,8 +326,12 @@ TEST_F(MacroApiTest, WaitProbe) {
 
     host.probe = false;
     const std::pair<const char*, std::size_t> timeouts[] = {
-        {"WaitProbe(0)", 0}, {"WaitProbe(-3)", 0}, {"WaitProbe(12)", 3}, {"WaitProbe(10)", 2},
-        {"WaitProbe()", kWaitProbeDefaultTimeoutMs / 5}, {"WaitProbe('abc')", kWaitProbeDefaultTimeoutMs / 5}};
+        {"WaitProbe(0)", 0},
+        {"WaitProbe(-3)", 0},
+        {"WaitProbe(12)", 3},
+        {"WaitProbe(10)", 2},
+        {"WaitProbe()", kWaitProbeDefaultTimeoutMs / 5},
+        {"WaitProbe('abc')", kWaitProbeDefaultTimeoutMs / 5}};
     for (const auto& [call, polls] : timeouts) {
         EXPECT_TRUE(Run(std::string("Message(tostring(") + call + "))")) << call << output;
         EXPECT_EQ(output, "false\n") << call;
@@ -351,8 +356,9 @@ TEST_F(MacroApiTest, WaitProbe) {
 }
 
 TEST_F(MacroApiTest, GetCutParamAndLen) {
-    ASSERT_TRUE(Run("print(GetCutParam(1), GetCutParam(2.5), GetCutParam('abc'), GetCutParam(0), GetCutParam(6), "
-                    "GetCutParam(2^40), GetCutParam('4'))"))
+    ASSERT_TRUE(
+        Run("print(GetCutParam(1), GetCutParam(2.5), GetCutParam('abc'), GetCutParam(0), GetCutParam(6), "
+            "GetCutParam(2^40), GetCutParam('4'))"))
         << output;
     EXPECT_THAT(host.cutParams, ElementsAre(1, 3, 0, 0, 6, INT32_MAX, 4));
     EXPECT_THAT(output, StartsWith("1.5\t4.5\t0.0\t0.0\t9.0\t"));
@@ -364,7 +370,8 @@ TEST_F(MacroApiTest, GetCutParamAndLen) {
 }
 
 TEST_F(MacroApiTest, SetAxisZero) {
-    ASSERT_TRUE(Run("SetAxisZero(1) SetAxisZero(2, 5.5) SetAxisZero(2.5, 1) SetAxisZero(1, '5') SetAxisZero('3')"))
+    ASSERT_TRUE(
+        Run("SetAxisZero(1) SetAxisZero(2, 5.5) SetAxisZero(2.5, 1) SetAxisZero(1, '5') SetAxisZero('3')"))
         << output;
     EXPECT_THAT(host.axisSets, ElementsAre(std::pair(1, 0.0), std::pair(2, 5.5), std::pair(3, 1.0),
                                            std::pair(1, 0.0), std::pair(3, 0.0)));
@@ -379,9 +386,10 @@ TEST_F(MacroApiTest, SetAxisZero) {
 TEST_F(MacroApiTest, WaitForResume) {
     host.ready = false;  // the notice may show while disconnected
     host.connected = false;
-    const std::pair<const char*, const char*> texts[] = {{"WaitForResume()", kWaitForResumeDefaultText},
-                                                         {"WaitForResume(5)", kWaitForResumeDefaultText},
-                                                         {"WaitForResume('Cambia la boquilla')", "Cambia la boquilla"}};
+    const std::pair<const char*, const char*> texts[] = {
+        {"WaitForResume()", kWaitForResumeDefaultText},
+        {"WaitForResume(5)", kWaitForResumeDefaultText},
+        {"WaitForResume('Cambia la boquilla')", "Cambia la boquilla"}};
     for (const auto& [call, text] : texts) {
         host.prompts.clear();
         ASSERT_TRUE(Run(std::string("Message(tostring(") + call + "))")) << output;
@@ -412,8 +420,8 @@ TEST_F(MacroApiTest, WaitForResume) {
 }
 
 TEST_F(MacroApiTest, NothingActsOnTheMachineAfterAnAbortRequest) {
-    for (const char* call : {"SetTorch(true)", "SetTorch(false)", "MoveTo({x = 1})", "ProbeMove({})",
-                             "SetAxisZero(1)"}) {
+    for (const char* call :
+         {"SetTorch(true)", "SetTorch(false)", "MoveTo({x = 1})", "ProbeMove({})", "SetAxisZero(1)"}) {
         AbortOnCall("IsPaused");
         EXPECT_FALSE(Run(std::string("IsPaused() ") + call)) << call;
         EXPECT_TRUE(Aborted()) << call << output;

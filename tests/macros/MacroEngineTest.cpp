@@ -1,14 +1,12 @@
-#include "macros/MacroEngine.h"
-
-#include <lua.hpp>
-
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
 #include "macros/LuaBinding.h"
+#include "macros/MacroEngine.h"
 #include "macros/MacroSandbox.h"
 #include "tests/macros/FakeMacroHost.h"
 
@@ -71,17 +69,19 @@ std::string Expected(const std::vector<std::string>& paths, const std::string& t
 
 TEST(MacroSandbox, RemovedNamesAreNilAndKeptLibrariesPresent) {
     MacroEngine engine;
-    const std::vector<std::string> removed = {
-        "dofile", "loadfile", "load", "loadstring", "require", "collectgarbage", "io", "os", "debug", "coroutine",
-        "package",
-        // 5.3 compatibility functions the library carries.
-        "math.atan2", "math.cosh", "math.sinh", "math.tanh", "math.pow", "math.frexp", "math.ldexp", "math.log10"};
+    const std::vector<std::string> removed = {"dofile", "loadfile", "load", "loadstring", "require",
+                                              "collectgarbage", "io", "os", "debug", "coroutine", "package",
+                                              // 5.3 compatibility functions the library carries.
+                                              "math.atan2", "math.cosh", "math.sinh", "math.tanh", "math.pow",
+                                              "math.frexp", "math.ldexp", "math.log10"};
     EXPECT_EQ(TypesOf(engine, removed), Expected(removed, "nil"));
 
     const std::vector<std::string> functions = {
-        "print", "Message", "pcall", "xpcall", "error", "assert", "setmetatable", "getmetatable", "tostring",
-        "tonumber", "type", "pairs", "ipairs", "next", "select", "rawget", "rawset", "string.format", "string.rep",
-        "table.concat", "table.sort", "math.floor", "math.sqrt", "math.atan", "math.tointeger", "utf8.char"};
+        "print",          "Message",      "pcall",      "xpcall",     "error",     "assert",
+        "setmetatable",   "getmetatable", "tostring",   "tonumber",   "type",      "pairs",
+        "ipairs",         "next",         "select",     "rawget",     "rawset",    "string.format",
+        "string.rep",     "table.concat", "table.sort", "math.floor", "math.sqrt", "math.atan",
+        "math.tointeger", "utf8.char"};
     EXPECT_EQ(TypesOf(engine, functions), Expected(functions, "function"));
     const std::vector<std::string> tables = {"string", "table", "math", "utf8", "_G"};
     EXPECT_EQ(TypesOf(engine, tables), Expected(tables, "table"));
@@ -89,9 +89,9 @@ TEST(MacroSandbox, RemovedNamesAreNilAndKeptLibrariesPresent) {
 
 TEST(MacroSandbox, RemovedFunctionsFailWithLuasNilValueError) {
     MacroEngine engine;
-    for (const char* code : {"dofile('x.lua')", "load('return 1')", "require('os')", "collectgarbage()",
-                             "io.open('x')", "os.exit()", "debug.sethook()", "coroutine.create(print)",
-                             "math.pow(2, 3)"}) {
+    for (const char* code :
+         {"dofile('x.lua')", "load('return 1')", "require('os')", "collectgarbage()", "io.open('x')",
+          "os.exit()", "debug.sethook()", "coroutine.create(print)", "math.pow(2, 3)"}) {
         const RunResult r = RunMacro(engine, code);
         EXPECT_FALSE(r.ok) << code;
         EXPECT_THAT(r.output, HasSubstr("a nil value")) << code;
@@ -137,12 +137,13 @@ TEST(MacroSandbox, FinalizersAreRefused) {
 
 TEST(MacroSandbox, PcallAndXpcallBehaveAsLuasWithoutAnAbort) {
     MacroEngine engine;
-    const RunResult r = RunMacro(engine,
-                                 "print(pcall(function(a, b) return a + b, 'x' end, 2, 3))\n"
-                                 "print(pcall(error, 'e', 0))\n"
-                                 "print(xpcall(function(a) return a * 2 end, print, 21))\n"
-                                 "print(xpcall(function() error('deep', 0) end, function(m) return 'h:' .. m end))\n"
-                                 "print(select('#', pcall(function() end)))\n");
+    const RunResult r =
+        RunMacro(engine,
+                 "print(pcall(function(a, b) return a + b, 'x' end, 2, 3))\n"
+                 "print(pcall(error, 'e', 0))\n"
+                 "print(xpcall(function(a) return a * 2 end, print, 21))\n"
+                 "print(xpcall(function() error('deep', 0) end, function(m) return 'h:' .. m end))\n"
+                 "print(select('#', pcall(function() end)))\n");
     EXPECT_TRUE(r.ok) << r.output;
     EXPECT_EQ(r.output, "true\t5\tx\nfalse\te\ntrue\t42\nfalse\th:deep\n1\n");
 }
@@ -228,18 +229,19 @@ TEST(MacroRun, NothingSurvivesFromOneRunToTheNext) {
 
 TEST(MacroRun, WithoutAHostTheApiIsNotRegistered) {
     MacroEngine engine;
-    const RunResult r = RunMacro(engine, "Message(type(MoveTo)) Message(type(GetPos)) Message(type(Message))");
+    const RunResult r =
+        RunMacro(engine, "Message(type(MoveTo)) Message(type(GetPos)) Message(type(Message))");
     EXPECT_EQ(r.output, "nil\nnil\nfunction\n");
     FakeMacroHost host;
     engine.SetHost(&host);
-    EXPECT_EQ(RunMacro(engine, "Message(type(MoveTo)) Message(type(WaitForResume))").output, "function\nfunction\n");
+    EXPECT_EQ(RunMacro(engine, "Message(type(MoveTo)) Message(type(WaitForResume))").output,
+              "function\nfunction\n");
 }
 
 TEST(MacroRun, GrowingMemoryFailsCleanly) {
     MacroEngine engine;
     for (const char* code : {"local s = 'x' while true do s = s .. s end",
-                             "local t = {} for i = 1, 1e9 do t[i] = i end",
-                             "local s = string.rep('x', 1e9)",
+                             "local t = {} for i = 1, 1e9 do t[i] = i end", "local s = string.rep('x', 1e9)",
                              "local t = {} while true do t[#t + 1] = string.rep('y', 1000) .. #t end"}) {
         const RunResult r = RunMacro(engine, code);
         EXPECT_FALSE(r.ok) << code;
