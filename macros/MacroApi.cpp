@@ -155,7 +155,10 @@ int LuaGetCutParam(lua_State* L) {
 int LuaLen(lua_State* L) {
     const MacroArgs args(L, "Len");
     const double mm = args.Number(1, "mm");
-    const int decimals = ClampToInt(args.OptInteger(2, "decimals", 1));
+    // No double shows more than this many meaningful decimals; the cap keeps a script's figure
+    // from making the host format a text of gigabytes.
+    const int decimals =
+        ClampToInt(std::min<std::int64_t>(kMacroMaxLengthDecimals, args.OptInteger(2, "decimals", 1)));
     const std::string text = Binding(L).host->LengthText(mm, decimals);
     lua_pushlstring(L, text.data(), text.size());
     return 1;

@@ -19,6 +19,7 @@ inline constexpr int kMacroMotionPollMs = 5;
 inline constexpr int kMacroPromptPollMs = 20;
 inline constexpr int kMacroSleepStepMs = 10;
 inline constexpr int kWaitProbeDefaultTimeoutMs = 10000;
+inline constexpr int kMacroMaxLengthDecimals = 20;
 inline constexpr char kWaitForResumeDefaultText[] = "Cambia la herramienta y pulsa Continuar.";
 
 // What the API functions keep as their bound value; must outlive the state.

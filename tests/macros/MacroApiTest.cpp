@@ -363,10 +363,11 @@ TEST_F(MacroApiTest, GetCutParamAndLen) {
     EXPECT_THAT(host.cutParams, ElementsAre(1, 3, 0, 0, 6, INT32_MAX, 4));
     EXPECT_THAT(output, StartsWith("1.5\t4.5\t0.0\t0.0\t9.0\t"));
 
-    ASSERT_TRUE(Run("Message(Len(12.5)) Len(12.5, 3) Len(12.5, '3') Len('7') Len(1, 2.5)")) << output;
+    ASSERT_TRUE(Run("Message(Len(12.5)) Len(12.5, 3) Len(12.5, '3') Len('7') Len(1, 2.5) Len(1, 1e9)"))
+        << output;
     EXPECT_EQ(output, "12.5 mm\n");
     EXPECT_THAT(host.lengths, ElementsAre(std::pair(12.5, 1), std::pair(12.5, 3), std::pair(12.5, 1),
-                                          std::pair(7.0, 1), std::pair(1.0, 3)));
+                                          std::pair(7.0, 1), std::pair(1.0, 3), std::pair(1.0, 20)));
 }
 
 TEST_F(MacroApiTest, SetAxisZero) {
