@@ -1,6 +1,7 @@
 #include "macros/MacroSandbox.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -103,13 +104,25 @@ void OpenLibrary(lua_State* L, const char* name, lua_CFunction open) {
     lua_pop(L, 1);
 }
 
+// What "Message" and "print" may still add in this run (unbounded for a state without a run).
+std::size_t OutputRoom(lua_State* L) {
+    const MacroRunContext* ctx = GetMacroRunContext(L);
+    if (ctx == nullptr || ctx->output == nullptr) return SIZE_MAX;
+    const std::size_t added = ctx->output->size() - std::min(ctx->outputStart, ctx->output->size());
+    return ctx->outputLimit - std::min(ctx->outputLimit, added);
+}
+
+// Checked while a line is built too, so one print of many large values cannot fill the heap.
+void RequireOutputRoom(lua_State* L, std::size_t size) {
+    if (size <= OutputRoom(L)) return;
+    throw MacroError("salida del macro demasiado larga (límite " +
+                     std::to_string(GetMacroRunContext(L)->outputLimit) + " bytes)");
+}
+
 void AppendOutput(lua_State* L, std::string_view text) {
     MacroRunContext* ctx = GetMacroRunContext(L);
     if (ctx == nullptr || ctx->output == nullptr) return;
-    const std::size_t added = ctx->output->size() - std::min(ctx->outputStart, ctx->output->size());
-    if (text.size() > ctx->outputLimit - std::min(ctx->outputLimit, added))
-        throw MacroError("salida del macro demasiado larga (límite " + std::to_string(ctx->outputLimit) +
-                         " bytes)");
+    RequireOutputRoom(L, text.size());
     ctx->output->append(text);
 }
 
@@ -141,7 +154,10 @@ int LuaPrint(lua_State* L) {
             continue;
         }
         std::size_t length = 0;
-        if (const char* text = lua_tolstring(L, -1, &length)) line.append(text, length);
+        if (const char* text = lua_tolstring(L, -1, &length)) {
+            RequireOutputRoom(L, line.size() + length);
+            line.append(text, length);
+        }
         lua_pop(L, 1);
     }
     line.push_back('\n');

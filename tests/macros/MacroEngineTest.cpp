@@ -189,6 +189,17 @@ TEST(MacroOutput, EndlessPrintingStopsAtTheOutputLimit) {
     EXPECT_LE(output.size(), 13 + kMacroOutputLimitBytes + kMacroErrorTextLimitBytes + 4);
 }
 
+TEST(MacroOutput, OnePrintOfManyLargeValuesStopsAtTheOutputLimit) {
+    MacroEngine engine;
+    std::string output;
+    EXPECT_FALSE(
+        engine.Run("local s = string.rep('q', 4000000) local t = {} for i = 1, 200 do t[i] = s end "
+                   "print(table.unpack(t))",
+                   output));
+    EXPECT_EQ(output.rfind("salida del macro demasiado larga (límite 1048576 bytes)\n", 0), 0u);
+    EXPECT_LT(output.size(), kMacroErrorTextLimitBytes);
+}
+
 TEST(MacroOutput, AHugeErrorTextIsCut) {
     MacroEngine engine;
     std::string output;
