@@ -1,0 +1,199 @@
+#include "macros/MacroSandbox.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "macros/LuaBinding.h"
+
+void SetMacroRunContext(lua_State* L, MacroRunContext* ctx) {
+    std::memcpy(lua_getextraspace(L), &ctx, sizeof ctx);
+}
+
+MacroRunContext* GetMacroRunContext(lua_State* L) {
+    MacroRunContext* ctx = nullptr;
+    std::memcpy(&ctx, lua_getextraspace(L), sizeof ctx);
+    return ctx;
+}
+
+bool MacroAbortRequested(lua_State* L) {
+    const MacroRunContext* ctx = GetMacroRunContext(L);
+    return ctx != nullptr && ctx->abortFlag != nullptr && ctx->abortFlag->load();
+}
+
+namespace {
+
+// A protected call that failed while the run is being aborted does not catch: an abort error (the
+// watchdog's or a wait's) goes on as it is, any other error gives way to the watchdog's, since it
+// is the abort that ends the run.
+[[noreturn]] void RaiseWhileAborting(lua_State* L) {
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    if (text != nullptr && std::strstr(text, kMacroAbortText) != nullptr) lua_error(L);
+    luaL_error(L, "%s", kWatchdogAbortText);
+    std::abort();  // not reached: luaL_error does not return
+}
+
+// pcall and xpcall let an error through while the run is being aborted, so a script cannot catch
+// the watchdog's or a wait's abort and keep going.
+int FinishProtectedCall(lua_State* L, int status, int extra) {
+    if (status != LUA_OK) {
+        if (MacroAbortRequested(L)) RaiseWhileAborting(L);
+        lua_pushboolean(L, 0);
+        lua_pushvalue(L, -2);
+        return 2;
+    }
+    return lua_gettop(L) - extra;
+}
+
+int SandboxPcall(lua_State* L) {
+    luaL_checkany(L, 1);
+    lua_pushboolean(L, 1);
+    lua_insert(L, 1);
+    const int status = lua_pcall(L, lua_gettop(L) - 2, LUA_MULTRET, 0);
+    return FinishProtectedCall(L, status, 0);
+}
+
+// The script's message handler runs only while no abort is requested; once it is, the error goes
+// through as it is, so a handler that loops or fails again cannot hold the run.
+int GuardedMessageHandler(lua_State* L) {
+    lua_settop(L, 1);
+    if (MacroAbortRequested(L)) return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+int SandboxXpcall(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, GuardedMessageHandler, 1);
+    lua_replace(L, 2);
+    lua_pushboolean(L, 1);
+    lua_pushvalue(L, 1);
+    lua_rotate(L, 3, 2);  // [f, handler, true, f, args...]
+    const int status = lua_pcall(L, n - 2, LUA_MULTRET, 2);
+    return FinishProtectedCall(L, status, 2);
+}
+
+// Finalizers run inside the collector and at close, out of the watchdog's reach: a metatable
+// carrying "__gc" is refused. Lua marks an object for finalization only here, so adding "__gc"
+// to the metatable afterwards has no effect.
+int SandboxSetmetatable(lua_State* L) {
+    const int kind = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argexpected(L, kind == LUA_TNIL || kind == LUA_TTABLE, 2, "nil or table");
+    if (kind == LUA_TTABLE) {
+        lua_pushliteral(L, "__gc");
+        const bool finalizer = lua_rawget(L, 2) != LUA_TNIL;
+        lua_pop(L, 1);
+        if (finalizer) return luaL_error(L, "setmetatable: __gc no está permitido en macros");
+    }
+    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
+        return luaL_error(L, "cannot change a protected metatable");
+    lua_settop(L, 2);
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
+void OpenLibrary(lua_State* L, const char* name, lua_CFunction open) {
+    luaL_requiref(L, name, open, 1);
+    lua_pop(L, 1);
+}
+
+// What "Message" and "print" may still add in this run (unbounded for a state without a run).
+std::size_t OutputRoom(lua_State* L) {
+    const MacroRunContext* ctx = GetMacroRunContext(L);
+    if (ctx == nullptr || ctx->output == nullptr) return SIZE_MAX;
+    const std::size_t added = ctx->output->size() - std::min(ctx->outputStart, ctx->output->size());
+    return ctx->outputLimit - std::min(ctx->outputLimit, added);
+}
+
+// Checked while a line is built too, so one print of many large values cannot fill the heap.
+void RequireOutputRoom(lua_State* L, std::size_t size) {
+    if (size <= OutputRoom(L)) return;
+    throw MacroError("salida del macro demasiado larga (límite " +
+                     std::to_string(GetMacroRunContext(L)->outputLimit) + " bytes)");
+}
+
+void AppendOutput(lua_State* L, std::string_view text) {
+    MacroRunContext* ctx = GetMacroRunContext(L);
+    if (ctx == nullptr || ctx->output == nullptr) return;
+    RequireOutputRoom(L, text.size());
+    ctx->output->append(text);
+}
+
+int LuaMessage(lua_State* L) {
+    std::string line;
+    const int kind = lua_type(L, 1);
+    if (kind == LUA_TSTRING || kind == LUA_TNUMBER) {
+        lua_pushvalue(L, 1);  // tolstring converts a number in place: work on a copy
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        line.assign(text, length);
+        lua_pop(L, 1);
+    }
+    line.push_back('\n');
+    AppendOutput(L, line);
+    return 0;
+}
+
+int LuaPrint(lua_State* L) {
+    const int n = lua_gettop(L);
+    std::string line;
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1) line.push_back('\t');
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, i);
+        if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+            if (MacroAbortRequested(L)) RaiseWhileAborting(L);
+            lua_pop(L, 1);
+            continue;
+        }
+        std::size_t length = 0;
+        if (const char* text = lua_tolstring(L, -1, &length)) {
+            RequireOutputRoom(L, line.size() + length);
+            line.append(text, length);
+        }
+        lua_pop(L, 1);
+    }
+    line.push_back('\n');
+    AppendOutput(L, line);
+    return 0;
+}
+
+}  // namespace
+
+void OpenSandbox(lua_State* L) {
+    OpenLibrary(L, LUA_GNAME, luaopen_base);
+    OpenLibrary(L, LUA_STRLIBNAME, luaopen_string);
+    OpenLibrary(L, LUA_TABLIBNAME, luaopen_table);
+    OpenLibrary(L, LUA_MATHLIBNAME, luaopen_math);
+    OpenLibrary(L, LUA_UTF8LIBNAME, luaopen_utf8);
+    for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "collectgarbage"}) {
+        lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
+    // The library is built with 5.3 compatibility; macros run without it.
+    lua_getglobal(L, LUA_MATHLIBNAME);
+    for (const char* name : {"atan2", "cosh", "sinh", "tanh", "pow", "frexp", "ldexp", "log10"}) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+    lua_register(L, "pcall", SandboxPcall);
+    lua_register(L, "xpcall", SandboxXpcall);
+    lua_register(L, "setmetatable", SandboxSetmetatable);
+}
+
+void RegisterOutputFunctions(lua_State* L) {
+    lua_register(L, "Message", LuaTrampoline<LuaMessage>);
+    lua_register(L, "print", LuaTrampoline<LuaPrint>);
+}
+
+void WatchdogHook(lua_State* L, lua_Debug* /*ar*/) {
+    if (MacroAbortRequested(L)) luaL_error(L, "%s", kWatchdogAbortText);
+}

@@ -1,0 +1,203 @@
+// Aborting a running macro from another thread: every way a script might try to outlive an abort,
+// two threads racing for the engine, and engines that do not share their abort state.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "macros/MacroEngine.h"
+#include "macros/MacroSandbox.h"
+#include "tests/macros/FakeMacroHost.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kAbortDeadline = std::chrono::seconds(1);
+// Only for waits on a macro that must start; never a measure of speed.
+constexpr auto kStartDeadline = std::chrono::seconds(30);
+
+// A macro that ignores its abort never returns and its thread cannot be joined: end the process
+// with the reason instead of hanging the suite.
+template <typename Pred>
+void WaitOrDie(Pred pred, Clock::duration limit, const std::string& what) {
+    const auto deadline = Clock::now() + limit;
+    while (!pred()) {
+        if (Clock::now() > deadline) {
+            std::fprintf(stderr, "FATAL: %s\n", what.c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+class AsyncRun {
+public:
+    AsyncRun(MacroEngine& engine, const std::string& code)
+        : worker([this, &engine, code] {
+              ok = engine.Run(code, output);
+              done.store(true);
+          }) {}
+    ~AsyncRun() { worker.join(); }
+    AsyncRun(const AsyncRun&) = delete;
+    AsyncRun& operator=(const AsyncRun&) = delete;
+
+    void FinishWithin(Clock::duration limit, const std::string& what) {
+        WaitOrDie([this] { return done.load(); }, limit, what + " did not end within the deadline");
+    }
+
+    bool ok = false;
+    std::string output;
+    std::atomic<bool> done{false};
+
+private:
+    std::thread worker;  // last: starts once the results above exist
+};
+
+// A host whose "IsConnected" tells the test that the macro is under way.
+class StartSignalHost : public FakeMacroHost {
+public:
+    StartSignalHost() {
+        promptResult = -1;  // the operator never answers
+        onCall = [this](const std::string& name) {
+            if (name == "IsConnected") started.store(true);
+        };
+    }
+    std::atomic<bool> started{false};
+};
+
+struct EscapeCase {
+    const char* name;
+    const char* code;
+    const char* expected;
+};
+
+TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
+    const EscapeCase cases[] = {
+        {"plain loop", "while true do end", kWatchdogAbortText},
+        {"pcall swallowing the watchdog", "while true do pcall(function() while true do end end) end",
+         kWatchdogAbortText},
+        {"xpcall swallowing the watchdog",
+         "while true do xpcall(function() while true do end end, function(m) return m end) end",
+         kWatchdogAbortText},
+        {"xpcall handler that loops",
+         "while true do xpcall(function() error('x') end, function() while true do end end) end",
+         kWatchdogAbortText},
+        {"xpcall handler with its own pcall loop",
+         "xpcall(function() error('x') end, function() while true do pcall(function() while true do end end) "
+         "end "
+         "end)",
+         kWatchdogAbortText},
+        {"finalizer that loops",
+         "pcall(setmetatable, {}, {__gc = function() while true do end end}) while true do local t = {} end",
+         kWatchdogAbortText},
+        {"print's tostring that loops",
+         "local o = setmetatable({}, {__tostring = function() while true do end end}) while true do print(o) "
+         "end",
+         kWatchdogAbortText},
+        {"print's tostring that fails",
+         "local o = setmetatable({}, {__tostring = function() error('again') end}) while true do print(o) "
+         "end",
+         kWatchdogAbortText},
+        {"to-be-closed variable that loops",
+         "while true do local x <close> = setmetatable({}, {__close = function() while true do end end}) end",
+         kWatchdogAbortText},
+        {"gsub callback", "string.gsub(string.rep('a', 100), 'a', function() while true do end end)",
+         kWatchdogAbortText},
+        {"sort comparator",
+         "local t = {} for i = 1, 100 do t[i] = i end while true do table.sort(t, function() while true do "
+         "end "
+         "end) end",
+         kWatchdogAbortText},
+        {"endless tail call", "local function f() return f() end f()", kWatchdogAbortText},
+        {"pcall around Sleep", "while true do pcall(Sleep, 10) end", kMacroAbortText},
+        {"pcall around WaitForResume", "while true do pcall(WaitForResume, 'x') end", kMacroAbortText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartSignalHost host;
+        MacroEngine engine;
+        engine.SetHost(&host);
+        engine.SetSleep([](int) { std::this_thread::yield(); });
+        AsyncRun run(engine, std::string("IsConnected() ") + c.code);
+        WaitOrDie([&] { return host.started.load() || run.done.load(); }, kStartDeadline,
+                  std::string(c.name) + ": the macro did not start");
+        // Let the script settle into its loop; correctness does not depend on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(run.done.load()) << run.output;
+        engine.RequestAbort();
+        run.FinishWithin(kAbortDeadline, c.name);
+        EXPECT_FALSE(run.ok);
+        EXPECT_THAT(run.output, HasSubstr(c.expected));
+        EXPECT_FALSE(engine.IsBusy());
+        // The request stays set after the run, until the next one starts.
+        EXPECT_TRUE(engine.AbortRequested());
+    }
+}
+
+TEST(MacroAbort, TwoThreadsRacingRunOneWinsAndTheAbortStopsIt) {
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        MacroEngine engine;
+        AsyncRun a(engine, "while true do end");
+        AsyncRun b(engine, "while true do end");
+        // The loser returns at once; the winner loops until the abort.
+        WaitOrDie([&] { return a.done.load() || b.done.load(); }, kStartDeadline, "no run returned");
+        ASSERT_TRUE(engine.IsBusy());
+        AsyncRun& loser = a.done.load() ? a : b;
+        AsyncRun& winner = a.done.load() ? b : a;
+        EXPECT_FALSE(loser.ok);
+        EXPECT_EQ(loser.output, kMacroAlreadyRunningText);
+        engine.RequestAbort();
+        winner.FinishWithin(kAbortDeadline, "the winning run");
+        EXPECT_FALSE(winner.ok);
+        // The watchdog's text, or the plain abort when it landed before the script began.
+        EXPECT_THAT(winner.output, HasSubstr(kMacroAbortText));
+        EXPECT_FALSE(engine.IsBusy());
+    }
+}
+
+TEST(MacroAbort, EnginesKeepTheirAbortStateApart) {
+    MacroEngine first, second;
+    StartSignalHost firstHost, secondHost;
+    first.SetHost(&firstHost);
+    second.SetHost(&secondHost);
+    AsyncRun one(first, "IsConnected() while true do end");
+    WaitOrDie([&] { return firstHost.started.load(); }, kStartDeadline, "first macro did not start");
+    AsyncRun two(second, "IsConnected() while true do end");
+    WaitOrDie([&] { return secondHost.started.load(); }, kStartDeadline, "second macro did not start");
+
+    first.RequestAbort();
+    one.FinishWithin(kAbortDeadline, "the first engine's run");
+    EXPECT_THAT(one.output, HasSubstr(kWatchdogAbortText));
+    EXPECT_FALSE(two.done.load());
+    EXPECT_TRUE(second.IsBusy());
+
+    second.RequestAbort();
+    two.FinishWithin(kAbortDeadline, "the second engine's run");
+    EXPECT_THAT(two.output, HasSubstr(kWatchdogAbortText));
+}
+
+TEST(MacroAbort, SyntaxCheckWhileAMacroRuns) {
+    MacroEngine engine;
+    StartSignalHost host;
+    engine.SetHost(&host);
+    AsyncRun run(engine, "IsConnected() while true do end");
+    WaitOrDie([&] { return host.started.load(); }, kStartDeadline, "macro did not start");
+    std::string error;
+    EXPECT_TRUE(engine.CheckSyntax("Message('fine')", error));
+    EXPECT_FALSE(engine.CheckSyntax("if x then", error));
+    EXPECT_FALSE(engine.AbortRequested());
+    engine.RequestAbort();
+    run.FinishWithin(kAbortDeadline, "the running macro");
+    EXPECT_THAT(run.output, HasSubstr(kWatchdogAbortText));
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "macros/LuaBinding.h"
+#include "macros/MacroEngine.h"
+#include "macros/MacroSandbox.h"
+#include "tests/macros/FakeMacroHost.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+// Bytecode for "return 1", as string.dump would give it.
+std::string BinaryChunk() {
+    lua_State* L = luaL_newstate();
+    EXPECT_EQ(luaL_loadstring(L, "return 1"), LUA_OK);
+    std::string bytes;
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t size, void* ud) {
+            static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
+            return 0;
+        },
+        &bytes, 0);
+    lua_close(L);
+    return bytes;
+}
+
+struct RunResult {
+    bool ok;
+    std::string output;
+};
+
+RunResult RunMacro(MacroEngine& engine, const std::string& code) {
+    RunResult r;
+    r.ok = engine.Run(code, r.output);
+    return r;
+}
+
+// The type of every path, one "path=type" line each, as the sandbox shows it to a script.
+std::string TypesOf(MacroEngine& engine, const std::vector<std::string>& paths) {
+    std::string list;
+    for (const auto& p : paths) list += "'" + p + "',";
+    const RunResult r = RunMacro(engine,
+                                 "local function lookup(path)\n"
+                                 "  local v = _G\n"
+                                 "  for part in path:gmatch('[^.]+') do\n"
+                                 "    if type(v) ~= 'table' then return nil end\n"
+                                 "    v = v[part]\n"
+                                 "  end\n"
+                                 "  return v\n"
+                                 "end\n"
+                                 "for _, p in ipairs({" +
+                                     list + "}) do Message(p .. '=' .. type(lookup(p))) end");
+    EXPECT_TRUE(r.ok) << r.output;
+    return r.output;
+}
+
+std::string Expected(const std::vector<std::string>& paths, const std::string& type) {
+    std::string text;
+    for (const auto& p : paths) text += p + "=" + type + "\n";
+    return text;
+}
+
+TEST(MacroSandbox, RemovedNamesAreNilAndKeptLibrariesPresent) {
+    MacroEngine engine;
+    const std::vector<std::string> removed = {"dofile", "loadfile", "load", "loadstring", "require",
+                                              "collectgarbage", "io", "os", "debug", "coroutine", "package",
+                                              // 5.3 compatibility functions the library carries.
+                                              "math.atan2", "math.cosh", "math.sinh", "math.tanh", "math.pow",
+                                              "math.frexp", "math.ldexp", "math.log10"};
+    EXPECT_EQ(TypesOf(engine, removed), Expected(removed, "nil"));
+
+    const std::vector<std::string> functions = {
+        "print",          "Message",      "pcall",      "xpcall",     "error",     "assert",
+        "setmetatable",   "getmetatable", "tostring",   "tonumber",   "type",      "pairs",
+        "ipairs",         "next",         "select",     "rawget",     "rawset",    "string.format",
+        "string.rep",     "table.concat", "table.sort", "math.floor", "math.sqrt", "math.atan",
+        "math.tointeger", "utf8.char"};
+    EXPECT_EQ(TypesOf(engine, functions), Expected(functions, "function"));
+    const std::vector<std::string> tables = {"string", "table", "math", "utf8", "_G"};
+    EXPECT_EQ(TypesOf(engine, tables), Expected(tables, "table"));
+}
+
+TEST(MacroSandbox, RemovedFunctionsFailWithLuasNilValueError) {
+    MacroEngine engine;
+    for (const char* code :
+         {"dofile('x.lua')", "load('return 1')", "require('os')", "collectgarbage()", "io.open('x')",
+          "os.exit()", "debug.sethook()", "coroutine.create(print)", "math.pow(2, 3)"}) {
+        const RunResult r = RunMacro(engine, code);
+        EXPECT_FALSE(r.ok) << code;
+        EXPECT_THAT(r.output, HasSubstr("a nil value")) << code;
+    }
+}
+
+TEST(MacroSandbox, BinaryChunksAreRefused) {
+    MacroEngine engine;
+    const std::string binary = BinaryChunk();
+    const RunResult r = RunMacro(engine, binary);
+    EXPECT_FALSE(r.ok);
+    EXPECT_THAT(r.output, HasSubstr("attempt to load a binary chunk"));
+    std::string error = "old";
+    EXPECT_FALSE(engine.CheckSyntax(binary, error));
+    EXPECT_THAT(error, HasSubstr("attempt to load a binary chunk"));
+}
+
+TEST(MacroSandbox, FinalizersAreRefused) {
+    MacroEngine engine;
+    RunResult r = RunMacro(engine, "setmetatable({}, {__gc = function() end})");
+    EXPECT_FALSE(r.ok);
+    EXPECT_THAT(r.output, HasSubstr("setmetatable: __gc no está permitido en macros"));
+
+    // Lua marks an object for finalization only when the metatable is set: "__gc" added later is inert.
+    r = RunMacro(engine,
+                 "local mt = {}\n"
+                 "local keep = setmetatable({}, mt)\n"
+                 "mt.__gc = function() Message('finalized') end\n");
+    EXPECT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(r.output, "");
+
+    // The ordinary cases still work, the protection of a metatable too.
+    r = RunMacro(engine,
+                 "local t = setmetatable({}, {__index = function() return 5 end})\n"
+                 "Message(t.anything)\n"
+                 "Message(getmetatable(setmetatable(t, nil)))\n"
+                 "local p = setmetatable({}, {__metatable = 'locked'})\n"
+                 "Message(select(2, pcall(setmetatable, p, {})))\n");
+    EXPECT_TRUE(r.ok) << r.output;
+    EXPECT_THAT(r.output, StartsWith("5\n\n"));
+    EXPECT_THAT(r.output, HasSubstr("cannot change a protected metatable"));
+}
+
+TEST(MacroSandbox, PcallAndXpcallBehaveAsLuasWithoutAnAbort) {
+    MacroEngine engine;
+    const RunResult r =
+        RunMacro(engine,
+                 "print(pcall(function(a, b) return a + b, 'x' end, 2, 3))\n"
+                 "print(pcall(error, 'e', 0))\n"
+                 "print(xpcall(function(a) return a * 2 end, print, 21))\n"
+                 "print(xpcall(function() error('deep', 0) end, function(m) return 'h:' .. m end))\n"
+                 "print(select('#', pcall(function() end)))\n");
+    EXPECT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(r.output, "true\t5\tx\nfalse\te\ntrue\t42\nfalse\th:deep\n1\n");
+}
+
+struct OutputCase {
+    const char* code;
+    const char* output;
+};
+
+TEST(MacroOutput, PrintAndMessageFormatting) {
+    const OutputCase cases[] = {
+        {"print()", "\n"},
+        {"print(1, nil, true)", "1\tnil\ttrue\n"},
+        {"print('a', 2.5, -0.0)", "a\t2.5\t-0.0\n"},
+        {"Message(42)", "42\n"},
+        {"Message(4.0)", "4.0\n"},
+        {"Message('text with spaces')", "text with spaces\n"},
+        {"Message('\\xc3\\xb1')", "\xc3\xb1\n"},
+        {"Message({})", "\n"},
+        {"Message(true)", "\n"},
+        {"Message()", "\n"},
+        // A conversion that raises gives no text; its separator stays.
+        {"print(1, setmetatable({}, {__tostring = function() error('no') end}), 3)", "1\t\t3\n"},
+        // print looks up the global tostring at every call.
+        {"tostring = function(v) return '<' .. type(v) .. '>' end print(1, 'a')", "<number>\t<string>\n"},
+        {"tostring = nil print(1, 2)", "\t\n"},
+        {"Message('a') print('b') Message('c')", "a\nb\nc\n"},
+    };
+    MacroEngine engine;
+    for (const auto& c : cases) {
+        std::string output = "before\n";
+        EXPECT_TRUE(engine.Run(c.code, output)) << c.code << "\n" << output;
+        EXPECT_EQ(output, std::string("before\n") + c.output) << c.code;
+    }
+}
+
+TEST(MacroOutput, EndlessPrintingStopsAtTheOutputLimit) {
+    MacroEngine engine;
+    std::string output = "earlier text\n";
+    EXPECT_FALSE(engine.Run("local line = string.rep('z', 999) while true do print(line) end", output));
+    EXPECT_EQ(output.rfind("earlier text\nzzz", 0), 0u);
+    EXPECT_NE(output.find("\nsalida del macro demasiado larga (límite 1048576 bytes)\n"), std::string::npos);
+    EXPECT_LE(output.size(), 13 + kMacroOutputLimitBytes + kMacroErrorTextLimitBytes + 4);
+}
+
+TEST(MacroOutput, OnePrintOfManyLargeValuesStopsAtTheOutputLimit) {
+    MacroEngine engine;
+    std::string output;
+    EXPECT_FALSE(
+        engine.Run("local s = string.rep('q', 4000000) local t = {} for i = 1, 200 do t[i] = s end "
+                   "print(table.unpack(t))",
+                   output));
+    EXPECT_EQ(output.rfind("salida del macro demasiado larga (límite 1048576 bytes)\n", 0), 0u);
+    EXPECT_LT(output.size(), kMacroErrorTextLimitBytes);
+}
+
+TEST(MacroOutput, AHugeErrorTextIsCut) {
+    MacroEngine engine;
+    std::string output;
+    EXPECT_FALSE(engine.Run("error(string.rep('e', 1000000))", output));
+    EXPECT_EQ(output.size(), kMacroErrorTextLimitBytes + 4);
+    EXPECT_THAT(output, ::testing::EndsWith("eee...\n"));
+}
+
+TEST(MacroRun, ResultsAndErrorTexts) {
+    MacroEngine engine;
+    RunResult r = RunMacro(engine, "");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.output, "");
+
+    r = RunMacro(engine, "local x = 1\nerror('boom')");
+    EXPECT_FALSE(r.ok);
+    EXPECT_THAT(r.output, StartsWith("[string \"local x = 1...\"]:2: boom\nstack traceback:\n"));
+    EXPECT_THAT(r.output, ::testing::EndsWith("\n"));
+
+    r = RunMacro(engine, "error({})");
+    EXPECT_FALSE(r.ok);
+    EXPECT_THAT(r.output, StartsWith(std::string(kUnknownErrorHandlerText) + "\nstack traceback:\n"));
+
+    // A compile error: the compiler's message only, no traceback.
+    r = RunMacro(engine, "x = = 1");
+    EXPECT_FALSE(r.ok);
+    EXPECT_THAT(r.output, StartsWith("[string \"x = = 1\"]:1:"));
+    EXPECT_THAT(r.output, Not(HasSubstr("traceback")));
+}
+
+TEST(MacroRun, NothingSurvivesFromOneRunToTheNext) {
+    MacroEngine engine;
+    EXPECT_TRUE(RunMacro(engine, "leftover = 1 string.extra = 2").ok);
+    const RunResult r = RunMacro(engine, "Message(tostring(leftover)) Message(tostring(string.extra))");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.output, "nil\nnil\n");
+}
+
+TEST(MacroRun, WithoutAHostTheApiIsNotRegistered) {
+    MacroEngine engine;
+    const RunResult r =
+        RunMacro(engine, "Message(type(MoveTo)) Message(type(GetPos)) Message(type(Message))");
+    EXPECT_EQ(r.output, "nil\nnil\nfunction\n");
+    FakeMacroHost host;
+    engine.SetHost(&host);
+    EXPECT_EQ(RunMacro(engine, "Message(type(MoveTo)) Message(type(WaitForResume))").output,
+              "function\nfunction\n");
+}
+
+TEST(MacroRun, GrowingMemoryFailsCleanly) {
+    MacroEngine engine;
+    for (const char* code : {"local s = 'x' while true do s = s .. s end",
+                             "local t = {} for i = 1, 1e9 do t[i] = i end", "local s = string.rep('x', 1e9)",
+                             "local t = {} while true do t[#t + 1] = string.rep('y', 1000) .. #t end"}) {
+        const RunResult r = RunMacro(engine, code);
+        EXPECT_FALSE(r.ok) << code;
+        EXPECT_THAT(r.output, HasSubstr("not enough memory")) << code;
+        EXPECT_FALSE(engine.IsBusy());
+    }
+    const RunResult after = RunMacro(engine, "Message(#string.rep('a', 1000))");
+    EXPECT_TRUE(after.ok);
+    EXPECT_EQ(after.output, "1000\n");
+}
+
+TEST(MacroRun, AnAbortWhileIdleIsForgotten) {
+    MacroEngine engine;
+    engine.RequestAbort();
+    // Far more than the watchdog's count of instructions.
+    const RunResult r = RunMacro(engine, "local n = 0 for i = 1, 100000 do n = n + i end Message(n)");
+    EXPECT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(r.output, "5000050000\n");
+    EXPECT_FALSE(engine.AbortRequested());
+}
+
+TEST(MacroRun, AnAbortSinceTheCallersStartKeepsTheMacroFromStarting) {
+    FakeMacroHost host;
+    MacroEngine engine;
+    engine.SetHost(&host);
+    const std::uint64_t generation = engine.AbortGeneration();
+    engine.RequestAbort();  // the cancel lands before the run begins
+    std::string output;
+    EXPECT_FALSE(engine.Run("SetTorch(true)", output, generation));
+    EXPECT_EQ(output, "macro abortado\n");
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(engine.AbortRequested());
+    EXPECT_FALSE(engine.IsBusy());
+
+    // A generation taken after the abort runs normally.
+    output.clear();
+    EXPECT_TRUE(engine.Run("SetTorch(true)", output, engine.AbortGeneration())) << output;
+    EXPECT_EQ(host.torchSets, std::vector<bool>{true});
+}
+
+TEST(MacroChunkNameRule, FirstBytesWithEllipsisWhenLonger) {
+    EXPECT_EQ(MacroChunkName(""), "");
+    const std::string exact(kMacroChunkNameBytes, 'a');
+    EXPECT_EQ(MacroChunkName(exact), exact);
+    EXPECT_EQ(MacroChunkName(exact + "b"), exact + "...");
+}
+
+TEST(MacroCheckSyntax, CompilesWithoutRunning) {
+    FakeMacroHost host;
+    MacroEngine engine;
+    engine.SetHost(&host);
+    std::string error = "untouched";
+    EXPECT_TRUE(engine.CheckSyntax("undefinedFunction() SetTorch(true) while true do end", error));
+    EXPECT_EQ(error, "untouched");
+    EXPECT_TRUE(host.calls.empty());
+
+    EXPECT_FALSE(engine.CheckSyntax("if x then\n  y()\n", error));
+    EXPECT_THAT(error, HasSubstr("]:3:"));
+    EXPECT_THAT(error, HasSubstr("'end' expected"));
+    EXPECT_NE(error.back(), '\n');
+
+    // The run's flags are not touched.
+    engine.RequestAbort();
+    EXPECT_FALSE(engine.CheckSyntax("x = = 1", error));
+    EXPECT_THAT(error, StartsWith("[string \"x = = 1\"]:1:"));
+    EXPECT_TRUE(engine.AbortRequested());
+    EXPECT_FALSE(engine.IsBusy());
+}
+
+TEST(LuaBindingNumbers, RoundingAndRange) {
+    EXPECT_EQ(RoundToInteger(2.5), 3);
+    EXPECT_EQ(RoundToInteger(-2.5), -3);
+    EXPECT_EQ(RoundToInteger(2.4999), 2);
+    EXPECT_EQ(RoundToInteger(1e300), INT64_MAX);
+    EXPECT_EQ(RoundToInteger(-1e300), INT64_MIN);
+    EXPECT_EQ(ClampToInt(INT64_C(1) << 40), INT32_MAX);
+    EXPECT_EQ(ClampToInt(-(INT64_C(1) << 40)), INT32_MIN);
+    EXPECT_EQ(ClampToInt(-7), -7);
+    EXPECT_TRUE(IsMacroFinite(3.4e38));
+    EXPECT_FALSE(IsMacroFinite(3.5e38));  // infinite once sent as a 32-bit float
+    EXPECT_FALSE(IsMacroFinite(HUGE_VAL));
+    EXPECT_FALSE(IsMacroFinite(-HUGE_VAL));
+    EXPECT_FALSE(IsMacroFinite(std::nan("")));
+}
+
+}  // namespace
