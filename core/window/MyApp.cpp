@@ -1,15 +1,77 @@
 #include "core/window/MyApp.h"
 
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <string>
+#include <vector>
+
 #include "core/AppIdentity.h"
+#include "core/PreviousRunLogs.h"
+#include "core/StartCommand.h"
+#include "core/window/StartModes.h"
 #include "job/MyFrame.h"
+#include "platform/TimerResolution.h"
+#include "platform/WindowActivation.h"
+
+namespace {
+
+std::vector<std::string> Utf8Arguments(const wxArrayString& args) {
+    std::vector<std::string> out;
+    out.reserve(args.size());
+    for (const wxString& arg : args) out.emplace_back(arg.utf8_str());
+    return out;
+}
+
+// The lock "Zelka-<login name>" in the toolkit's default place (the home folder). A lock that
+// cannot be made counts as the only instance, and says nothing to the operator.
+std::unique_ptr<wxSingleInstanceChecker> TakeInstanceLock(bool& anotherRunning) {
+    wxLogNull quiet;
+    auto checker = std::make_unique<wxSingleInstanceChecker>();
+    anotherRunning =
+        checker->Create(wxString::Format("Zelka-%s", wxGetUserId())) && checker->IsAnotherRunning();
+    return checker;
+}
+
+}  // namespace
 
 bool MyApp::OnInit() {
+    BeginTimerResolution();
+    const StartCommand command = ParseStartCommand(Utf8Arguments(argv.GetArguments()));
+
+    // The previous run's logs may be the live files of a console that is running: they are
+    // deleted only while this process holds the instance lock. The lock is taken before the
+    // modes so that a mode run alone still starts from clean logs.
+    bool anotherRunning = false;
+    instanceChecker.reset();
+    instanceChecker = TakeInstanceLock(anotherRunning);
+    if (!anotherRunning) DeletePreviousRunLogs();
+
+    if (command.mode != StartMode::Normal) {
+        // A mode is not a console: it must not keep one from starting while it works, nor leave
+        // its lock file behind when it ends the process directly.
+        instanceChecker.reset();
+        RunStartMode(command);
+    }
+
+    if (anotherRunning) {
+        ActivateWindowByTitle(kTitleBanner);
+        // The toolkit runs no exit step when start-up fails.
+        EndTimerResolution();
+        return false;
+    }
+
     auto* frame = new MyFrame(wxString::FromUTF8(kTitleBanner), wxPoint(200, 40), wxSize(1280, 800));
     g_mainFrame = frame;
     frame->Show(true);
     return true;
 }
 
-int MyApp::OnExit() { return wxApp::OnExit(); }
+int MyApp::OnExit() {
+    EndTimerResolution();
+    return wxApp::OnExit();
+}
 
-MyApp::~MyApp() { instanceChecker.reset(); }
+MyApp::~MyApp() {
+    instanceChecker.reset();
+}
