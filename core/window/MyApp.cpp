@@ -23,14 +23,19 @@ std::vector<std::string> Utf8Arguments(const wxArrayString& args) {
     return out;
 }
 
-// The lock "Zelka-<login name>" in the toolkit's default place (the home folder). A lock that
-// cannot be made counts as the only instance, and says nothing to the operator.
-std::unique_ptr<wxSingleInstanceChecker> TakeInstanceLock(bool& anotherRunning) {
+enum class InstanceLock {
+    Held,            // this process holds the per-user lock
+    AnotherRunning,  // another instance holds it
+    Unavailable,     // no lock could be made: this counts as the only instance, but holds nothing
+};
+
+// The lock "Zelka-<login name>" in the toolkit's default place (the home folder). Failures say
+// nothing to the operator.
+InstanceLock TakeInstanceLock(std::unique_ptr<wxSingleInstanceChecker>& checker) {
     wxLogNull quiet;
-    auto checker = std::make_unique<wxSingleInstanceChecker>();
-    anotherRunning =
-        checker->Create(wxString::Format("Zelka-%s", wxGetUserId())) && checker->IsAnotherRunning();
-    return checker;
+    checker = std::make_unique<wxSingleInstanceChecker>();
+    if (!checker->Create(wxString::Format("Zelka-%s", wxGetUserId()))) return InstanceLock::Unavailable;
+    return checker->IsAnotherRunning() ? InstanceLock::AnotherRunning : InstanceLock::Held;
 }
 
 }  // namespace
@@ -42,10 +47,9 @@ bool MyApp::OnInit() {
     // The previous run's logs may be the live files of a console that is running: they are
     // deleted only while this process holds the instance lock. The lock is taken before the
     // modes so that a mode run alone still starts from clean logs.
-    bool anotherRunning = false;
     instanceChecker.reset();
-    instanceChecker = TakeInstanceLock(anotherRunning);
-    if (!anotherRunning) DeletePreviousRunLogs();
+    const InstanceLock lock = TakeInstanceLock(instanceChecker);
+    if (lock == InstanceLock::Held) DeletePreviousRunLogs();
 
     if (command.mode != StartMode::Normal) {
         // A mode is not a console: it must not keep one from starting while it works, nor leave
@@ -54,7 +58,7 @@ bool MyApp::OnInit() {
         RunStartMode(command);
     }
 
-    if (anotherRunning) {
+    if (lock == InstanceLock::AnotherRunning) {
         ActivateWindowByTitle(kTitleBanner);
         // The toolkit runs no exit step when start-up fails.
         EndTimerResolution();

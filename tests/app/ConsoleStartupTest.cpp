@@ -162,4 +162,15 @@ TEST_F(ConsoleStartup, LogsOfARunningConsoleSurviveASecondLaunchAndAMode) {
     EXPECT_TRUE(fs::exists(work / "selftest_arcmon_result.txt")) << "the mode still did its work";
 }
 
+TEST_F(ConsoleStartup, WithoutAPlaceForTheLockTheConsoleStartsButDeletesNoLogs) {
+    SeedFiles("maybe someone's live log\n");
+    home = dir / "missing-home";  // the lock file cannot be created there
+    auto console = Launch({});
+    apptest::XProbe x(xserver.Display());
+    ASSERT_TRUE(x.Connected());
+    ASSERT_NE(x.WaitForTopLevel(kTitleBanner, *console, kWindowWait), 0u) << Output(1);
+    for (const char* name : kPreviousRunLogs)
+        EXPECT_EQ(testsupport::ReadFile(work / name), "maybe someone's live log\n") << name;
+}
+
 }  // namespace
