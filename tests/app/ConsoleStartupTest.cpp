@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/AppIdentity.h"
+#include "motion/ArcMonitor.h"
 #include "tests/app/ProcessHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -75,17 +76,11 @@ protected:
 TEST_F(ConsoleStartup, SelfTestModeWritesItsResultExitsZeroAndClearsOldLogsWhenAlone) {
     SeedFiles("previous run\n");
     ASSERT_EQ(Run({"--selftest-arcmon"}), 0) << Output(1);
-    EXPECT_EQ(testsupport::ReadFile(work / "selftest_arcmon_result.txt"),
-              "PASS\n"
-              "OK    corte sano (sin trip, healthy)\n"
-              "OK    no-fire (grace 1.5 s) - trip=2 a t=1500 ms\n"
-              "OK    arco perdido (colapso, sin delay)\n"
-              "OK    M5 reciente (apagado normal, sin trip)\n"
-              "OK    OCV: pico breve no, sostenido si\n"
-              "OK    VD muda = sensor caido (no culpa al arco)\n"
-              "OK    colision (probe activo cortando)\n"
-              "OK    solo-Z desarma; rearme y trip posterior\n"
-              "OK    traverse antorcha OFF (sin trip)\n");
+    // Exactly "PASS", a line feed and the self test's own report (its wording is pinned by the
+    // motion tests).
+    std::string report;
+    ASSERT_TRUE(RunArcMonitorSelfTest(report));
+    EXPECT_EQ(testsupport::ReadFile(work / "selftest_arcmon_result.txt"), "PASS\n" + report);
     for (const char* name : kPreviousRunLogs) EXPECT_FALSE(fs::exists(work / name)) << name;
     EXPECT_EQ(testsupport::ReadFile(work / "feed_crash.txt"), "[CRASH]\tkept\n");
     EXPECT_FALSE(fs::exists(LockFile())) << "a mode leaves no lock behind";

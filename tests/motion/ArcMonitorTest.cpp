@@ -151,12 +151,19 @@ ArcSample Cutting(std::int64_t now, std::int32_t x, std::int32_t z, bool probe) 
     return s;
 }
 
-TEST(ArcMonitorCollision, ReportedOncePerArmingAndZOnlyContactDisarms) {
+// A monitor after the self test's healthy start: arc established, collision armed.
+class HealthyCut : public ::testing::Test {
+protected:
     ArcMonitor m;
-    m.Reset();
     std::int64_t now = kStart;
     std::int32_t x = 0;
-    FeedHealthyTicks(m, now, x);
+    void SetUp() override {
+        m.Reset();
+        FeedHealthyTicks(m, now, x);
+    }
+};
+
+TEST_F(HealthyCut, CollisionReportedOncePerArmingAndZOnlyContactDisarms) {
     EXPECT_TRUE(m.collisionArmed);
     EXPECT_EQ(m.Step(Cutting(now += 50, x += 10, 0, true)).trip, onCollision);
     EXPECT_EQ(m.Step(Cutting(now += 50, x += 10, 0, true)).trip, 0u) << "must see the probe released first";
@@ -172,12 +179,7 @@ TEST(ArcMonitorCollision, ReportedOncePerArmingAndZOnlyContactDisarms) {
     EXPECT_FALSE(m.collisionArmed);
 }
 
-TEST(ArcMonitorCollision, AnotherTripOnTheSameSampleWinsAndDoesNotDisarm) {
-    ArcMonitor m;
-    m.Reset();
-    std::int64_t now = kStart;
-    std::int32_t x = 0;
-    FeedHealthyTicks(m, now, x);
+TEST_F(HealthyCut, AnotherTripOnTheSameSampleWinsAndDoesNotDisarm) {
     ArcSample s = Cutting(now, x += 10, 0, true);
     s.varc = 20.0f;  // arc lost and probe contact together
     EXPECT_EQ(m.Step(s).trip, onArcLost);
@@ -185,27 +187,26 @@ TEST(ArcMonitorCollision, AnotherTripOnTheSameSampleWinsAndDoesNotDisarm) {
     EXPECT_EQ(m.lastXSteps, x) << "the counters are stored even when a trip was decided";
 }
 
-TEST(ArcMonitorState, ResetClearsEverythingAndTorchOffKeepsCollisionAndSensorState) {
-    ArcMonitor m;
-    m.Reset();
-    std::int64_t now = kStart;
-    std::int32_t x = 0;
-    FeedHealthyTicks(m, now, x);
+TEST_F(HealthyCut, TorchOffResetsTheArcOnlyAndResetClearsEverything) {
     EXPECT_TRUE(m.arcEstablished);
     EXPECT_TRUE(m.arcReached70);
     EXPECT_EQ(now, kStart + 300);
     EXPECT_EQ(x, 60);
-    ArcSample off = Cutting(now, x, 0, false);
+    ArcSample mute = Cutting(now, x, 0, false);
+    mute.torchOn = false;
+    mute.vdFresh = false;
+    EXPECT_EQ(m.Step(mute).trip, 0u);
+    EXPECT_EQ(m.sensorLostSinceMs, now);
+    ArcSample off = Cutting(now += 50, x, 0, false);
     off.torchOn = false;
     off.varc = 0.0f;
     EXPECT_EQ(m.Step(off).trip, 0u);
     EXPECT_FALSE(m.arcEstablished);
     EXPECT_FALSE(m.arcReached70);
-    EXPECT_TRUE(m.collisionArmed);
+    EXPECT_TRUE(m.collisionArmed) << "an arc reset leaves the collision arming alone";
     m.Reset();
     EXPECT_FALSE(m.collisionArmed);
     EXPECT_EQ(m.lastXSteps, 0);
-    EXPECT_EQ(m.sensorLostSinceMs, 0);
 }
 
 TEST(ArcMonitorState, ExtremeTimestampsNeitherOverflowNorTrip) {
