@@ -65,9 +65,7 @@ bool MyApp::OnInit() {
         return false;
     }
 
-    auto* frame = new MyFrame(wxString::FromUTF8(kTitleBanner), wxPoint(200, 40), wxSize(1280, 800));
-    g_mainFrame = frame;
-    frame->Show(true);
+    CreateMainFrame()->Show(true);
     return true;
 }
 

@@ -9,17 +9,16 @@
 #include "job/MyFrame.h"
 #include "platform/ProcessExit.h"
 
-namespace {
-
-// Built completely but never shown.
-MyFrame* CreateHiddenMainFrame() {
+MyFrame* CreateMainFrame() {
     auto* frame = new MyFrame(wxString::FromUTF8(kTitleBanner), wxPoint(200, 40), wxSize(1280, 800));
     g_mainFrame = frame;
     return frame;
 }
 
+namespace {
+
 [[noreturn]] void RunDumpUi(const std::string& path) {
-    MyFrame* frame = CreateHiddenMainFrame();
+    MyFrame* frame = CreateMainFrame();
     {
         std::ofstream out(path, std::ios::out | std::ios::trunc);
         if (out.is_open()) DumpWindowTree(out, *frame, 0);
@@ -28,7 +27,7 @@ MyFrame* CreateHiddenMainFrame() {
 }
 
 [[noreturn]] void RunPlanTest(const StartCommand& command) {
-    CreateHiddenMainFrame();
+    CreateMainFrame();
     // The plan test comes with the motion planner; until then the mode says so and fails.
     std::cerr << "zelka: --plantest " << command.gcodeFile << " " << command.outputBase
               << ": the plan test is not available in this build\n";
