@@ -46,6 +46,11 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 add_library(glib_dep INTERFACE IMPORTED GLOBAL)
 target_link_libraries(glib_dep INTERFACE PkgConfig::GLIB)
 
+# The single-instance hand-over finds and raises the first window over X11.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+add_library(x11_dep INTERFACE IMPORTED GLOBAL)
+target_link_libraries(x11_dep INTERFACE PkgConfig::X11)
+
 find_package(GTest REQUIRED)
 if(ZELKA_BENCH)
   find_package(benchmark REQUIRED)

@@ -126,10 +126,11 @@ void LogCrashLine(std::string_view text) {
 }
 
 void LogThcLine(float arcVoltage, std::uint8_t thcByte, std::int32_t zSteps, std::uint16_t feed) {
-    // Zero point: the first THC line of the run, by the wall clock.
-    static const std::int64_t zeroMs = UtcNowMs();
+    // Zero point: the first THC line of the run. The column is a duration, so it is measured on
+    // the monotonic clock: a step of the wall clock must not make it jump or go negative.
+    static const std::int64_t zeroMs = MonotonicMs();
     DiagLog.WithOpenStream([&](std::ostream& out) {
-        out << "[THC]\t" << (UtcNowMs() - zeroMs) << '\t' << arcVoltage << "V\t"
+        out << "[THC]\t" << (MonotonicMs() - zeroMs) << '\t' << arcVoltage << "V\t"
             << ((thcByte & 0x01) ? "ACT" : "---") << '\t' << ((thcByte & 0x02) ? "ARC" : "---") << '\t'
             << ((thcByte & 0x04) ? "RX" : "---") << '\t' << zSteps << '\t' << feed << '\n';
     });

@@ -1,15 +1,79 @@
 #include "core/window/MyApp.h"
 
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <string>
+#include <vector>
+
 #include "core/AppIdentity.h"
+#include "core/PreviousRunLogs.h"
+#include "core/StartCommand.h"
+#include "core/window/StartModes.h"
 #include "job/MyFrame.h"
+#include "platform/TimerResolution.h"
+#include "platform/WindowActivation.h"
+
+namespace {
+
+std::vector<std::string> Utf8Arguments(const wxArrayString& args) {
+    std::vector<std::string> out;
+    out.reserve(args.size());
+    for (const wxString& arg : args) out.emplace_back(arg.utf8_str());
+    return out;
+}
+
+enum class InstanceLock {
+    Held,            // this process holds the per-user lock
+    AnotherRunning,  // another instance holds it
+    Unavailable,     // no lock could be made: this counts as the only instance, but holds nothing
+};
+
+// The lock "Zelka-<login name>" in the toolkit's default place (the home folder). Failures say
+// nothing to the operator.
+InstanceLock TakeInstanceLock(std::unique_ptr<wxSingleInstanceChecker>& checker) {
+    wxLogNull quiet;
+    checker = std::make_unique<wxSingleInstanceChecker>();
+    if (!checker->Create(wxString::Format("Zelka-%s", wxGetUserId()))) return InstanceLock::Unavailable;
+    return checker->IsAnotherRunning() ? InstanceLock::AnotherRunning : InstanceLock::Held;
+}
+
+}  // namespace
 
 bool MyApp::OnInit() {
-    auto* frame = new MyFrame(wxString::FromUTF8(kTitleBanner), wxPoint(200, 40), wxSize(1280, 800));
-    g_mainFrame = frame;
-    frame->Show(true);
+    BeginTimerResolution();
+    const StartCommand command = ParseStartCommand(Utf8Arguments(argv.GetArguments()));
+
+    // The previous run's logs may be the live files of a console that is running: they are
+    // deleted only while this process holds the instance lock. The lock is taken before the
+    // modes so that a mode run alone still starts from clean logs.
+    instanceChecker.reset();
+    const InstanceLock lock = TakeInstanceLock(instanceChecker);
+    if (lock == InstanceLock::Held) DeletePreviousRunLogs();
+
+    if (command.mode != StartMode::Normal) {
+        // A mode is not a console: it must not keep one from starting while it works, nor leave
+        // its lock file behind when it ends the process directly.
+        instanceChecker.reset();
+        RunStartMode(command);
+    }
+
+    if (lock == InstanceLock::AnotherRunning) {
+        ActivateWindowByTitle(kTitleBanner);
+        // The toolkit runs no exit step when start-up fails.
+        EndTimerResolution();
+        return false;
+    }
+
+    CreateMainFrame()->Show(true);
     return true;
 }
 
-int MyApp::OnExit() { return wxApp::OnExit(); }
+int MyApp::OnExit() {
+    EndTimerResolution();
+    return wxApp::OnExit();
+}
 
-MyApp::~MyApp() { instanceChecker.reset(); }
+MyApp::~MyApp() {
+    instanceChecker.reset();
+}

@@ -1,10 +1,10 @@
 // The console's application object.
 #pragma once
 
-#include <memory>
-
 #include <wx/app.h>
 #include <wx/snglinst.h>
+
+#include <memory>
 
 class MyApp : public wxApp {
 public:
@@ -13,5 +13,6 @@ public:
     ~MyApp() override;
 
 private:
+    // Holds the per-user instance lock for the life of the application object.
     std::unique_ptr<wxSingleInstanceChecker> instanceChecker;
 };

@@ -1,0 +1,52 @@
+#include "core/window/StartModes.h"
+
+#include <fstream>
+#include <iostream>
+
+#include "core/AppIdentity.h"
+#include "core/ArcSelfTestMode.h"
+#include "core/window/WindowTreeDump.h"
+#include "job/MyFrame.h"
+#include "platform/ProcessExit.h"
+
+MyFrame* CreateMainFrame() {
+    auto* frame = new MyFrame(wxString::FromUTF8(kTitleBanner), wxPoint(200, 40), wxSize(1280, 800));
+    g_mainFrame = frame;
+    return frame;
+}
+
+namespace {
+
+[[noreturn]] void RunDumpUi(const std::string& path) {
+    MyFrame* frame = CreateMainFrame();
+    {
+        std::ofstream out(path, std::ios::out | std::ios::trunc);
+        if (out.is_open()) DumpWindowTree(out, *frame, 0);
+    }
+    EndProcessNow(0);  // also when the file did not open
+}
+
+[[noreturn]] void RunPlanTest(const StartCommand& command) {
+    CreateMainFrame();
+    // The plan test comes with the motion planner; until then the mode says so and fails.
+    std::cerr << "zelka: --plantest " << command.gcodeFile << " " << command.outputBase
+              << ": the plan test is not available in this build\n";
+    EndProcessNow(1);
+}
+
+}  // namespace
+
+void RunStartMode(const StartCommand& command) {
+    switch (command.mode) {
+        case StartMode::DumpUi:
+            RunDumpUi(command.dumpFile);
+        case StartMode::ArcMonitorSelfTest:
+            EndProcessNow(RunArcSelfTestMode());
+        case StartMode::PlanTest:
+            RunPlanTest(command);
+        case StartMode::Normal:
+            break;
+    }
+    std::cerr << "zelka: no command-line mode to run\n";
+    EndProcessNow(2);
+}

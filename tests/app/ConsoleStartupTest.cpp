@@ -1,0 +1,171 @@
+// The real console executable at start-up: its command-line modes, one instance per user with the
+// hand-over to the first window, and the previous run's logs. Each test has its own working
+// folder, HOME and X server; every process it starts is killed and reaped.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "core/AppIdentity.h"
+#include "motion/ArcMonitor.h"
+#include "tests/app/ProcessHarness.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using apptest::ChildProcess;
+
+constexpr auto kEndWait = 60s;  // generous bounds: only a hang gets near them
+constexpr auto kWindowWait = 60s;
+
+const char* const kPreviousRunLogs[] = {"Zelka_ArcLog.txt", "Zelka_PauseLog.txt", "Zelka_CommandLog.txt",
+                                        "Zelka_DiagLog.txt", "Zelka_MandoLog.txt"};
+
+class ConsoleStartup : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    fs::path work = dir / "work";
+    fs::path home = dir / "home";
+    apptest::PrivateXServer xserver;
+    std::string exe = apptest::ConsoleExecutable();
+    int launches = 0;
+
+    void SetUp() override {
+        ASSERT_FALSE(exe.empty()) << "ZELKA_EXE is not set";
+        ASSERT_FALSE(xserver.Display().empty()) << "Xvfb did not start";
+        fs::create_directories(work);
+        fs::create_directories(home);
+    }
+
+    std::unique_ptr<ChildProcess> Launch(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const fs::path output = dir / ("output-" + std::to_string(++launches) + ".txt");
+        return std::make_unique<ChildProcess>(argv, work,
+                                              apptest::ConsoleEnvironment(home, xserver.Display()), output);
+    }
+
+    // Runs to its end; the exit code, or -1 when it hung or died by a signal (it is killed then).
+    int Run(const std::vector<std::string>& args) {
+        auto child = Launch(args);
+        const std::optional<int> code = child->WaitExit(kEndWait);
+        return code.value_or(-1);
+    }
+
+    std::string Output(int launch) const {
+        return testsupport::ReadFile(dir / ("output-" + std::to_string(launch) + ".txt"));
+    }
+
+    void SeedFiles(const std::string& content) {
+        for (const char* name : kPreviousRunLogs) testsupport::WriteFile(work / name, content);
+        testsupport::WriteFile(work / "feed_crash.txt", "[CRASH]\tkept\n");
+    }
+
+    fs::path LockFile() const {
+        const passwd* pw = getpwuid(getuid());
+        return home / (std::string("Zelka-") + (pw ? pw->pw_name : ""));
+    }
+};
+
+TEST_F(ConsoleStartup, SelfTestModeWritesItsResultExitsZeroAndClearsOldLogsWhenAlone) {
+    SeedFiles("previous run\n");
+    ASSERT_EQ(Run({"--selftest-arcmon"}), 0) << Output(1);
+    // Exactly "PASS", a line feed and the self test's own report (its wording is pinned by the
+    // motion tests).
+    std::string report;
+    ASSERT_TRUE(RunArcMonitorSelfTest(report));
+    EXPECT_EQ(testsupport::ReadFile(work / "selftest_arcmon_result.txt"), "PASS\n" + report);
+    for (const char* name : kPreviousRunLogs) EXPECT_FALSE(fs::exists(work / name)) << name;
+    EXPECT_EQ(testsupport::ReadFile(work / "feed_crash.txt"), "[CRASH]\tkept\n");
+    EXPECT_FALSE(fs::exists(LockFile())) << "a mode leaves no lock behind";
+}
+
+TEST_F(ConsoleStartup, DumpUiWritesTheWindowTreeAndExitsZero) {
+    ASSERT_EQ(Run({"--dumpui", "tree.txt"}), 0) << Output(1);
+    std::istringstream tree(testsupport::ReadFile(work / "tree.txt"));
+    std::string line;
+    ASSERT_TRUE(std::getline(tree, line));
+    EXPECT_EQ(line, std::string("wxFrame | ") + kTitleBanner);
+    // Every further line is a child: indented by two spaces per level, one level deeper at most.
+    size_t depth = 0;
+    const std::regex shape(R"((( {2})*)\S+ \| .*)");
+    while (std::getline(tree, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+        const size_t d = m[1].length() / 2;
+        EXPECT_GE(d, 1u) << line;
+        EXPECT_LE(d, depth + 1) << line;
+        depth = d;
+    }
+
+    // A file that cannot be opened is not written; the exit code stays 0.
+    EXPECT_EQ(Run({"--dumpui", "missing/folder/tree.txt"}), 0) << Output(2);
+    EXPECT_FALSE(fs::exists(work / "missing"));
+}
+
+TEST_F(ConsoleStartup, DumpUiWithoutFileStartsTheConsole) {
+    auto console = Launch({"--dumpui"});
+    apptest::XProbe x(xserver.Display());
+    ASSERT_TRUE(x.Connected());
+    EXPECT_NE(x.WaitForTopLevel(kTitleBanner, *console, kWindowWait), 0u) << Output(1);
+    EXPECT_TRUE(console->Running());
+}
+
+TEST_F(ConsoleStartup, SecondInstanceEndsAndRaisesTheFirstWindow) {
+    auto first = Launch({});
+    apptest::XProbe x(xserver.Display());
+    ASSERT_TRUE(x.Connected());
+    const unsigned long window = x.WaitForTopLevel(kTitleBanner, *first, kWindowWait);
+    ASSERT_NE(window, 0u) << Output(1);
+    EXPECT_TRUE(fs::exists(LockFile()));
+
+    // Something else covers the console; with no window manager, a raise shows in the stacking.
+    const unsigned long cover = x.CreateWindowOnTop();
+    ASSERT_TRUE(x.IsAbove(cover, window));
+
+    const int second = Run({});
+    EXPECT_NE(second, -1) << "the second instance must end by itself";
+    EXPECT_NE(second, 0) << "a start-up that hands over is a failed start";
+    EXPECT_TRUE(first->Running()) << "the first instance keeps running";
+    EXPECT_TRUE(x.IsAbove(window, cover)) << "the first instance's window was found and raised";
+    EXPECT_TRUE(fs::exists(LockFile())) << "the second instance must not remove the first one's lock";
+}
+
+TEST_F(ConsoleStartup, LogsOfARunningConsoleSurviveASecondLaunchAndAMode) {
+    SeedFiles("previous run\n");
+    auto first = Launch({});
+    apptest::XProbe x(xserver.Display());
+    ASSERT_TRUE(x.Connected());
+    ASSERT_NE(x.WaitForTopLevel(kTitleBanner, *first, kWindowWait), 0u) << Output(1);
+    // The console that holds the lock cleared the previous run's logs and kept the crash log.
+    for (const char* name : kPreviousRunLogs) EXPECT_FALSE(fs::exists(work / name)) << name;
+    EXPECT_TRUE(fs::exists(work / "feed_crash.txt"));
+
+    // Now they are the running console's own logs.
+    SeedFiles("live\n");
+    EXPECT_NE(Run({}), 0) << Output(2);
+    EXPECT_EQ(Run({"--selftest-arcmon"}), 0) << Output(3);
+    EXPECT_EQ(Run({"--dumpui", "tree.txt"}), 0) << Output(4);
+    for (const char* name : kPreviousRunLogs) EXPECT_EQ(testsupport::ReadFile(work / name), "live\n") << name;
+    EXPECT_TRUE(first->Running());
+    EXPECT_TRUE(fs::exists(work / "selftest_arcmon_result.txt")) << "the mode still did its work";
+}
+
+TEST_F(ConsoleStartup, WithoutAPlaceForTheLockTheConsoleStartsButDeletesNoLogs) {
+    SeedFiles("maybe someone's live log\n");
+    home = dir / "missing-home";  // the lock file cannot be created there
+    auto console = Launch({});
+    apptest::XProbe x(xserver.Display());
+    ASSERT_TRUE(x.Connected());
+    ASSERT_NE(x.WaitForTopLevel(kTitleBanner, *console, kWindowWait), 0u) << Output(1);
+    for (const char* name : kPreviousRunLogs)
+        EXPECT_EQ(testsupport::ReadFile(work / name), "maybe someone's live log\n") << name;
+}
+
+}  // namespace
