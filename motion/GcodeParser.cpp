@@ -39,6 +39,21 @@ bool IsModalGroupCode(std::int32_t c) {
     }
 }
 
+// Plain loops: the string_view searches for a set of characters call memchr per character.
+bool HasCommentMark(std::string_view line) {
+    for (char c : line) {
+        if (c == '(' || c == ';') return true;
+    }
+    return false;
+}
+
+bool IsBlank(std::string_view text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
+
 // Inch words to millimetres; false when the product leaves the float range.
 bool ScaleToMm(OptFloat& v) {
     if (!v.present) return true;
@@ -128,11 +143,11 @@ bool GcodeParser::ParseLine(std::string_view line, std::vector<GcodeBlock>& bloc
         return false;
     }
     std::string_view text = line;
-    if (line.find_first_of("(;") != std::string_view::npos) {
+    if (HasCommentMark(line)) {
         StripCommentsInto(line, stripped);
         text = stripped;
     }
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
+    if (IsBlank(text)) return true;
 
     const OptFloat startX = lastX;
     const OptFloat startY = lastY;

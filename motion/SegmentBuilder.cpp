@@ -185,8 +185,19 @@ void ArcToChords(const MotionSegment& arc, std::vector<MotionSegment>& list) {
 }
 
 std::vector<MotionSegment> PreprocessSegments(const std::vector<MotionSegment>& segments) {
+    // Sized up front: a program's chords far outnumber its blocks, and regrowing a list of
+    // millions of segments costs more than counting them.
+    std::size_t size = 0;
+    for (const MotionSegment& s : segments) {
+        if (s.kind == 2 && s.radius > 0 && !s.isMcode && !s.isDwell) {
+            const double theta = ArcSweepAngle(s.code == 2, s.x0, s.y0, s.x1, s.y1, s.i, s.j);
+            size += std::min(ArcChordCount(std::fabs(theta), s.radius), kMaxArcChords);
+        } else {
+            size += 2;
+        }
+    }
     std::vector<MotionSegment> out;
-    out.reserve(segments.size() * 2);
+    out.reserve(size);
     for (const MotionSegment& s : segments) {
         if (s.isMcode || s.isDwell) {
             out.push_back(s);
