@@ -33,52 +33,74 @@ struct Program {
     int lines = 0;
 };
 
-// Rounded rectangles with a hole each, nested on a sheet as a CAM post-processor writes them:
-// rapid over, pierce (M3, dwell), lead-in, cut with corner arcs, torch off (M5), retract.
+// Parts nested on a sheet as a CAM post-processor writes them: for each cut, a rapid over,
+// the pierce (M3, dwell, down to cut height), a lead-in, the contour of lines and arcs (a
+// flange with scalloped edges and rounded corners), torch off (M5) and retract; two round
+// holes per part.
+void AddPierce(std::string& s, int& n, double x, double y) {
+    Add(s, n, "G0 X%.4f Y%.4f", x, y);
+    Add(s, n, "G0 Z3.8000");
+    Add(s, n, "M3");
+    Add(s, n, "G4 P0.4");
+    Add(s, n, "G1 Z1.5000 F1000");
+}
+
+void AddRetract(std::string& s, int& n) {
+    Add(s, n, "M5");
+    Add(s, n, "G0 Z10.0000");
+}
+
 Program MakePlasmaProgram(int parts) {
     Program p;
     std::string& s = p.text;
     int& n = p.lines;
-    s.reserve(static_cast<std::size_t>(parts) * 700);
+    s.reserve(static_cast<std::size_t>(parts) * 2000);
     Add(s, n, "(plasma job: %d parts, 6 mm mild steel)", parts);
     Add(s, n, "G21 G90 G17");
     Add(s, n, "G0 Z10.0000");
+    const double w = 120.25, h = 80.5, r = 6.35;
+    const int scallops = 6;  // along each long side
     for (int k = 0; k < parts; ++k) {
-        const double x = 10.0 + (k % 40) * 61.3125, y = 10.0 + (k / 40 % 40) * 43.0625;
-        const double w = 50.25, h = 32.5, r = 4.75;
-        Add(s, n, "G0 X%.4f Y%.4f", x - 3, y + h / 2);
-        Add(s, n, "G0 Z3.8000");
-        Add(s, n, "M3 (torch on)");
-        Add(s, n, "G4 P0.4");
-        Add(s, n, "G1 Z1.5000 F1000");
+        const double x = 10.0 + (k % 20) * 131.125, y = 10.0 + (k / 20 % 30) * 91.0625;
+        // Outer contour, clockwise from the middle of the left side.
+        AddPierce(s, n, x - 4, y + h / 2);
         Add(s, n, "G1 X%.4f Y%.4f F2500", x, y + h / 2);
         Add(s, n, "G1 X%.4f Y%.4f", x, y + h - r);
         Add(s, n, "G2 X%.4f Y%.4f I%.4f J0.0000", x + r, y + h, r);
+        const double pitch = (w - 2 * r) / scallops;
+        for (int m = 0; m < scallops; ++m) {
+            const double a = x + r + m * pitch;
+            Add(s, n, "G1 X%.4f Y%.4f", a + pitch * 0.25, y + h);
+            Add(s, n, "G3 X%.4f Y%.4f I%.4f J0.0000", a + pitch * 0.75, y + h, pitch * 0.25);
+        }
         Add(s, n, "G1 X%.4f Y%.4f", x + w - r, y + h);
         Add(s, n, "G2 X%.4f Y%.4f I0.0000 J%.4f", x + w, y + h - r, -r);
         Add(s, n, "G1 X%.4f Y%.4f", x + w, y + r);
         Add(s, n, "G2 X%.4f Y%.4f I%.4f J0.0000", x + w - r, y, -r);
+        for (int m = scallops - 1; m >= 0; --m) {
+            const double a = x + r + m * pitch;
+            Add(s, n, "G1 X%.4f Y%.4f", a + pitch * 0.75, y);
+            Add(s, n, "G3 X%.4f Y%.4f I%.4f J0.0000", a + pitch * 0.25, y, -pitch * 0.25);
+        }
         Add(s, n, "G1 X%.4f Y%.4f", x + r, y);
         Add(s, n, "G2 X%.4f Y%.4f I0.0000 J%.4f", x, y + r, r);
         Add(s, n, "G1 X%.4f Y%.4f", x, y + h / 2);
-        Add(s, n, "M5");
-        Add(s, n, "G0 Z10.0000");
-        Add(s, n, "G0 X%.4f Y%.4f", x + w / 2 + 6, y + h / 2);
-        Add(s, n, "G0 Z3.8000");
-        Add(s, n, "M3");
-        Add(s, n, "G4 P0.3");
-        Add(s, n, "G1 Z1.5000 F800");
-        Add(s, n, "G3 X%.4f Y%.4f I-6.0000 J0.0000 F1800", x + w / 2 + 6, y + h / 2);
-        Add(s, n, "M5");
-        Add(s, n, "G0 Z10.0000");
+        AddRetract(s, n);
+        for (int hole = 0; hole < 2; ++hole) {
+            const double cx = x + w * (hole == 0 ? 0.3 : 0.7), cy = y + h / 2, hr = 8.5;
+            AddPierce(s, n, cx + 2, cy);
+            Add(s, n, "G1 X%.4f Y%.4f F1800", cx + hr, cy);
+            Add(s, n, "G3 X%.4f Y%.4f I%.4f J0.0000", cx + hr, cy, -hr);
+            AddRetract(s, n);
+        }
     }
-    Add(s, n, "G0 X0 Y0");
+    Add(s, n, "G0 X0.0000 Y0.0000");
     Add(s, n, "M30");
     return p;
 }
 
 const Program& TheProgram() {
-    static const Program program = MakePlasmaProgram(8000);  // about 200 000 lines
+    static const Program program = MakePlasmaProgram(3000);  // about 180 000 lines
     return program;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 #include "motion/ArcGeometry.h"
@@ -54,6 +55,15 @@ struct ParseCase {
     const char* program;
     const char* expected;  // every block, " | " between them
 };
+
+// Test names show the program on one line, shortened.
+std::string OneLine(const std::string& program) {
+    std::string s;
+    for (char c : program.substr(0, 60)) s += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return s;
+}
+
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << OneLine(c.program); }
 
 class GcodeParserCases : public ::testing::TestWithParam<ParseCase> {};
 
@@ -197,6 +207,8 @@ std::string ShowProblems(const GcodeParser& parser) {
     return s;
 }
 
+void PrintTo(const ProblemCase& c, std::ostream* out) { *out << OneLine(c.program); }
+
 class GcodeParserProblems : public ::testing::TestWithParam<ProblemCase> {};
 
 TEST_P(GcodeParserProblems, RejectTheProgramAndSayWhy) {
@@ -337,6 +349,10 @@ struct RadiusCase {
     int code;
     double sx, sy, ex, ey, r;
 };
+
+void PrintTo(const RadiusCase& c, std::ostream* out) {
+    *out << "G" << c.code << " " << c.sx << "," << c.sy << " to " << c.ex << "," << c.ey << " R" << c.r;
+}
 
 class GcodeParserRadiusArcs : public ::testing::TestWithParam<RadiusCase> {};
 
