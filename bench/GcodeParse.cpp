@@ -104,7 +104,9 @@ const Program& TheProgram() {
     return program;
 }
 
-std::size_t RegexTokenize(const std::string& text) {
+// Words of every comment-free line, counted by the given tokenizer.
+template <typename CountWords>
+std::size_t Tokenize(const std::string& text, CountWords countWords) {
     std::size_t words = 0;
     std::size_t start = 0;
     std::string stripped;
@@ -112,26 +114,24 @@ std::size_t RegexTokenize(const std::string& text) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         StripCommentsInto(std::string_view(text).substr(start, end - start), stripped);
-        words += RegexGcodeWords(stripped).size();
+        words += countWords(stripped);
         start = end + 1;
     }
     return words;
 }
 
+std::size_t RegexTokenize(const std::string& text) {
+    return Tokenize(text, [](const std::string& line) { return RegexGcodeWords(line).size(); });
+}
+
 std::size_t ScannerTokenize(const std::string& text) {
-    std::size_t words = 0;
-    std::size_t start = 0;
-    std::string stripped;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        StripCommentsInto(std::string_view(text).substr(start, end - start), stripped);
+    return Tokenize(text, [](const std::string& line) {
+        std::size_t words = 0;
         std::size_t pos = 0;
         GcodeWord word;
-        while (NextGcodeWord(stripped, pos, word)) ++words;
-        start = end + 1;
-    }
-    return words;
+        while (NextGcodeWord(line, pos, word)) ++words;
+        return words;
+    });
 }
 
 // Lines a second of the regular-expression tokenizer (CPU time, best of three passes),

@@ -104,9 +104,9 @@ std::vector<GcodeBlock> GcodeParser::ParseFile(const std::string& path) {
         if (!std::filesystem::is_directory(file, ec)) {
             std::ifstream in(file, std::ios::binary);
             if (in) {
-                char chunk[1 << 16];
-                while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-                    content.append(chunk, static_cast<std::size_t>(in.gcount()));
+                std::string chunk(1 << 16, '\0');
+                while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+                    content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
                 }
                 readable = !in.bad();
             }
