@@ -51,6 +51,15 @@ bool GcodeNumberToFloat(std::string_view text, float& out) {
     return true;
 }
 
+bool NarrowToFloat(double value, float& out) {
+    // Rounding may still carry a value just above the largest float to infinity.
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+    const auto narrowed = static_cast<float>(value);
+    if (!std::isfinite(narrowed)) return false;
+    out = narrowed;
+    return true;
+}
+
 bool TruncateToInt32(float value, std::int32_t& out) {
     const double t = std::trunc(static_cast<double>(value));
     if (!(t >= std::numeric_limits<std::int32_t>::min() && t <= std::numeric_limits<std::int32_t>::max())) {

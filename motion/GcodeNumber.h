@@ -9,5 +9,8 @@
 // normal float).
 bool GcodeNumberToFloat(std::string_view text, float& out);
 
+// The double as the nearest float; false when it is not finite or beyond the float range.
+bool NarrowToFloat(double value, float& out);
+
 // The value truncated toward zero; false outside the 32-bit signed range.
 bool TruncateToInt32(float value, std::int32_t& out);

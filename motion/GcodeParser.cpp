@@ -56,11 +56,7 @@ bool IsBlank(std::string_view text) {
 
 // Inch words to millimetres; false when the product leaves the float range.
 bool ScaleToMm(OptFloat& v) {
-    if (!v.present) return true;
-    const float mm = static_cast<float>(static_cast<double>(v.value) * 25.4);
-    if (!std::isfinite(mm)) return false;
-    v.value = mm;
-    return true;
+    return !v.present || NarrowToFloat(static_cast<double>(v.value) * 25.4, v.value);
 }
 
 __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
@@ -293,9 +289,9 @@ void GcodeParser::ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat 
     double t = block.command.value == 3 ? 1.0 : -1.0;
     if (block.r.value < 0) t = -t;
     t *= h;
-    const auto i = static_cast<float>((ex + sx) / 2 - (ey - sy) / d * t - sx);
-    const auto j = static_cast<float>((ey + sy) / 2 + (ex - sx) / d * t - sy);
-    if (!std::isfinite(i) || !std::isfinite(j)) {
+    float i = 0, j = 0;
+    if (!NarrowToFloat((ex + sx) / 2 - (ey - sy) / d * t - sx, i) ||
+        !NarrowToFloat((ey + sy) / 2 + (ex - sx) / d * t - sy, j)) {
         AddArcError(blockNo);
         return;
     }
