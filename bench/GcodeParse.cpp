@@ -1,12 +1,12 @@
 // Parse plus segment build of a realistic plasma program, against the regular-expression
 // tokenizer the scanner replaced. Run on one core: taskset -c 2 build/bench/bench_GcodeParse
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
-#include <ctime>
-#include <malloc.h>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "motion/GcodeComments.h"
@@ -201,10 +201,14 @@ void BM_TokenizeScanner(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeScanner)->Unit(benchmark::kMillisecond);
 
-void BM_ParseAndBuild_ColdMemory(benchmark::State& state) { ParseAndBuild(state, false); }
+void BM_ParseAndBuild_ColdMemory(benchmark::State& state) {
+    ParseAndBuild(state, false);
+}
 BENCHMARK(BM_ParseAndBuild_ColdMemory)->Unit(benchmark::kMillisecond);
 
-void BM_ParseBuildAndChords_ColdMemory(benchmark::State& state) { ParseAndBuild(state, true); }
+void BM_ParseBuildAndChords_ColdMemory(benchmark::State& state) {
+    ParseAndBuild(state, true);
+}
 BENCHMARK(BM_ParseBuildAndChords_ColdMemory)->Unit(benchmark::kMillisecond);
 
 void BM_ParseAndBuild(benchmark::State& state) {

@@ -1,5 +1,7 @@
 // Any bytes as a G-code program: parse, build, shape. Nothing may crash, hang, leak or trip a
 // sanitizer, every problem must come with its text, and a rejected program must be empty.
+#include "motion/GcodeParser.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <string_view>
 
 #include "motion/ArcGeometry.h"
-#include "motion/GcodeParser.h"
 #include "motion/GcodeWordScanner.h"
 #include "motion/SegmentBuilder.h"
 
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t pos = 0;
     GcodeWord word;
     while (NextGcodeWord(text, pos, word)) {
-        Check(word.number.data() >= text.data() && word.number.data() + word.number.size() <= text.data() + size);
+        Check(word.number.data() >= text.data() &&
+              word.number.data() + word.number.size() <= text.data() + size);
         Check(!word.number.empty() && pos <= size);
     }
 

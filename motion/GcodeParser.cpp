@@ -1,14 +1,14 @@
 #include "motion/GcodeParser.h"
 
+#include <wx/string.h>
+
 #include <algorithm>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-
-#include <wx/string.h>
 
 #include "core/LogChannels.h"
 #include "motion/ArcGeometry.h"
@@ -31,12 +31,8 @@ bool IsCoordinateSystemCode(std::int32_t c) {
 }
 
 bool IsModalGroupCode(std::int32_t c) {
-    switch (c) {
-        case 17: case 20: case 21: case 40: case 49: case 54: case 61: case 64: case 80: case 90:
-            return true;
-        default:
-            return false;
-    }
+    return c == 17 || c == 20 || c == 21 || c == 40 || c == 49 || c == 54 || c == 61 || c == 64 || c == 80 ||
+           c == 90;
 }
 
 // Plain loops: the string_view searches for a set of characters call memchr per character.
@@ -218,15 +214,39 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
                 if (!TruncateToInt32(value, c)) return false;
                 block.tool = {c, true};
                 break;
-            case 'X': block.x = {value, true}; wroteAxis = true; break;
-            case 'Y': block.y = {value, true}; wroteAxis = true; break;
-            case 'Z': block.z = {value, true}; wroteAxis = true; break;
-            case 'I': block.i = {value, true}; wroteAxis = true; break;
-            case 'J': block.j = {value, true}; wroteAxis = true; break;
-            case 'R': block.r = {value, true}; wroteAxis = true; break;
-            case 'F': block.f = {value, true}; break;
-            case 'P': block.p = {value, true}; break;
-            case 'S': block.s = {value, true}; break;
+            case 'X':
+                block.x = {value, true};
+                wroteAxis = true;
+                break;
+            case 'Y':
+                block.y = {value, true};
+                wroteAxis = true;
+                break;
+            case 'Z':
+                block.z = {value, true};
+                wroteAxis = true;
+                break;
+            case 'I':
+                block.i = {value, true};
+                wroteAxis = true;
+                break;
+            case 'J':
+                block.j = {value, true};
+                wroteAxis = true;
+                break;
+            case 'R':
+                block.r = {value, true};
+                wroteAxis = true;
+                break;
+            case 'F':
+                block.f = {value, true};
+                break;
+            case 'P':
+                block.p = {value, true};
+                break;
+            case 'S':
+                block.s = {value, true};
+                break;
             default:  // A and B: no such axes here
                 if (consoleOut) std::fprintf(consoleOut, "Unsupported command: %c\n", word.letter);
                 break;
@@ -305,7 +325,7 @@ void GcodeParser::CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloa
     const double i = block.i.present ? block.i.value : 0.0;
     const double j = block.j.present ? block.j.value : 0.0;
     const double radius = std::sqrt(i * i + j * j);
-    if (!(radius > 0)) return;  // no centre: built as a straight move
+    if (!(radius > 0)) return;            // no centre: built as a straight move
     double sweep = 2 * std::numbers::pi;  // start unknown here: the worst case
     if (startX.present && startY.present) {
         const double sx = startX.value;

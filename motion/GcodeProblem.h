@@ -6,8 +6,8 @@
 #include <vector>
 
 enum class GcodeProblemKind {
-    ArcError,          // an arc that cannot be resolved or would need too many chords
-    Unsupported,       // a G code the console does not run
+    ArcError,            // an arc that cannot be resolved or would need too many chords
+    Unsupported,         // a G code the console does not run
     MachineMoveIgnored,  // a G53 line with axis words: not executed (the program still loads)
     LineTooLong,
     FileUnreadable,
@@ -16,9 +16,9 @@ enum class GcodeProblemKind {
 
 struct GcodeProblem {
     GcodeProblemKind kind = GcodeProblemKind::ArcError;
-    bool rejectsProgram = true;      // false only for notices; the program then loads
-    std::string key;                 // UI text key
+    bool rejectsProgram = true;         // false only for notices; the program then loads
+    std::string key;                    // UI text key
     std::vector<std::int32_t> numbers;  // the integers the key's placeholders take, in order
-    std::string path;                // the file, for FileUnreadable (the key's one text placeholder)
-    std::string text;                // ready-made English text of the problem
+    std::string path;                   // the file, for FileUnreadable (the key's one text placeholder)
+    std::string text;                   // ready-made English text of the problem
 };

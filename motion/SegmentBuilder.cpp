@@ -5,11 +5,17 @@
 
 namespace {
 
-double Distance(double dx, double dy, double dz) { return std::sqrt(dx * dx + dy * dy + dz * dz); }
+double Distance(double dx, double dy, double dz) {
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
 
-double SegmentDistance(const MotionSegment& s) { return Distance(s.x1 - s.x0, s.y1 - s.y0, s.z1 - s.z0); }
+double SegmentDistance(const MotionSegment& s) {
+    return Distance(s.x1 - s.x0, s.y1 - s.y0, s.z1 - s.z0);
+}
 
-bool IsBeforeMotionMcode(std::int32_t m) { return m == 3 || m == 4 || m == 6 || m == 7 || m == 8; }
+bool IsBeforeMotionMcode(std::int32_t m) {
+    return m == 3 || m == 4 || m == 6 || m == 7 || m == 8;
+}
 
 // An absent axis keeps the current position as the parser would have written it (a float).
 double EndOrCurrent(const OptFloat& v, double current) {
@@ -70,7 +76,8 @@ SegmentBuildResult BuildSegments(const std::vector<GcodeBlock>& blocks, double s
         const auto index = static_cast<std::int32_t>(k);
         const OptInt& modeWord = b.feedMode.present ? b.feedMode : b.command;
         if (modeWord.present && modeWord.value == 94) state.feedMode = 0;
-        if (modeWord.present && modeWord.value == 95 && result.firstG95Block < 0) result.firstG95Block = index + 1;
+        if (modeWord.present && modeWord.value == 95 && result.firstG95Block < 0)
+            result.firstG95Block = index + 1;
         if (b.f.present) state.defaultFeed = b.f.value;
 
         for (std::int32_t m : b.mCodes) {

@@ -1,5 +1,3 @@
-#include "motion/GcodeParser.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "motion/ArcGeometry.h"
+#include "motion/GcodeParser.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -63,7 +62,9 @@ std::string OneLine(const std::string& program) {
     return s;
 }
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << OneLine(c.program); }
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << OneLine(c.program);
+}
 
 class GcodeParserCases : public ::testing::TestWithParam<ParseCase> {};
 
@@ -77,26 +78,18 @@ TEST_P(GcodeParserCases, YieldsTheBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, GcodeParserCases,
-    ::testing::Values(
-        ParseCase{"G1 X10 (move ; to ten) Y5 ; rest", "G1 X10 Y5"},
-        ParseCase{"G01X10Y-2.5", "G1 X10 Y-2.5"},
-        ParseCase{"g1 x10 y2 f300", "G1 X10 Y2 F300"},
-        ParseCase{"G1 X1 (a (nested) comment Y9) Y2", "G1 X1 Y2"},
-        ParseCase{"G1 X1 (unclosed Y2", "G1 X1"},
-        ParseCase{"G1 X1 ) Y2", "G1 X1 Y2"},
-        ParseCase{"G1 X1 (a)) Y2", "G1 X1 Y2"},
-        ParseCase{"G1 X1e3 Y1.5E2", "G1 X1 Y1.5"},
-        ParseCase{"G1 X1 A5 B6", "G1 X1"},
-        ParseCase{"G1 X.5 Y5. Z+3", "G1 X0.5 Y5 Z3"},
-        ParseCase{"G1 X 3 Y\t-.5", "G1 X3 Y-0.5"},
-        ParseCase{"G1 X. Y- Z2", "G1 Z2"},
-        ParseCase{"G1 X1 X2 Y3", "G1 X2 Y3"},
-        ParseCase{"Q1 D2 H3 K4 L5 O6 G0 X1", "G0 X1"},
-        ParseCase{"N10 T2.9 M3 M8 G0 X1", "N10 G0 T2 M3 M8 X1"},
-        ParseCase{"N-3.7 M3.9", "N-3 M3"},
-        ParseCase{"%", "-"},
-        ParseCase{"(only a comment)\n  \t\r\n\nG1 X1", "G1 X1"},
-        ParseCase{"G1 X1\r\nG1 Y2\r\n", "G1 X1 | G1 X1 Y2"}));
+    ::testing::Values(ParseCase{"G1 X10 (move ; to ten) Y5 ; rest", "G1 X10 Y5"},
+                      ParseCase{"G01X10Y-2.5", "G1 X10 Y-2.5"}, ParseCase{"g1 x10 y2 f300", "G1 X10 Y2 F300"},
+                      ParseCase{"G1 X1 (a (nested) comment Y9) Y2", "G1 X1 Y2"},
+                      ParseCase{"G1 X1 (unclosed Y2", "G1 X1"}, ParseCase{"G1 X1 ) Y2", "G1 X1 Y2"},
+                      ParseCase{"G1 X1 (a)) Y2", "G1 X1 Y2"}, ParseCase{"G1 X1e3 Y1.5E2", "G1 X1 Y1.5"},
+                      ParseCase{"G1 X1 A5 B6", "G1 X1"}, ParseCase{"G1 X.5 Y5. Z+3", "G1 X0.5 Y5 Z3"},
+                      ParseCase{"G1 X 3 Y\t-.5", "G1 X3 Y-0.5"}, ParseCase{"G1 X. Y- Z2", "G1 Z2"},
+                      ParseCase{"G1 X1 X2 Y3", "G1 X2 Y3"}, ParseCase{"Q1 D2 H3 K4 L5 O6 G0 X1", "G0 X1"},
+                      ParseCase{"N10 T2.9 M3 M8 G0 X1", "N10 G0 T2 M3 M8 X1"},
+                      ParseCase{"N-3.7 M3.9", "N-3 M3"}, ParseCase{"%", "-"},
+                      ParseCase{"(only a comment)\n  \t\r\n\nG1 X1", "G1 X1"},
+                      ParseCase{"G1 X1\r\nG1 Y2\r\n", "G1 X1 | G1 X1 Y2"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Modal, GcodeParserCases,
@@ -105,25 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"G0 X1 Y2 Z3 F100\nG1 X4\nY5\nG90\nM3\nG17 X7",
                   "G0 X1 Y2 Z3 F100 | G1 X4 Y2 Z3 F100 | G1 X4 Y5 Z3 F100 | G90 X4 Y5 Z3 F100 | "
                   "M3 X4 Y5 Z3 F100 | G1 X7 Y5 Z3 F100"},
-        ParseCase{"G4 G1 X1", "G4 X1"},
-        ParseCase{"G1 G0 X1", "G0 X1"},
-        ParseCase{"G94 X1", "FM94 X1"},
-        ParseCase{"G94", "G94 FM94"},
-        ParseCase{"G95 G1 X1", "G1 FM95 X1"},
-        ParseCase{"G4 P0.5", "G4 P0.5"},
-        ParseCase{"G-1 X1", "G-1 X1"},
-        ParseCase{"G1.5 X1", "G1 X1"},
+        ParseCase{"G4 G1 X1", "G4 X1"}, ParseCase{"G1 G0 X1", "G0 X1"}, ParseCase{"G94 X1", "FM94 X1"},
+        ParseCase{"G94", "G94 FM94"}, ParseCase{"G95 G1 X1", "G1 FM95 X1"}, ParseCase{"G4 P0.5", "G4 P0.5"},
+        ParseCase{"G-1 X1", "G-1 X1"}, ParseCase{"G1.5 X1", "G1 X1"},
         ParseCase{"G91.5 X1", "G91 X1"},  // not integral, so not the rejected G91
         ParseCase{"G0 X10\nG0 G53 X0\nG1 Y1", "G0 X10 | G53 X0 | G1 X10 Y1"},
-        ParseCase{"G2 X10 Y0 I5 J0\nX5", "G2 X10 Y0 I5 J0 | G2 X5 Y0"},
-        ParseCase{"G2 X10 I5", "G2 X10 I5"},
-        ParseCase{"G1 X10 I5", "G1 X10"},
-        ParseCase{"G1 X1 S1000 P2 R3", "G1 X1 P2 S1000 R3"}));
+        ParseCase{"G2 X10 Y0 I5 J0\nX5", "G2 X10 Y0 I5 J0 | G2 X5 Y0"}, ParseCase{"G2 X10 I5", "G2 X10 I5"},
+        ParseCase{"G1 X10 I5", "G1 X10"}, ParseCase{"G1 X1 S1000 P2 R3", "G1 X1 P2 S1000 R3"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Units, GcodeParserCases,
-    ::testing::Values(ParseCase{"G20 G1 X1", "G1 X25.4"},
-                      ParseCase{"G1 X1 G20", "G1 X25.4"},
+    ::testing::Values(ParseCase{"G20 G1 X1", "G1 X25.4"}, ParseCase{"G1 X1 G20", "G1 X25.4"},
                       ParseCase{"G20 G1 X1 Y2 Z-1 F10 P2 S3", "G1 X25.4 Y50.8 Z-25.4 F254 P2 S3"},
                       ParseCase{"G20 G2 X1 I0.5 R2", "G2 X25.4 I12.7 R50.8"},
                       ParseCase{"G20\nG1 X1\nG21\nG1 X1", "G20 | G1 X25.4 | G21 X25.4 | G1 X1"},
@@ -207,7 +192,9 @@ std::string ShowProblems(const GcodeParser& parser) {
     return s;
 }
 
-void PrintTo(const ProblemCase& c, std::ostream* out) { *out << OneLine(c.program); }
+void PrintTo(const ProblemCase& c, std::ostream* out) {
+    *out << OneLine(c.program);
+}
 
 class GcodeParserProblems : public ::testing::TestWithParam<ProblemCase> {};
 
@@ -243,23 +230,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Arcs, GcodeParserProblems,
-    ::testing::Values(
-        ProblemCase{"G0 X0 Y0\nG2 X10 Y0 R4", GcodeProblemKind::ArcError, {2, 1}},
-        ProblemCase{"G0 X0 Y0\nG3 X0 Y0 R5\nG2 X1 R0", GcodeProblemKind::ArcError, {2, 2}},
-        // Before any X and Y word the start is not known to the parser.
-        ProblemCase{"G2 X10 Y0 R5", GcodeProblemKind::ArcError, {1, 1}},
-        ProblemCase{"G0 X0\nG2 X10 Y0 R5", GcodeProblemKind::ArcError, {2, 1}},
-        // Far too many chords: a mistyped centre.
-        ProblemCase{"G0 X0 Y0\nG2 X0 Y0 I100000 J0", GcodeProblemKind::ArcError, {2, 1}},
-        ProblemCase{"G3 X1 I0 J90000", GcodeProblemKind::ArcError, {1, 1}},
-        ProblemCase{"G0 X0 Y0\nG3 X1 Y0 R-1000000", GcodeProblemKind::ArcError, {2, 1}}));
+    ::testing::Values(ProblemCase{"G0 X0 Y0\nG2 X10 Y0 R4", GcodeProblemKind::ArcError, {2, 1}},
+                      ProblemCase{"G0 X0 Y0\nG3 X0 Y0 R5\nG2 X1 R0", GcodeProblemKind::ArcError, {2, 2}},
+                      // Before any X and Y word the start is not known to the parser.
+                      ProblemCase{"G2 X10 Y0 R5", GcodeProblemKind::ArcError, {1, 1}},
+                      ProblemCase{"G0 X0\nG2 X10 Y0 R5", GcodeProblemKind::ArcError, {2, 1}},
+                      // Far too many chords: a mistyped centre.
+                      ProblemCase{"G0 X0 Y0\nG2 X0 Y0 I100000 J0", GcodeProblemKind::ArcError, {2, 1}},
+                      ProblemCase{"G3 X1 I0 J90000", GcodeProblemKind::ArcError, {1, 1}},
+                      ProblemCase{"G0 X0 Y0\nG3 X1 Y0 R-1000000", GcodeProblemKind::ArcError, {2, 1}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Input, GcodeParserProblems,
     ::testing::Values(
-        ProblemCase{"G1 X1\n" + kLongLine + "\nG1 X2", GcodeProblemKind::LineTooLong,
+        ProblemCase{"G1 X1\n" + kLongLine + "\nG1 X2",
+                    GcodeProblemKind::LineTooLong,
                     {2, static_cast<std::int32_t>(kMaxGcodeLineBytes)}},
-        ProblemCase{"G1 X" + std::string(1000000, '1'), GcodeProblemKind::LineTooLong,
+        ProblemCase{"G1 X" + std::string(1000000, '1'),
+                    GcodeProblemKind::LineTooLong,
                     {1, static_cast<std::int32_t>(kMaxGcodeLineBytes)}},
         ProblemCase{"G1 X1\n(c)\nG1 X1" + std::string(39, '0'), GcodeProblemKind::NumberOutOfRange, {3}},
         ProblemCase{"G1 X0." + std::string(45, '0') + "1", GcodeProblemKind::NumberOutOfRange, {1}},
@@ -365,8 +353,9 @@ std::string Text(double v) {
 TEST_P(GcodeParserRadiusArcs, PutTheCentreAtTheRadiusOnTheRightSide) {
     const RadiusCase c = GetParam();
     GcodeParser parser;
-    const auto blocks = parser.ParseString("G0 X" + Text(c.sx) + " Y" + Text(c.sy) + "\nG" + std::to_string(c.code) +
-                                           " X" + Text(c.ex) + " Y" + Text(c.ey) + " R" + Text(c.r));
+    const auto blocks =
+        parser.ParseString("G0 X" + Text(c.sx) + " Y" + Text(c.sy) + "\nG" + std::to_string(c.code) + " X" +
+                           Text(c.ex) + " Y" + Text(c.ey) + " R" + Text(c.r));
     ASSERT_EQ(blocks.size(), 2u) << ShowProblems(parser);
     const GcodeBlock& arc = blocks[1];
     ASSERT_TRUE(arc.i.present && arc.j.present);
@@ -376,7 +365,8 @@ TEST_P(GcodeParserRadiusArcs, PutTheCentreAtTheRadiusOnTheRightSide) {
     const double cx = sx + arc.i.value, cy = sy + arc.j.value;
     const double tolerance = 1e-5 * std::max(1.0, std::fabs(c.r));
     EXPECT_NEAR(std::hypot(sx - cx, sy - cy), std::fabs(c.r), tolerance);
-    EXPECT_NEAR(std::hypot(ex - cx, ey - cy), std::fabs(c.r), std::max(tolerance, std::hypot(ex - sx, ey - sy) * 1e-4));
+    EXPECT_NEAR(std::hypot(ex - cx, ey - cy), std::fabs(c.r),
+                std::max(tolerance, std::hypot(ex - sx, ey - sy) * 1e-4));
     // A positive R takes the short way (at most half a turn), a negative R the long way.
     const double sweep = std::fabs(ArcSweepAngle(c.code == 2, sx, sy, ex, ey, arc.i.value, arc.j.value));
     if (c.r > 0) {

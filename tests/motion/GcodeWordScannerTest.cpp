@@ -55,9 +55,27 @@ TEST(GcodeWordScanner, MatchesTheRegularExpressionOnAGeneratedCorpus) {
 
 TEST(GcodeWordScanner, HandPickedLinesAgreeWithTheRegularExpression) {
     const char* lines[] = {
-        "G01X10Y-2.5", "g1 x10", "X.5 X5. X+3 X -3 X\t\v-.5", "X. X- X+. X-.", "G 1", "GX5",
-        "X1e3", "N10G0X1.2.3", "M3M8", "A5 B-6", "Q1 D2 H3 K4 L5 O6", "X+-1", "X--1", "", "X",
-        "G1 X1\rY2", "x\n5", "X0000.0000", "X1.", ".5", "G1 X10 Y5 F1500",
+        "G01X10Y-2.5",
+        "g1 x10",
+        "X.5 X5. X+3 X -3 X\t\v-.5",
+        "X. X- X+. X-.",
+        "G 1",
+        "GX5",
+        "X1e3",
+        "N10G0X1.2.3",
+        "M3M8",
+        "A5 B-6",
+        "Q1 D2 H3 K4 L5 O6",
+        "X+-1",
+        "X--1",
+        "",
+        "X",
+        "G1 X1\rY2",
+        "x\n5",
+        "X0000.0000",
+        "X1.",
+        ".5",
+        "G1 X10 Y5 F1500",
     };
     for (const char* line : lines) {
         EXPECT_EQ(Show(ScannerWords(line)), Show(RegexGcodeWords(line))) << "line: \"" << line << "\"";

@@ -1,5 +1,3 @@
-#include "motion/SegmentBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "motion/GcodeParser.h"
+#include "motion/SegmentBuilder.h"
 
 namespace {
 
@@ -36,7 +35,8 @@ std::string Show(const std::vector<MotionSegment>& segments) {
         } else if (m.isDwell) {
             std::snprintf(buffer, sizeof buffer, "D%g", m.dwellSeconds);
         } else {
-            std::snprintf(buffer, sizeof buffer, "G%d>%g,%g,%g%s", m.code, m.x1, m.y1, m.z1, m.stopHere ? "!" : "");
+            std::snprintf(buffer, sizeof buffer, "G%d>%g,%g,%g%s", m.code, m.x1, m.y1, m.z1,
+                          m.stopHere ? "!" : "");
         }
         s += (s.empty() ? "" : " ") + std::string(buffer);
     }
@@ -173,8 +173,8 @@ TEST(BuildSegments, ArcsHaveTheirSweepAndLength) {
     EXPECT_NEAR(quarter.sweep, std::numbers::pi / 2, 1e-6);
     EXPECT_NEAR(quarter.radius, 10, 1e-9);
     EXPECT_NEAR(quarter.length, 5 * std::numbers::pi, 1e-5);  // the helix's Z does not add
-    EXPECT_NEAR(result.segments[2].sweep, kTwoPi, 1e-12);      // end = start: a full circle
-    const MotionSegment& noCentre = result.segments[3];        // G2 without I/J
+    EXPECT_NEAR(result.segments[2].sweep, kTwoPi, 1e-12);     // end = start: a full circle
+    const MotionSegment& noCentre = result.segments[3];       // G2 without I/J
     EXPECT_EQ(noCentre.radius, 0);
     EXPECT_NEAR(noCentre.length, std::hypot(5.0, 5.0), 1e-9);
 }
@@ -258,8 +258,9 @@ void ExpectChordsFollowTheArc(const MotionSegment& arc, const std::vector<Motion
         EXPECT_EQ(c.feed, arc.feed);
         EXPECT_EQ(c.sourceIndex, arc.sourceIndex);
         EXPECT_EQ(c.radius, 0);
-        EXPECT_NEAR(c.length, std::sqrt((c.x1 - c.x0) * (c.x1 - c.x0) + (c.y1 - c.y0) * (c.y1 - c.y0) +
-                                        (c.z1 - c.z0) * (c.z1 - c.z0)),
+        EXPECT_NEAR(c.length,
+                    std::sqrt((c.x1 - c.x0) * (c.x1 - c.x0) + (c.y1 - c.y0) * (c.y1 - c.y0) +
+                              (c.z1 - c.z0) * (c.z1 - c.z0)),
                     1e-12);
         if (k > 0) {
             EXPECT_EQ(c.x0, chords[k - 1].x1);
@@ -277,7 +278,7 @@ TEST(ArcToChords, SplitsBothByAngleAndByLength) {
         {Arc(3, 10, 0, 10, 0, -10, 0), 126},  // a small full circle: 0.05 rad at most
         {Arc(2, 10, 0, 10, 0, -10, 0), 126},
         {Arc(3, 100, 0, 100 * std::cos(1.0), 100 * std::sin(1.0), -100, 0), 20},  // 5 mm at most
-        {Arc(2, 0, 1, 1, 0, 0, -1), 32},                                           // a quarter turn
+        {Arc(2, 0, 1, 1, 0, 0, -1), 32},                                          // a quarter turn
         {Arc(3, 0.1, 0, 0, 0.1, -0.1, 0), 32},
         {Arc(3, 0, 0, 0.0001, 0, 0.00005, 0), 63},  // half a turn, tiny
     };
@@ -351,11 +352,11 @@ TEST(BuildDirectMove, LiftsTravelsAndDescends) {
     };
     const Case cases[] = {
         {0, 0, 0, 100, 50, 0, 10, "G0>0,0,10 G0>100,50,10 G0>100,50,0"},
-        {0, 0, 2, 0, 0, -1, 10, "G0>0,0,10 G0>0,0,-1"},   // Z only: no XY piece
-        {0, 0, 20, 5, 5, 0, 10, "G0>5,5,20 G0>5,5,0"},    // already above the safe height
-        {0, 0, 0, 5, 0, 30, 10, "G0>0,0,30 G0>5,0,30"},   // the target is the highest point
+        {0, 0, 2, 0, 0, -1, 10, "G0>0,0,10 G0>0,0,-1"},            // Z only: no XY piece
+        {0, 0, 20, 5, 5, 0, 10, "G0>5,5,20 G0>5,5,0"},             // already above the safe height
+        {0, 0, 0, 5, 0, 30, 10, "G0>0,0,30 G0>5,0,30"},            // the target is the highest point
         {0, 0, 0, 5, 0, 0, -3, "G0>0,0,0.1 G0>5,0,0.1 G0>5,0,0"},  // at least 0.1 mm up
-        {0, 0, 10, 0.005, 0, 10, 10, ""},                 // shorter than 0.01 mm: nothing
+        {0, 0, 10, 0.005, 0, 10, 10, ""},                          // shorter than 0.01 mm: nothing
     };
     for (const Case& c : cases) {
         const auto pieces = BuildDirectMove(c.sx, c.sy, c.sz, c.tx, c.ty, c.tz, c.safe, kSpeeds);
