@@ -333,8 +333,7 @@ TEST(ArcToChords, NeverExceedsTheChordBound) {
 TEST(PreprocessProgram, TurnsAParsedProgramIntoLinesAndRecords) {
     const auto built = Build("G0 X10 Y0 Z5\nM3\nG1 Z-1 F600\nG3 X-10 Y0 I-10 J0\nM5\nG0 X0 Y0 Z10");
     const auto lines = PreprocessProgram(built.segments);
-    // Z up first, then across; the cut; 63 chords of the half circle; across then down is not
-    // needed for the last rapid: it goes up, so Z first.
+    // Both rapids climb, so each is split Z first, then across; the half circle becomes 63 chords.
     std::size_t chords = 0;
     for (const MotionSegment& s : lines) chords += s.sourceIndex == 3 ? 1 : 0;
     EXPECT_EQ(chords, 63u);
