@@ -1,0 +1,405 @@
+#include "motion/GcodeParser.h"
+
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "core/LogChannels.h"
+#include "motion/ArcGeometry.h"
+#include "motion/GcodeComments.h"
+#include "motion/GcodeNumber.h"
+#include "motion/GcodeWordScanner.h"
+
+namespace {
+
+// Codes the console rejects when written as an integer (cutter compensation, other work
+// offsets, incremental distance).
+bool IsUnsupportedCode(std::int32_t c) {
+    return c == 41 || c == 42 || (c >= 55 && c <= 59) || c == 91;
+}
+
+// Codes whose axis words are not moves but would still be taken as the modal position (and so
+// shift the next move): rejected whatever their fraction (G28.1, G92.1 ... too).
+bool IsCoordinateSystemCode(std::int32_t c) {
+    return c == 10 || c == 28 || c == 30 || c == 52 || c == 92;
+}
+
+bool IsModalGroupCode(std::int32_t c) {
+    return c == 17 || c == 20 || c == 21 || c == 40 || c == 49 || c == 54 || c == 61 || c == 64 || c == 80 ||
+           c == 90;
+}
+
+// Plain loops: the string_view searches for a set of characters call memchr per character.
+bool HasCommentMark(std::string_view line) {
+    for (char c : line) {
+        if (c == '(' || c == ';') return true;
+    }
+    return false;
+}
+
+bool IsBlank(std::string_view text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
+
+// Inch words to millimetres; false when the product leaves the float range.
+bool ScaleToMm(OptFloat& v) {
+    return !v.present || NarrowToFloat(static_cast<double>(v.value) * 25.4, v.value);
+}
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+}  // namespace
+
+void GcodeParser::Reset() {
+    arcErrorBlocks.clear();
+    unsupportedBlocks.clear();
+    machineMoveBlocks.clear();
+    firstUnsupportedCode = 0;
+    usedInches = false;
+    inches = startInInches;
+    lineTooLongAt = 0;
+    numberOutOfRangeAt = 0;
+    fileUnreadable = false;
+    unreadablePath.clear();
+    linesRead = 0;
+}
+
+std::vector<GcodeBlock> GcodeParser::ParseString(std::string_view text) {
+    Reset();
+    return ParseText(text);
+}
+
+std::vector<GcodeBlock> GcodeParser::ParseFile(const std::string& path) {
+    Reset();
+    std::string content;
+    bool readable = false;
+    {
+        // The bytes are UTF-8 whatever the platform's narrow encoding.
+        const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+        std::error_code ec;
+        if (!std::filesystem::is_directory(file, ec)) {
+            std::ifstream in(file, std::ios::binary);
+            if (in) {
+                std::string chunk(1 << 16, '\0');
+                while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+                    content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+                }
+                readable = !in.bad();
+            }
+        }
+    }
+    if (!readable) {
+        if (consoleOut) std::fprintf(consoleOut, "Failed to open file: %s\n", path.c_str());
+        fileUnreadable = true;
+        unreadablePath = path;
+        return {};
+    }
+    return ParseText(content);
+}
+
+std::vector<GcodeBlock> GcodeParser::ParseText(std::string_view text) {
+    std::vector<GcodeBlock> blocks;
+    blocks.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (!ParseLine(text.substr(start, end - start), blocks)) break;
+        start = end + 1;
+    }
+    if (HasRejectingProblem()) blocks.clear();
+    return blocks;
+}
+
+bool GcodeParser::ParseLine(std::string_view line, std::vector<GcodeBlock>& blocks) {
+    ++linesRead;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kMaxGcodeLineBytes) {
+        lineTooLongAt = linesRead;
+        return false;
+    }
+    std::string_view text = line;
+    if (HasCommentMark(line)) {
+        StripCommentsInto(line, stripped);
+        text = stripped;
+    }
+    if (IsBlank(text)) return true;
+
+    const OptFloat startX = lastX;
+    const OptFloat startY = lastY;
+    const auto blockNo = static_cast<std::int32_t>(blocks.size() + 1);
+    GcodeBlock& block = blocks.emplace_back();
+    block.rawLine.assign(line);
+    lineUnsupportedCode = 0;
+    lineMachineMove = false;
+    if (!TokenizeLine(text, block)) {
+        blocks.pop_back();
+        numberOutOfRangeAt = linesRead;
+        if (consoleOut) std::fputs("stof argument out of range\n", consoleOut);
+        return false;
+    }
+    if (lineUnsupportedCode != 0) {
+        unsupportedBlocks.push_back(blockNo);
+        if (firstUnsupportedCode == 0) firstUnsupportedCode = lineUnsupportedCode;
+    }
+    if (lineMachineMove) machineMoveBlocks.push_back(blockNo);
+
+    if (!block.x.present && lastX.present) block.x = lastX;
+    if (!block.y.present && lastY.present) block.y = lastY;
+    if (!block.z.present && lastZ.present) block.z = lastZ;
+    if (!block.f.present && lastF.present) block.f = lastF;
+    const bool isArc = block.command.present && (block.command.value == 2 || block.command.value == 3);
+    if (!isArc) {
+        block.i = {};
+        block.j = {};
+    }
+    ResolveArcRadius(block, startX, startY, blockNo);
+    if (isArc) CheckArcSize(block, startX, startY, blockNo);
+    return true;
+}
+
+bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
+    OptInt motionCode, modalCode, nonModalCode;
+    int unitChoice = -1;  // 1 inches, 0 millimetres, -1 no unit word
+    bool wroteAxis = false;
+    std::size_t pos = 0;
+    GcodeWord word;
+    while (NextGcodeWord(text, pos, word)) {
+        float value = 0;
+        if (!GcodeNumberToFloat(word.number, value)) return false;
+        std::int32_t c = 0;
+        switch (word.letter) {
+            case 'G': {
+                if (!TruncateToInt32(value, c)) return false;
+                const bool integral = std::fabs(static_cast<double>(value) - c) < 0.001;
+                if ((integral && IsUnsupportedCode(c)) || IsCoordinateSystemCode(c)) lineUnsupportedCode = c;
+                if (integral && (c == 20 || c == 21)) unitChoice = c == 20 ? 1 : 0;
+                if (c >= 0 && c <= 3) {
+                    motionCode = {c, true};
+                } else if (c == 94 || c == 95) {
+                    block.feedMode = {c, true};
+                    modalCode = {c, true};
+                } else if (IsModalGroupCode(c)) {
+                    modalCode = {c, true};
+                } else {
+                    nonModalCode = {c, true};
+                }
+                break;
+            }
+            case 'M':
+                if (!TruncateToInt32(value, c)) return false;
+                block.mCodes.push_back(c);
+                break;
+            case 'N':
+                if (!TruncateToInt32(value, c)) return false;
+                block.lineNo = {c, true};
+                break;
+            case 'T':
+                if (!TruncateToInt32(value, c)) return false;
+                block.tool = {c, true};
+                break;
+            case 'X':
+                block.x = {value, true};
+                wroteAxis = true;
+                break;
+            case 'Y':
+                block.y = {value, true};
+                wroteAxis = true;
+                break;
+            case 'Z':
+                block.z = {value, true};
+                wroteAxis = true;
+                break;
+            case 'I':
+                block.i = {value, true};
+                wroteAxis = true;
+                break;
+            case 'J':
+                block.j = {value, true};
+                wroteAxis = true;
+                break;
+            case 'R':
+                block.r = {value, true};
+                wroteAxis = true;
+                break;
+            case 'F':
+                block.f = {value, true};
+                break;
+            case 'P':
+                block.p = {value, true};
+                break;
+            case 'S':
+                block.s = {value, true};
+                break;
+            default:  // A and B: no such axes here
+                if (consoleOut) std::fprintf(consoleOut, "Unsupported command: %c\n", word.letter);
+                break;
+        }
+    }
+
+    if (unitChoice >= 0) {
+        inches = unitChoice == 1;
+        if (inches) usedInches = true;
+    }
+    if (inches) {
+        for (OptFloat* v : {&block.x, &block.y, &block.z, &block.i, &block.j, &block.r, &block.f}) {
+            if (!ScaleToMm(*v)) return false;
+        }
+    }
+    if (motionCode.present) lastMotion = motionCode;
+    if (nonModalCode.present) {
+        block.command = nonModalCode;
+    } else if (motionCode.present) {
+        block.command = motionCode;
+    } else if (wroteAxis) {
+        block.command = lastMotion;
+    } else {
+        block.command = modalCode;
+    }
+    if (nonModalCode.present && nonModalCode.value == 53) {
+        // Machine-coordinate moves are not executed and do not change the remembered position.
+        lineMachineMove = block.x.present || block.y.present || block.z.present;
+    } else {
+        if (block.x.present) lastX = block.x;
+        if (block.y.present) lastY = block.y;
+        if (block.z.present) lastZ = block.z;
+        if (block.f.present) lastF = block.f;
+    }
+    return true;
+}
+
+void GcodeParser::ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat startY,
+                                   std::int32_t blockNo) {
+    if (!block.command.present || (block.command.value != 2 && block.command.value != 3)) return;
+    if (block.i.present || block.j.present || !block.r.present) return;
+    // Before any X and Y word the parser does not know where the tool is (the builder starts
+    // at the tool's position), so the centre would be resolved from a wrong start.
+    if (!startX.present || !startY.present) {
+        AddArcError(blockNo);
+        return;
+    }
+    const double sx = startX.value;
+    const double sy = startY.value;
+    const double ex = block.x.present ? block.x.value : sx;
+    const double ey = block.y.present ? block.y.value : sy;
+    const double radius = std::fabs(static_cast<double>(block.r.value));
+    const double d = std::hypot(ex - sx, ey - sy);
+    if (d < 0.000001 || d > 2 * radius * 1.0001) {
+        AddArcError(blockNo);
+        return;
+    }
+    const double halfChord = std::min(radius, d / 2);
+    const double h = std::sqrt(radius * radius - halfChord * halfChord);
+    double t = block.command.value == 3 ? 1.0 : -1.0;
+    if (block.r.value < 0) t = -t;
+    t *= h;
+    float i = 0, j = 0;
+    if (!NarrowToFloat((ex + sx) / 2 - (ey - sy) / d * t - sx, i) ||
+        !NarrowToFloat((ey + sy) / 2 + (ex - sx) / d * t - sy, j)) {
+        AddArcError(blockNo);
+        return;
+    }
+    block.i = {i, true};
+    block.j = {j, true};
+    block.r = {};
+}
+
+void GcodeParser::CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloat startY,
+                               std::int32_t blockNo) {
+    const double i = block.i.present ? block.i.value : 0.0;
+    const double j = block.j.present ? block.j.value : 0.0;
+    const double radius = std::sqrt(i * i + j * j);
+    if (!(radius > 0)) return;            // no centre: built as a straight move
+    double sweep = 2 * std::numbers::pi;  // start unknown here: the worst case
+    if (startX.present && startY.present) {
+        const double sx = startX.value;
+        const double sy = startY.value;
+        const double ex = block.x.present ? block.x.value : sx;
+        const double ey = block.y.present ? block.y.value : sy;
+        sweep = std::fabs(ArcSweepAngle(block.command.value == 2, sx, sy, ex, ey, i, j));
+    }
+    if (ArcChordCount(sweep, radius) > kMaxArcChords) AddArcError(blockNo);
+}
+
+void GcodeParser::AddArcError(std::int32_t blockNo) {
+    if (arcErrorBlocks.empty() || arcErrorBlocks.back() != blockNo) arcErrorBlocks.push_back(blockNo);
+}
+
+bool GcodeParser::HasRejectingProblem() const {
+    return !arcErrorBlocks.empty() || !unsupportedBlocks.empty() || lineTooLongAt != 0 ||
+           numberOutOfRangeAt != 0 || fileUnreadable;
+}
+
+std::vector<GcodeProblem> GcodeParser::Problems() const {
+    std::vector<GcodeProblem> problems;
+    const auto add = [&problems](GcodeProblemKind kind, const char* key, std::vector<std::int32_t> numbers,
+                                 std::string text) {
+        GcodeProblem& p = problems.emplace_back();
+        p.kind = kind;
+        p.rejectsProgram = kind != GcodeProblemKind::MachineMoveIgnored;
+        p.key = key;
+        p.numbers = std::move(numbers);
+        p.text = std::move(text);
+    };
+    if (fileUnreadable) {
+        add(GcodeProblemKind::FileUnreadable, "log.gcode_file_unreadable", {},
+            "Cannot read the G-code file: " + unreadablePath);
+        problems.back().path = unreadablePath;
+    }
+    if (lineTooLongAt != 0) {
+        const auto limit = static_cast<std::int32_t>(kMaxGcodeLineBytes);
+        add(GcodeProblemKind::LineTooLong, "log.gcode_line_too_long", {lineTooLongAt, limit},
+            Format("Line %d is longer than %d characters; the program was not loaded", lineTooLongAt, limit));
+    }
+    if (numberOutOfRangeAt != 0) {
+        add(GcodeProblemKind::NumberOutOfRange, "log.gcode_number_out_of_range", {numberOutOfRangeAt},
+            Format("Number out of range on line %d; the program was not loaded", numberOutOfRangeAt));
+    }
+    if (!arcErrorBlocks.empty()) {
+        const std::int32_t first = arcErrorBlocks.front();
+        const auto count = static_cast<std::int32_t>(arcErrorBlocks.size());
+        add(GcodeProblemKind::ArcError, "log.arc_r_invalid", {first, count},
+            Format("Invalid arc at block %d (%d in all): radius too small for the end point, start point "
+                   "unknown, or arc too large; the program was not loaded",
+                   first, count));
+    }
+    if (!unsupportedBlocks.empty()) {
+        const std::int32_t first = unsupportedBlocks.front();
+        const auto count = static_cast<std::int32_t>(unsupportedBlocks.size());
+        add(GcodeProblemKind::Unsupported, "log.g_unsupported", {firstUnsupportedCode, first, count},
+            Format("Unsupported code G%d at block %d (%d in all); the program was not loaded",
+                   firstUnsupportedCode, first, count));
+    }
+    if (!machineMoveBlocks.empty()) {
+        const std::int32_t first = machineMoveBlocks.front();
+        const auto count = static_cast<std::int32_t>(machineMoveBlocks.size());
+        add(GcodeProblemKind::MachineMoveIgnored, "log.g53_move_ignored", {first, count},
+            Format("G53 machine-coordinate move not executed at block %d (%d in all)", first, count));
+    }
+    return problems;
+}
+
+bool GcodeParser::ReportProblems(const std::function<void(const GcodeProblem&)>& report) const {
+    for (const GcodeProblem& p : Problems()) report(p);
+    return HasRejectingProblem();
+}
+
+bool GcodeParser::ReportProblems() const {
+    return ReportProblems([](const GcodeProblem& p) { WarnAndLog(wxString::FromUTF8(p.text)); });
+}

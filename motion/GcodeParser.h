@@ -1,0 +1,76 @@
+// Turns G-code program text into GcodeBlocks: one per non-blank line, modal values filled in,
+// units converted to millimetres, R arcs resolved to centre offsets. A program with any
+// rejecting problem comes back empty; the problems say why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "motion/GcodeBlock.h"
+#include "motion/GcodeProblem.h"
+
+// Longest line accepted, in bytes (comments included). Real programs stay far below it.
+inline constexpr std::size_t kMaxGcodeLineBytes = 4096;
+
+class GcodeParser {
+public:
+    // One parse per object: create it zeroed (startInInches set by the caller), parse once,
+    // read the problems.
+    std::vector<GcodeBlock> ParseFile(const std::string& path);  // path: UTF-8 bytes
+    std::vector<GcodeBlock> ParseString(std::string_view text);
+
+    // One line (without its line feed; one trailing '\r' is dropped); appends at most one block.
+    // Returns false when the parse must stop here (over-long line, number out of range).
+    bool ParseLine(std::string_view line, std::vector<GcodeBlock>& blocks);
+    // Fills the block and the modal state from the words of a comment-free line; false when a
+    // number is out of range.
+    bool TokenizeLine(std::string_view text, GcodeBlock& block);
+    void ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat startY, std::int32_t blockNo);
+
+    // Every problem of the parse, rejecting ones first in the order the operator reads them.
+    std::vector<GcodeProblem> Problems() const;
+    // Hands each problem to report; true when any of them rejects the program.
+    bool ReportProblems(const std::function<void(const GcodeProblem&)>& report) const;
+    // The same through WarnAndLog with each problem's text.
+    bool ReportProblems() const;
+    bool HasRejectingProblem() const;
+
+    // Modal state of the parse.
+    OptInt lastMotion;
+    OptFloat lastX, lastY, lastZ, lastF;
+    std::vector<std::int32_t> arcErrorBlocks;
+    std::vector<std::int32_t> unsupportedBlocks;
+    std::int32_t firstUnsupportedCode = 0;
+    std::int32_t lineUnsupportedCode = 0;
+    bool startInInches = false;
+    bool inches = false;
+    bool usedInches = false;
+
+    // Further problems: G53 lines whose axis words are not executed (block numbers), the line
+    // (1-based, of the text) that was too long or held a number out of range (0 when none),
+    // and the file that could not be read.
+    std::vector<std::int32_t> machineMoveBlocks;
+    std::int32_t lineTooLongAt = 0;
+    std::int32_t numberOutOfRangeAt = 0;
+    bool fileUnreadable = false;
+    std::string unreadablePath;
+
+    // Where the standard-output lines of the parse go ("Failed to open file: ", "Unsupported
+    // command: ", "stof argument out of range"); null silences them.
+    std::FILE* consoleOut = stdout;
+
+private:
+    void Reset();
+    std::vector<GcodeBlock> ParseText(std::string_view text);
+    void CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloat startY, std::int32_t blockNo);
+    void AddArcError(std::int32_t blockNo);
+
+    bool lineMachineMove = false;  // scratch: the line is a G53 move with axis words
+    std::int32_t linesRead = 0;
+    std::string stripped;  // reused buffer for the comment-free line
+};
