@@ -75,7 +75,8 @@ PseudoTerminal::ReadResult PseudoTerminal::Read(std::uint8_t* buf, std::size_t c
     len = 0;
     if (master_ < 0 || buf == nullptr) return ReadResult::Error;
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         const ssize_t n = ::read(master_, buf, cap);
         if (n > 0) {
@@ -86,7 +87,8 @@ PseudoTerminal::ReadResult PseudoTerminal::Read(std::uint8_t* buf, std::size_t c
         // EIO cannot happen while our own device-side descriptor is open; anything else but
         // "nothing yet" is an error.
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return ReadResult::Error;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (timeoutMs <= 0 || left <= 0) return ReadResult::Nothing;
         pollfd waiter{master_, POLLIN, 0};
         const int ready = ::poll(&waiter, 1, static_cast<int>(left));

@@ -75,8 +75,8 @@ bool UdpSocket::SendTo(std::uint32_t ip, std::uint16_t port, const std::uint8_t*
     if (fd_ < 0 || (data == nullptr && len > 0)) return false;
     const sockaddr_in address = MakeAddress(ip, port);
     for (;;) {
-        const ssize_t sent =
-            ::sendto(fd_, data, len, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        const ssize_t sent = ::sendto(fd_, data, len, MSG_NOSIGNAL,
+                                      reinterpret_cast<const sockaddr*>(&address), sizeof address);
         if (sent >= 0) return static_cast<std::size_t>(sent) == len;
         if (errno == EINTR) continue;
         lastError_ = errno;
@@ -89,7 +89,8 @@ UdpSocket::RecvResult UdpSocket::Receive(std::uint8_t* buf, std::size_t cap, std
     len = 0;
     if (fd_ < 0 || buf == nullptr) return RecvResult::Error;
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
@@ -105,7 +106,8 @@ UdpSocket::RecvResult UdpSocket::Receive(std::uint8_t* buf, std::size_t cap, std
             lastError_ = errno;
             return RecvResult::Error;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (timeoutMs <= 0 || left <= 0) return RecvResult::Nothing;
         pollfd waiter{fd_, POLLIN, 0};
         const int ready = ::poll(&waiter, 1, static_cast<int>(left));

@@ -49,7 +49,10 @@ struct CapacityCase {
 
 TEST_F(BoardModelTest, QueueCapacityAndDrops) {
     const CapacityCase cases[] = {
-        {255, 255, 255, 0}, {255, 260, 255, 5}, {4, 6, 4, 2}, {1, 300, 1, 299},
+        {255, 255, 255, 0},
+        {255, 260, 255, 5},
+        {4, 6, 4, 2},
+        {1, 300, 1, 299},
     };
     for (const CapacityCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << ", sent " << c.sent);
@@ -175,8 +178,8 @@ TEST_F(BoardModelTest, StepCountersFollowTheConfiguration) {
         std::int32_t expected;
     };
     const Case defaults[] = {
-        {kAxisX, 10.0, &StatusReply::stepsX, 2720},   {kAxisX, -2.5, &StatusReply::stepsX, -680},
-        {kAxisY, 1.0, &StatusReply::stepsY, 353},     {kAxisZ, -0.001, &StatusReply::stepsZ, -2},
+        {kAxisX, 10.0, &StatusReply::stepsX, 2720},    {kAxisX, -2.5, &StatusReply::stepsX, -680},
+        {kAxisY, 1.0, &StatusReply::stepsY, 353},      {kAxisZ, -0.001, &StatusReply::stepsZ, -2},
         {kAxisZ, 100.0, &StatusReply::stepsZ, 160000},
     };
     for (const Case& c : defaults) {
@@ -286,17 +289,17 @@ TEST_F(BoardModelTest, RejectedDatagramsAreIgnoredAndCounted) {
     std::copy(batch.begin(), batch.begin() + 12, badBatch17.begin());
     badBatch17[8] = 17;
     const std::vector<std::vector<std::uint8_t>> bad = {
-        withByte(status, 1, 0x5B),                        // magic
-        withByte(status, 2, 2),                           // version 2
-        withByte(torchOn, 2, 0),                          // version 0 of a command that would act
-        resized(status, 9),                               // one byte too long
-        resized(status, 7),                               // shorter than a header
-        withByte(status, 3, 99),                          // unknown type
-        resized(withByte(status, 3, 9), 48),              // a board-to-console type
-        resized(torchOn, 11),                             // SetOut1 one byte short
-        resized(withByte(batch, 8, 0), 12),               // batch of zero records
-        badBatch17,                                       // batch of 17 records
-        resized(batch, SegmentBatchSize(1)),              // count 2, one record long
+        withByte(status, 1, 0x5B),            // magic
+        withByte(status, 2, 2),               // version 2
+        withByte(torchOn, 2, 0),              // version 0 of a command that would act
+        resized(status, 9),                   // one byte too long
+        resized(status, 7),                   // shorter than a header
+        withByte(status, 3, 99),              // unknown type
+        resized(withByte(status, 3, 9), 48),  // a board-to-console type
+        resized(torchOn, 11),                 // SetOut1 one byte short
+        resized(withByte(batch, 8, 0), 12),   // batch of zero records
+        badBatch17,                           // batch of 17 records
+        resized(batch, SegmentBatchSize(1)),  // count 2, one record long
     };
     for (const std::vector<std::uint8_t>& datagram : bad) {
         board.Send(datagram.data(), datagram.size());
@@ -599,6 +602,15 @@ TEST_F(BoardModelTest, ProbeRefusedWhileBusyAndAbortedByFlush) {
     EXPECT_EQ(replies[0].bytes[8], kProbeRefusedBusy);
 
     board.Simple(PacketType::StopMotion);
+    // A probe refused during a jog leaves the jog running.
+    board.Send(EncodeJog(board.NextSeq(), JogCommand{kAxisY, 1, 0, 10.0}));
+    board.Send(EncodeProbeMove(board.NextSeq(), ProbeMoveCommand{kAxisZ, -1, 10.0f, 20.0f}));
+    replies = RepliesTo(PacketType::ProbeMove);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].bytes[8], kProbeRefusedBusy);
+    EXPECT_TRUE(board.Poll().MotionActive());
+    board.Simple(PacketType::StopJog);
+
     board.Send(EncodeProbeMove(board.NextSeq(), ProbeMoveCommand{kAxisZ, -1, 10.0f, 20.0f}));
     model.Advance(100);
     EXPECT_TRUE(board.Poll().MotionActive());

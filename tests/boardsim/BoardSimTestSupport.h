@@ -54,7 +54,8 @@ public:
         Send(EncodeSimpleCommand(PacketType::RequestStatus, seq));
         StatusReply status;
         for (const OutgoingReply& reply : model_.TakeReplies()) {
-            if (reply.answers == PacketType::RequestStatus) DecodeStatusReply(reply.bytes.data(), reply.length, status);
+            if (reply.answers == PacketType::RequestStatus)
+                DecodeStatusReply(reply.bytes.data(), reply.length, status);
         }
         return status;
     }
@@ -63,7 +64,8 @@ public:
         Simple(PacketType::DiagRequest);
         DiagReply diag;
         for (const OutgoingReply& reply : model_.TakeReplies()) {
-            if (reply.answers == PacketType::DiagRequest) DecodeDiagReply(reply.bytes.data(), reply.length, diag);
+            if (reply.answers == PacketType::DiagRequest)
+                DecodeDiagReply(reply.bytes.data(), reply.length, diag);
         }
         return diag;
     }

@@ -76,7 +76,8 @@ TEST(BoardSimulatorTest, StatusReflectsEveryPacketReceivedBeforeItsRequest) {
     console.Send(sim, EncodeSetOut(PacketType::SetOut1, 1, true));
     console.Send(sim, EncodeSetAxisPosition(2, SetAxisPositionCommand{kAxisX, -1.0}));
     SegmentBatchBuffer batch{};
-    const SegmentRecord records[] = {Segment(100, -1, 0, 0, 0), Segment(101, 0, 0, 1, 0), Segment(102, 1, 0, 2, 0)};
+    const SegmentRecord records[] = {Segment(100, -1, 0, 0, 0), Segment(101, 0, 0, 1, 0),
+                                     Segment(102, 1, 0, 2, 0)};
     const std::size_t n = EncodeSegmentBatch(3, records, 3, batch);
     console.SendTo(sim.Address(), sim.Port(), batch.data(), n);
     console.Send(sim, EncodeSimpleCommand(PacketType::RequestStatus, 4));
@@ -167,7 +168,9 @@ TEST(BoardSimulatorTest, DropDuplicateReorderDelaySilence) {
     BoardSimulator sim(Manual());
     ASSERT_TRUE(sim.Start());
     Console console;
-    auto status = [&](std::uint32_t seq) { console.Send(sim, EncodeSimpleCommand(PacketType::RequestStatus, seq)); };
+    auto status = [&](std::uint32_t seq) {
+        console.Send(sim, EncodeSimpleCommand(PacketType::RequestStatus, seq));
+    };
     auto nextSeq = [&]() -> std::uint32_t {
         const std::optional<Datagram> d = console.Next();
         return d ? d->header.sequenceId : 0;
@@ -208,7 +211,8 @@ TEST(BoardSimulatorTest, DropDuplicateReorderDelaySilence) {
 TEST(BoardSimulatorTest, GetConfigHeaderOnlyOverLoopback) {
     BoardSimulator sim(Manual());
     ASSERT_TRUE(sim.Start());
-    sim.WithModel([](BoardModel& m) { m.SetGetConfigBehaviour(GetConfigBehaviour{GetConfigMode::HeaderOnly}); });
+    sim.WithModel(
+        [](BoardModel& m) { m.SetGetConfigBehaviour(GetConfigBehaviour{GetConfigMode::HeaderOnly}); });
     Console console;
     console.Send(sim, EncodeSimpleCommand(PacketType::GetConfig, 77));
     const std::optional<Datagram> d = console.Next();
@@ -273,12 +277,12 @@ TEST(SimClockTest, ScalesWallTimeIntoWholeTicks) {
         std::vector<std::uint32_t> ticks;
     };
     const Case cases[] = {
-        {1.0, {1000, 2500, 3000}, {1, 1, 1}},   // the half tick carries over
+        {1.0, {1000, 2500, 3000}, {1, 1, 1}},  // the half tick carries over
         {10.0, {1000, 1050, 1100}, {10, 0, 1}},
         {0.5, {1000, 2000, 3000}, {0, 1, 0}},
-        {0.0, {5000}, {5}},                      // not a usable factor: 1
-        {-3.0, {2000, 1000}, {2, 0}},            // time going backwards gives nothing
-        {1e9, {1000}, {10000}},                  // one call never runs away
+        {0.0, {5000}, {5}},            // not a usable factor: 1
+        {-3.0, {2000, 1000}, {2, 0}},  // time going backwards gives nothing
+        {1e9, {1000}, {10000}},        // one call never runs away
     };
     for (const Case& c : cases) {
         SimClock clock(c.scale, t0);

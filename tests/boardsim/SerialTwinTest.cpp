@@ -1,7 +1,6 @@
 // The serial twin on a pseudo-terminal: the answer to "?", split writes, garbage, silence.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 

@@ -20,7 +20,8 @@ TEST(UdpSocketTest, ClosedSocketRefusesEverything) {
     EXPECT_FALSE(socket.Bind(kLoopback, 0));
     EXPECT_FALSE(socket.EnableBroadcast());
     EXPECT_FALSE(socket.SendTo(kLoopback, 9, buffer.data(), buffer.size()));
-    EXPECT_EQ(socket.Receive(buffer.data(), buffer.size(), length, ip, port, 0), UdpSocket::RecvResult::Error);
+    EXPECT_EQ(socket.Receive(buffer.data(), buffer.size(), length, ip, port, 0),
+              UdpSocket::RecvResult::Error);
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(socket.LocalPort(), 0);
 }
@@ -62,7 +63,8 @@ TEST(UdpSocketTest, PortInUseAndMoves) {
 
     const std::uint16_t port = a.LocalPort();
     UdpSocket moved(std::move(a));
-    EXPECT_FALSE(a.IsOpen());  // NOLINT(bugprone-use-after-move): the moved-from state is part of the contract
+    EXPECT_FALSE(
+        a.IsOpen());  // NOLINT(bugprone-use-after-move): the moved-from state is part of the contract
     EXPECT_EQ(moved.LocalPort(), port);
     b = std::move(moved);
     EXPECT_EQ(b.LocalPort(), port);

@@ -14,10 +14,10 @@ namespace boardsim {
 
 namespace {
 
-constexpr double kStartTolerance = 0.01;   // mm
-constexpr double kHoldFinishMs = 1000.0;   // a pause finishes the executing segment when it ends this soon
-constexpr int kMaxSegmentsPerTick = 256;   // short segments may complete several in one millisecond
-constexpr std::uint32_t kHeapA = 182344;   // the board's heap figures: fixed, the console only shows them
+constexpr double kStartTolerance = 0.01;  // mm
+constexpr double kHoldFinishMs = 1000.0;  // a pause finishes the executing segment when it ends this soon
+constexpr int kMaxSegmentsPerTick = 256;  // short segments may complete several in one millisecond
+constexpr std::uint32_t kHeapA = 182344;  // the board's heap figures: fixed, the console only shows them
 constexpr std::uint32_t kHeapB = 96120;
 
 std::size_t InputIndex(SimInput input) {
@@ -35,14 +35,22 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* fmt, ...) {
 
 const char* InputName(SimInput input) {
     switch (input) {
-        case SimInput::EStop: return "estop";
-        case SimInput::LimitX: return "limit x";
-        case SimInput::LimitY: return "limit y";
-        case SimInput::LimitZ: return "limit z";
-        case SimInput::Probe: return "probe";
-        case SimInput::ArcLost: return "arc lost";
-        case SimInput::OverVoltage: return "over-voltage";
-        case SimInput::SensorLost: return "sensor lost";
+        case SimInput::EStop:
+            return "estop";
+        case SimInput::LimitX:
+            return "limit x";
+        case SimInput::LimitY:
+            return "limit y";
+        case SimInput::LimitZ:
+            return "limit z";
+        case SimInput::Probe:
+            return "probe";
+        case SimInput::ArcLost:
+            return "arc lost";
+        case SimInput::OverVoltage:
+            return "over-voltage";
+        case SimInput::SensorLost:
+            return "sensor lost";
     }
     return "?";
 }
@@ -264,8 +272,9 @@ void BoardModel::Handle(const PacketHeader& header, const std::uint8_t* data, st
         case PacketType::ProbeMove: {
             ProbeMoveCommand probe;
             DecodeProbeMove(data, length, probe);
-            rec.fields = Format("axis=%u dir=%d feed=%g travel=%g", unsigned{probe.axis}, int{probe.direction},
-                                static_cast<double>(probe.feed), static_cast<double>(probe.maxTravel));
+            rec.fields =
+                Format("axis=%u dir=%d feed=%g travel=%g", unsigned{probe.axis}, int{probe.direction},
+                       static_cast<double>(probe.feed), static_cast<double>(probe.maxTravel));
             HandleProbe(probe, seq, from, rec);
             break;
         }
@@ -339,9 +348,9 @@ void BoardModel::HandlePause() {
 }
 
 void BoardModel::HandleJog(const JogCommand& jog, PacketRecord& rec) {
-    const bool refused = jog.axis < kAxisX || jog.axis > kAxisA || !std::isfinite(jog.speed) || jog.speed <= 0 ||
-                         EStopReported() || estopLatched_ || linkLost_ || (segment_ && !held_) ||
-                         manual_.kind == ManualKind::Probe;
+    const bool refused = jog.axis < kAxisX || jog.axis > kAxisA || !std::isfinite(jog.speed) ||
+                         jog.speed <= 0 || EStopReported() || estopLatched_ || linkLost_ ||
+                         (segment_ && !held_) || manual_.kind == ManualKind::Probe;
     const int axis = jog.axis - 1;
     const float spu = refused ? 0.0f : StepsPerUnit(axis);
     if (refused || (jog.stepCount > 0 && !(spu > 0 && std::isfinite(spu)))) {
@@ -371,14 +380,15 @@ void BoardModel::HandleProbe(const ProbeMoveCommand& probe, std::uint32_t seq, E
     } else if (current_.probeEnabled == 0) {
         refusal = kProbeRefusedDisabled;
     }
+    if (refusal != 0xFF) {
+        // A refusal leaves whatever moves alone.
+        rec.fields += " refused";
+        SendProbeReply(from, seq, refusal);
+        return;
+    }
     manual_ = ManualMotion{};
     manual_.replyTo = from;
     manual_.probeSeq = seq;
-    if (refusal != 0xFF) {
-        rec.fields += " refused";
-        FinishProbe(refusal);
-        return;
-    }
     manual_.kind = ManualKind::Probe;
     manual_.axis = probe.axis - 1;
     manual_.direction = probe.direction < 0 ? -1 : 1;
@@ -387,16 +397,20 @@ void BoardModel::HandleProbe(const ProbeMoveCommand& probe, std::uint32_t seq, E
     if (ProbeInputNow()) FinishProbe(kProbeTripped);
 }
 
-void BoardModel::FinishProbe(std::uint8_t result) {
+void BoardModel::SendProbeReply(Endpoint to, std::uint32_t seq, std::uint8_t result) {
     ProbeReply reply;
-    reply.header = ReplyHeader(PacketType::ProbeReply, manual_.probeSeq);
+    reply.header = ReplyHeader(PacketType::ProbeReply, seq);
     reply.result = result;
     reply.stepsX = Counter(0);
     reply.stepsY = Counter(1);
     reply.stepsZ = Counter(2);
     const auto bytes = EncodeProbeReply(reply);
-    Reply(manual_.replyTo, PacketType::ProbeMove, bytes.data(), bytes.size());
+    Reply(to, PacketType::ProbeMove, bytes.data(), bytes.size());
     Event("probe result " + std::to_string(result));
+}
+
+void BoardModel::FinishProbe(std::uint8_t result) {
+    SendProbeReply(manual_.replyTo, manual_.probeSeq, result);
     manual_ = ManualMotion{};
 }
 
@@ -536,7 +550,8 @@ void BoardModel::Tick() {
         }
     }
     CheckAlarms();
-    if (watchdogMs_ > 0 && !linkLost_ && (segment_ || !queue_.empty()) && now_ - lastPacketMs_ > watchdogMs_) {
+    if (watchdogMs_ > 0 && !linkLost_ && (segment_ || !queue_.empty()) &&
+        now_ - lastPacketMs_ > watchdogMs_) {
         StopManual(true);
         StopSegments();
         DropQueue();
@@ -600,7 +615,8 @@ void BoardModel::MoveFor(double ms) {
 }
 
 bool BoardModel::StartNextSegment() {
-    if (segment_ || held_ || queue_.empty() || manual_.kind != ManualKind::None || AlarmActive()) return false;
+    if (segment_ || held_ || queue_.empty() || manual_.kind != ManualKind::None || AlarmActive())
+        return false;
     SegmentRecord record = queue_.front();
     queue_.pop_front();
     if (!Finite(record)) {
@@ -710,7 +726,7 @@ bool BoardModel::EStopReported() const {
 }
 
 bool BoardModel::LimitReported(int axis) const {
-    const std::uint8_t enabled = axis == 0 ? current_.xLimitEnabled
+    const std::uint8_t enabled = axis == 0   ? current_.xLimitEnabled
                                  : axis == 1 ? current_.yLimitEnabled
                                              : current_.zLimitEnabled;
     return enabled != 0 && inputs_[InputIndex(SimInput::LimitX) + static_cast<std::size_t>(axis)];
@@ -764,10 +780,14 @@ double BoardModel::SegmentSpeed(const SegmentRecord& record) const {
 
 float BoardModel::StepsPerUnit(int axis) const {
     switch (axis) {
-        case 0: return current_.xStepsPerMm;
-        case 1: return current_.yStepsPerMm;
-        case 2: return current_.zStepsPerMm;
-        default: return current_.aStepsPerDeg;
+        case 0:
+            return current_.xStepsPerMm;
+        case 1:
+            return current_.yStepsPerMm;
+        case 2:
+            return current_.zStepsPerMm;
+        default:
+            return current_.aStepsPerDeg;
     }
 }
 
@@ -776,8 +796,9 @@ std::int32_t BoardModel::Counter(int axis) const {
     if (axis == 3 && current_.aSlaveOf == 1) return Counter(0);
     const double steps = std::round(pos_[axis] * static_cast<double>(StepsPerUnit(axis)));
     if (!std::isfinite(steps)) return 0;
-    return static_cast<std::int32_t>(std::clamp(steps, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                                static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    return static_cast<std::int32_t>(
+        std::clamp(steps, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
 StatusReply BoardModel::CurrentStatus(std::uint32_t sequenceId) const {
@@ -815,7 +836,8 @@ StatusReply BoardModel::CurrentStatus(std::uint32_t sequenceId) const {
     if (arc && current_.arcOkEnabled != 0) s.thcFlags |= kThcArcOk;
     if (arc && out_[1] && moving) s.thcFlags |= kThcCorrecting;
     if (sensor && arc) {
-        const double ripple = 0.4 * std::sin(static_cast<double>(now_ % 500) * 2.0 * std::numbers::pi / 500.0);
+        const double ripple =
+            0.4 * std::sin(static_cast<double>(now_ % 500) * 2.0 * std::numbers::pi / 500.0);
         const double over = inputs_[InputIndex(SimInput::OverVoltage)] ? 60.0 : 0.0;
         s.Varc = static_cast<float>(current_.thcSetpointV + over + ripple);
     }
@@ -846,7 +868,8 @@ DiagReply BoardModel::CurrentDiag(std::uint32_t sequenceId) const {
     };
     d.pinBits = static_cast<std::uint8_t>(
         pin(SimInput::EStop, current_.eStopInverted) | (pin(SimInput::LimitX, current_.xLimitInverted) << 1) |
-        (pin(SimInput::LimitY, current_.yLimitInverted) << 2) | (pin(SimInput::LimitZ, current_.zLimitInverted) << 3) |
+        (pin(SimInput::LimitY, current_.yLimitInverted) << 2) |
+        (pin(SimInput::LimitZ, current_.zLimitInverted) << 3) |
         (((ProbeInputNow() ? 1 : 0) ^ (current_.probeInverted != 0 ? 1 : 0)) << 4));
     d.repeatedCount = repeatedIds_;
     d.skippedCount = skippedIds_;

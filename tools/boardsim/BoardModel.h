@@ -163,8 +163,8 @@ private:
     void HandleProbe(const ProbeMoveCommand& probe, std::uint32_t seq, Endpoint from, PacketRecord& rec);
     void HandlePause();
     void HandleGetConfig(std::uint32_t seq, Endpoint from);
-    void HandleFirmware(const PacketHeader& header, const std::uint8_t* data, std::size_t length, Endpoint from,
-                        PacketRecord& rec);
+    void HandleFirmware(const PacketHeader& header, const std::uint8_t* data, std::size_t length,
+                        Endpoint from, PacketRecord& rec);
     void Reply(Endpoint to, PacketType answers, const std::uint8_t* bytes, std::size_t length);
     PacketHeader ReplyHeader(PacketType type, std::uint32_t seq) const;
 
@@ -173,6 +173,7 @@ private:
     bool StartNextSegment();
     void CompleteSegment();
     void FinishProbe(std::uint8_t result);
+    void SendProbeReply(Endpoint to, std::uint32_t seq, std::uint8_t result);
     void StopSegments();
     void StopManual(bool includeJog);
     void DropQueue();

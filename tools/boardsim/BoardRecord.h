@@ -20,10 +20,10 @@ struct Endpoint {
 };
 
 enum class Disposition {
-    Handled,               // well formed; acted on (a refused command is still handled)
-    Rejected,              // wrong magic, version, type or length: ignored and counted
-    DroppedByFault,        // lost on purpose by an injected fault
-    IgnoredWhileRestarting // the board was rebooting after a firmware update
+    Handled,                // well formed; acted on (a refused command is still handled)
+    Rejected,               // wrong magic, version, type or length: ignored and counted
+    DroppedByFault,         // lost on purpose by an injected fault
+    IgnoredWhileRestarting  // the board was rebooting after a firmware update
 };
 
 struct PacketRecord {
@@ -33,9 +33,9 @@ struct PacketRecord {
     std::uint32_t sequenceId = 0;
     std::size_t length = 0;
     Disposition disposition = Disposition::Handled;
-    std::string fields;                  // decoded fields as text, e.g. "axis=1 dir=-1 steps=0 speed=10"
-    std::vector<SegmentRecord> segments; // the records of a LoadSegment or SegmentBatch
-    std::size_t queueDepthAfter = 0;     // queued records after the packet was handled
+    std::string fields;                   // decoded fields as text, e.g. "axis=1 dir=-1 steps=0 speed=10"
+    std::vector<SegmentRecord> segments;  // the records of a LoadSegment or SegmentBatch
+    std::size_t queueDepthAfter = 0;      // queued records after the packet was handled
 
     bool Is(PacketType t) const { return type == TypeCode(t); }
 };

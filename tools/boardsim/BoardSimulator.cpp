@@ -7,7 +7,8 @@
 
 namespace boardsim {
 
-BoardSimulator::BoardSimulator(const SimulatorOptions& options) : options_(options), model_(options.identity) {}
+BoardSimulator::BoardSimulator(const SimulatorOptions& options)
+    : options_(options), model_(options.identity) {}
 
 BoardSimulator::~BoardSimulator() {
     Stop();
@@ -105,22 +106,30 @@ void BoardSimulator::Queue(const OutgoingReply& reply) {
     Pending pending{model_.NowMs(), reply, Endpoint{options_.address, port_}};
     std::uint8_t* bytes = pending.reply.bytes.data();
     Fault fault;
-    if (TakeFault(type, FaultKind::Delay, fault)) pending.dueMs += static_cast<std::uint64_t>(std::max<std::int64_t>(0, fault.value));
+    if (TakeFault(type, FaultKind::Delay, fault))
+        pending.dueMs += static_cast<std::uint64_t>(std::max<std::int64_t>(0, fault.value));
     if (TakeFault(type, FaultKind::WrongSequence, fault)) {
-        wire::PutU32(bytes + 4, wire::GetU32(bytes + 4) + static_cast<std::uint32_t>(fault.value != 0 ? fault.value : 1));
+        wire::PutU32(bytes + 4, wire::GetU32(bytes + 4) +
+                                    static_cast<std::uint32_t>(fault.value != 0 ? fault.value : 1));
     }
     if (TakeFault(type, FaultKind::WrongMagic, fault)) bytes[1] = 0x5B;
-    if (TakeFault(type, FaultKind::WrongVersion, fault)) bytes[2] = static_cast<std::uint8_t>(fault.value != 0 ? fault.value : 2);
-    if (TakeFault(type, FaultKind::WrongType, fault)) bytes[3] = static_cast<std::uint8_t>(fault.value != 0 ? fault.value : 0xEE);
+    if (TakeFault(type, FaultKind::WrongVersion, fault))
+        bytes[2] = static_cast<std::uint8_t>(fault.value != 0 ? fault.value : 2);
+    if (TakeFault(type, FaultKind::WrongType, fault))
+        bytes[3] = static_cast<std::uint8_t>(fault.value != 0 ? fault.value : 0xEE);
     if (TakeFault(type, FaultKind::WrongLength, fault)) {
         const std::int64_t n = static_cast<std::int64_t>(pending.reply.length) + fault.value;
-        pending.reply.length = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(pending.reply.bytes.size())));
+        pending.reply.length = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(pending.reply.bytes.size())));
         // Bytes beyond the true length go out as zeros.
-        std::fill(pending.reply.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(pending.reply.length, reply.length)),
-                  pending.reply.bytes.begin() + static_cast<std::ptrdiff_t>(pending.reply.length), std::uint8_t{0});
+        std::fill(pending.reply.bytes.begin() +
+                      static_cast<std::ptrdiff_t>(std::min(pending.reply.length, reply.length)),
+                  pending.reply.bytes.begin() + static_cast<std::ptrdiff_t>(pending.reply.length),
+                  std::uint8_t{0});
     }
     if (TakeFault(type, FaultKind::OtherAddress, fault)) {
-        pending.from = Endpoint{fault.value != 0 ? static_cast<std::uint32_t>(fault.value) : options_.address + 1, port_};
+        pending.from = Endpoint{
+            fault.value != 0 ? static_cast<std::uint32_t>(fault.value) : options_.address + 1, port_};
     } else if (TakeFault(type, FaultKind::OtherPort, fault)) {
         pending.from = Endpoint{options_.address, 0};
     }
@@ -177,7 +186,8 @@ void BoardSimulator::SendNow(const Pending& pending) {
     }
     UdpSocket* socket = SocketFor(pending.from);
     if (socket == nullptr) return;
-    if (socket->SendTo(pending.reply.to.ip, pending.reply.to.port, pending.reply.bytes.data(), pending.reply.length)) {
+    if (socket->SendTo(pending.reply.to.ip, pending.reply.to.port, pending.reply.bytes.data(),
+                       pending.reply.length)) {
         ++repliesSent_;
     }
 }

@@ -60,7 +60,8 @@ FwAck FirmwareReceiver::Block(std::uint32_t sequenceId, const FwBlockView& block
     FwAck ack;
     if (Repeat(sequenceId, PacketType::FwBlock, ack)) return ack;
     if (!active_) return Remember(sequenceId, PacketType::FwBlock, kFwRefused, 0, 0);
-    if (block.offset != expected_) return Remember(sequenceId, PacketType::FwBlock, kFwWrongOffset, 0, expected_);
+    if (block.offset != expected_)
+        return Remember(sequenceId, PacketType::FwBlock, kFwWrongOffset, 0, expected_);
     if (static_cast<std::uint64_t>(block.offset) + block.length > size_) {
         return Remember(sequenceId, PacketType::FwBlock, kFwIncomplete, 0, expected_);
     }

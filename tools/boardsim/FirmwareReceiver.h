@@ -16,11 +16,12 @@ namespace boardsim {
 
 // Acknowledgement status codes.
 inline constexpr std::uint8_t kFwOk = 0;
-inline constexpr std::uint8_t kFwRefused = 1;       // FwBegin refused (see reason), or no transfer open
-inline constexpr std::uint8_t kFwWrongOffset = 2;   // FwBlock: continue from `offset`
-inline constexpr std::uint8_t kFwIncomplete = 3;    // FwFinish before the whole image arrived; block past the end
-inline constexpr std::uint8_t kFwBadDigest = 4;     // FwFinish: MD5 differs, the old image stays
-inline constexpr std::uint8_t kFwInstalled = 5;     // FwFinish: verified, the board restarts
+inline constexpr std::uint8_t kFwRefused = 1;      // FwBegin refused (see reason), or no transfer open
+inline constexpr std::uint8_t kFwWrongOffset = 2;  // FwBlock: continue from `offset`
+inline constexpr std::uint8_t kFwIncomplete =
+    3;  // FwFinish before the whole image arrived; block past the end
+inline constexpr std::uint8_t kFwBadDigest = 4;  // FwFinish: MD5 differs, the old image stays
+inline constexpr std::uint8_t kFwInstalled = 5;  // FwFinish: verified, the board restarts
 
 // FwBegin refusal reasons.
 inline constexpr std::uint8_t kFwReasonMoving = 1;

@@ -48,7 +48,8 @@ std::string SerialTwin::AnswerLine(std::uint32_t ip, std::uint16_t port) {
     return "MOVRA IP=" + IpToText(ip) + " PORT=" + std::to_string(port) + "\r\n";
 }
 
-std::vector<std::string> SerialTwin::Pieces(const std::string& answer, const std::vector<std::size_t>& splitAt) {
+std::vector<std::string> SerialTwin::Pieces(const std::string& answer,
+                                            const std::vector<std::size_t>& splitAt) {
     std::vector<std::size_t> cuts(splitAt);
     std::sort(cuts.begin(), cuts.end());
     std::vector<std::string> pieces;

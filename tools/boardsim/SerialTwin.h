@@ -41,7 +41,8 @@ public:
     // "MOVRA IP=a.b.c.d PORT=p" and a line end.
     static std::string AnswerLine(std::uint32_t ip, std::uint16_t port);
     // The answer cut at the split offsets (empty pieces left out).
-    static std::vector<std::string> Pieces(const std::string& answer, const std::vector<std::size_t>& splitAt);
+    static std::vector<std::string> Pieces(const std::string& answer,
+                                           const std::vector<std::size_t>& splitAt);
 
 private:
     void Run();

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
                      unsigned{options.port});
         return 1;
     }
-    std::printf("boardsim: listening on %s:%u (time scale %g); Ctrl-C stops\n", IpToText(simulator.Address()).c_str(),
-                unsigned{simulator.Port()}, options.timeScale);
+    std::printf("boardsim: listening on %s:%u (time scale %g); Ctrl-C stops\n",
+                IpToText(simulator.Address()).c_str(), unsigned{simulator.Port()}, options.timeScale);
     std::fflush(stdout);
     while (stopRequested == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     simulator.Stop();
