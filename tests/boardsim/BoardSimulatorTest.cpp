@@ -99,6 +99,9 @@ TEST(BoardSimulatorTest, StatusReflectsEveryPacketReceivedBeforeItsRequest) {
     EXPECT_EQ(record.Packets()[2].segments.size(), 3u);
     EXPECT_EQ(record.Packets()[0].from, (Endpoint{kLoopback, console.Port()}));
     EXPECT_TRUE(record.WireIdsStrictlyRising());
+    // Wall-clock arrival stamps, in arrival order.
+    EXPECT_NE(record.Packets()[0].arrival, std::chrono::steady_clock::time_point{});
+    EXPECT_LE(record.Packets()[0].arrival, record.Packets()[3].arrival);
 }
 
 TEST(BoardSimulatorTest, EachReplyGoesToTheSenderOfItsRequest) {

@@ -8,8 +8,6 @@
 #include <numbers>
 #include <string>
 
-#include "link/Ipv4Text.h"
-
 namespace boardsim {
 
 namespace {

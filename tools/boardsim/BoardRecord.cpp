@@ -17,6 +17,10 @@ void BoardRecord::NoteQueueDepth(std::size_t depth) {
     highestQueueDepth_ = std::max(highestQueueDepth_, depth);
 }
 
+void BoardRecord::StampLastArrival(std::chrono::steady_clock::time_point arrival) {
+    if (!packets_.empty()) packets_.back().arrival = arrival;
+}
+
 void BoardRecord::Clear() {
     *this = BoardRecord{};
 }

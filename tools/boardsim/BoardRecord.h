@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +37,8 @@ struct PacketRecord {
     std::string fields;                   // decoded fields as text, e.g. "axis=1 dir=-1 steps=0 speed=10"
     std::vector<SegmentRecord> segments;  // the records of a LoadSegment or SegmentBatch
     std::size_t queueDepthAfter = 0;      // queued records after the packet was handled
+    // Wall-clock arrival, for pacing checks; set by the simulator (empty when a model is driven directly).
+    std::chrono::steady_clock::time_point arrival{};
 
     bool Is(PacketType t) const { return type == TypeCode(t); }
 };
@@ -59,6 +62,7 @@ public:
     void AddEvent(std::uint64_t timeMs, std::string text);
     void AddMismatch(const StartMismatch& mismatch) { mismatches_.push_back(mismatch); }
     void NoteQueueDepth(std::size_t depth);
+    void StampLastArrival(std::chrono::steady_clock::time_point arrival);
     void Clear();
 
     const std::vector<PacketRecord>& Packets() const { return packets_; }

@@ -47,28 +47,32 @@ void BoardSimulator::Run() {
         std::uint16_t port = 0;
         // A 1 ms wait: the model's tick.
         UdpSocket::RecvResult got = socket_.Receive(buffer.data(), buffer.size(), length, ip, port, 1);
+        auto arrival = SimClock::WallClock::now();
         std::unique_lock lock(mutex_);
         if (!options_.manualClock) model_.Advance(clock.TakeElapsed(SimClock::WallClock::now()));
         SendDue();
         // Everything waiting is handled now, in arrival order.
         while (got == UdpSocket::RecvResult::Data) {
-            HandleDatagram(buffer.data(), length, Endpoint{ip, port});
+            HandleDatagram(buffer.data(), length, Endpoint{ip, port}, arrival);
             SendDue();
             got = socket_.Receive(buffer.data(), buffer.size(), length, ip, port, 0);
+            arrival = SimClock::WallClock::now();
         }
         lock.unlock();
         changed_.notify_all();
     }
 }
 
-void BoardSimulator::HandleDatagram(const std::uint8_t* data, std::size_t length, Endpoint from) {
+void BoardSimulator::HandleDatagram(const std::uint8_t* data, std::size_t length, Endpoint from,
+                                    std::chrono::steady_clock::time_point arrival) {
     const std::uint8_t type = length >= 4 ? data[3] : 0;
     Fault fault;
     if (TakeFault(type, FaultKind::Drop, fault)) {
         model_.RecordDroppedByFault(data, length, from);
-        return;
+    } else {
+        model_.Receive(data, length, from);
     }
-    model_.Receive(data, length, from);
+    model_.Record().StampLastArrival(arrival);
 }
 
 bool BoardSimulator::TakeFault(std::uint8_t type, FaultKind kind, Fault& out) {

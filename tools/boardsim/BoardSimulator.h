@@ -107,7 +107,8 @@ private:
     };
 
     void Run();
-    void HandleDatagram(const std::uint8_t* data, std::size_t length, Endpoint from);
+    void HandleDatagram(const std::uint8_t* data, std::size_t length, Endpoint from,
+                        std::chrono::steady_clock::time_point arrival);
     bool TakeFault(std::uint8_t type, FaultKind kind, Fault& out);
     void Queue(const OutgoingReply& reply);
     void SendDue();
