@@ -870,13 +870,25 @@ TEST(ControllerClientLog, EveryTenthAcceptedStatusIsLogged) {
     {
         Linked link;
         std::uint32_t last = 0;
-        for (int i = 0; i < 11; ++i) {
+        // The count is process-wide: any 20 accepted in a row hold exactly two multiples of 10.
+        for (int i = 0; i < 20; ++i) {
             last = link.Request();
-            link.board.SendToClient(StatusBytes(last, 3, kMfQueueEmpty));
+            StatusReply st;
+            st.header = MakeHeader(PacketType::StatusReply, last);
+            st.stepsX = -1234;
+            st.stepsY = 56;
+            st.stepsZ = -7;
+            st.stepsA = 2147483647;
+            st.mf = kMfQueueEmpty | kMfMotionPaused;
+            st.io = kIoTorchOn | kIoProbeActive;
+            st.qFill = 3;
+            st.feed = 1500;
+            link.board.SendToClient(Bytes(EncodeStatusReply(st)));
             ASSERT_EQ(StatusesUntil(link.client, last), std::vector<std::uint32_t>{last});
         }
     }
     DiagLog.SetOption(false);
-    const std::string line = "[CONN]\tRX Status  X=-1234 Y=0 Z=0 A=0  mf=0x04 io=0x00 qFill=3 feed=0\n";
+    const std::string line =
+        "[CONN]\tRX Status  X=-1234 Y=56 Z=-7 A=2147483647  mf=0x0C io=0x03 qFill=3 feed=1500\n";
     EXPECT_EQ(testsupport::ReadFile(dir / "Zelka_DiagLog.txt"), line + line);
 }
