@@ -380,28 +380,21 @@ bool ControllerClient::Connect(ControllerConfig& configOut) {
     const std::int64_t start = clock.nowMs();
     int silentMs = 0;
     for (;;) {
-        if (clock.nowMs() - start >= kExchangeCapMs) {
-            LogConn("CONNECT FALLO: timeout (%d ms sin reply valido del firmware)",
-                    static_cast<int>(kExchangeCapMs));
-            return false;
-        }
         std::size_t length = 0;
-        std::uint32_t fromIp = 0;
-        std::uint16_t fromPort = 0;
-        const auto got =
-            socket.Receive(buffer.data(), buffer.size(), length, fromIp, fromPort, kExchangeSliceMs);
-        if (got == UdpSocket::RecvResult::Error) return false;
-        if (got == UdpSocket::RecvResult::Nothing) {
-            silentMs += kExchangeSliceMs;
-            if (silentMs >= kExchangeSilenceMs) {
+        switch (WaitForBoardDatagram(start, silentMs, buffer.data(), buffer.size(), length)) {
+            case ExchangeWait::Failed:
+                return false;
+            case ExchangeWait::Silence:
                 LogConn("CONNECT FALLO: timeout (500 ms sin reply valido del firmware)");
                 return false;
-            }
-            continue;
+            case ExchangeWait::Cap:
+                LogConn("CONNECT FALLO: timeout (%d ms sin reply valido del firmware)",
+                        static_cast<int>(kExchangeCapMs));
+                return false;
+            case ExchangeWait::Datagram:
+                break;
         }
-        // Only the board's own address and port count.
-        if (length == 0 || fromIp != ip || fromPort != port) continue;
-        LogConnectRaw(buffer.data(), length, fromIp, fromPort);
+        LogConnectRaw(buffer.data(), length, ip, port);
         const ConfigReplyVerdict verdict = ClassifyConfigReply(buffer.data(), length, seq);
         if (verdict == ConfigReplyVerdict::TooShort) {
             LogConn("CONNECT: descartado (mas corto que PacketHeader)");
@@ -443,32 +436,44 @@ bool ControllerClient::RequestDiag(DiagReply& diagOut) {
     if (!IsOpen()) return false;
     const auto request = EncodeSimpleCommand(PacketType::DiagRequest, TakeSequenceIds(1));
     if (SendPacket(request.data(), request.size()) != static_cast<int>(request.size())) return false;
-    const std::uint32_t ip = BoardIp();
-    const std::uint16_t port = BoardPort();
     std::array<std::uint8_t, 256> buffer;
     const std::int64_t start = clock.nowMs();
     int silentMs = 0;
-    while (silentMs < kExchangeSilenceMs) {
-        if (clock.nowMs() - start >= kExchangeCapMs) return false;
+    for (;;) {
         std::size_t length = 0;
-        std::uint32_t fromIp = 0;
-        std::uint16_t fromPort = 0;
-        const auto got =
-            socket.Receive(buffer.data(), buffer.size(), length, fromIp, fromPort, kExchangeSliceMs);
-        if (got == UdpSocket::RecvResult::Error) return false;
-        if (got == UdpSocket::RecvResult::Nothing) {
-            silentMs += kExchangeSliceMs;
-            continue;
+        if (WaitForBoardDatagram(start, silentMs, buffer.data(), buffer.size(), length) !=
+            ExchangeWait::Datagram) {
+            return false;
         }
         PacketHeader header;
-        if (fromIp != ip || fromPort != port || length != kDiagReplySize ||
-            !DecodeHeader(buffer.data(), length, header) || header.magic != kPacketMagic ||
-            header.type != TypeCode(PacketType::DiagReply)) {
+        if (length != kDiagReplySize || !DecodeHeader(buffer.data(), length, header) ||
+            header.magic != kPacketMagic || header.type != TypeCode(PacketType::DiagReply)) {
             continue;
         }
         return DecodeDiagReply(buffer.data(), length, diagOut);
     }
-    return false;
+}
+
+ControllerClient::ExchangeWait ControllerClient::WaitForBoardDatagram(std::int64_t start, int& silentMs,
+                                                                      std::uint8_t* buffer,
+                                                                      std::size_t capacity,
+                                                                      std::size_t& length) {
+    const std::uint32_t ip = BoardIp();
+    const std::uint16_t port = BoardPort();
+    for (;;) {
+        if (clock.nowMs() - start >= kExchangeCapMs) return ExchangeWait::Cap;
+        std::uint32_t fromIp = 0;
+        std::uint16_t fromPort = 0;
+        const auto got = socket.Receive(buffer, capacity, length, fromIp, fromPort, kExchangeSliceMs);
+        if (got == UdpSocket::RecvResult::Error) return ExchangeWait::Failed;
+        if (got == UdpSocket::RecvResult::Nothing) {
+            silentMs += kExchangeSliceMs;
+            if (silentMs >= kExchangeSilenceMs) return ExchangeWait::Silence;
+            continue;
+        }
+        // Only the board's own address and port count; anything else is skipped uncounted.
+        if (length != 0 && fromIp == ip && fromPort == port) return ExchangeWait::Datagram;
+    }
 }
 
 ControllerClient::Datagram ControllerClient::Classify(const std::uint8_t* data, std::size_t length,

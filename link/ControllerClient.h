@@ -100,7 +100,8 @@ public:
     // One datagram to the board: the byte count sent, or -1 (closed, shorter than a header, error).
     int SendPacket(const std::uint8_t* bytes, std::size_t length);
 
-    // Header-only commands. Stop, reset and flush clear the last segment sent.
+    // Header-only commands. Stop, reset and flush clear the last segment sent. Status requests go
+    // through here (not SendPacket): the last one sent bounds the status ids accepted.
     bool SendSimpleCommand(std::uint8_t type);
     bool SendSimpleCommand(PacketType type) { return SendSimpleCommand(TypeCode(type)); }
     bool SendResumeMotion() { return SendSimpleCommand(PacketType::ResumeMotion); }
@@ -150,9 +151,14 @@ public:
 
 private:
     enum class Datagram { Status, ProbeReply, Dropped };
+    enum class ExchangeWait { Datagram, Silence, Cap, Failed };
 
     bool SendSetOut(PacketType type, bool on);
     ReceiveResult ReceiveWithin(StatusReply& statusOut, int& budget);
+    // One wait of the GetConfig and DiagRequest exchanges, in 50 ms slices: a datagram from the
+    // board, 500 ms of silence, the wall-clock cap since `start`, or a failed wait.
+    ExchangeWait WaitForBoardDatagram(std::int64_t start, int& silentMs, std::uint8_t* buffer,
+                                      std::size_t capacity, std::size_t& length);
     Datagram Classify(const std::uint8_t* data, std::size_t length, StatusReply& statusOut);
     void Pace();
 

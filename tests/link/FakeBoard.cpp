@@ -57,17 +57,10 @@ bool FakeBoard::Reply(const BoardDatagram& to, const std::vector<std::uint8_t>& 
 }
 
 bool FakeBoard::SendToClient(const std::vector<std::uint8_t>& bytes) {
-    std::uint32_t ip;
-    std::uint16_t toPort;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ip = clientIp;
-        toPort = clientPort;
-    }
-    return toPort != 0 && socket.SendTo(ip, toPort, bytes.data(), bytes.size());
+    return SendFrom(socket, bytes);
 }
 
-bool FakeBoard::SendFrom(UdpSocket& other, const std::vector<std::uint8_t>& bytes) {
+bool FakeBoard::SendFrom(UdpSocket& from, const std::vector<std::uint8_t>& bytes) {
     std::uint32_t ip;
     std::uint16_t toPort;
     {
@@ -75,7 +68,7 @@ bool FakeBoard::SendFrom(UdpSocket& other, const std::vector<std::uint8_t>& byte
         ip = clientIp;
         toPort = clientPort;
     }
-    return toPort != 0 && other.SendTo(ip, toPort, bytes.data(), bytes.size());
+    return toPort != 0 && from.SendTo(ip, toPort, bytes.data(), bytes.size());
 }
 
 bool OpenForeignSocket(UdpSocket& socket, std::uint32_t ip) {
