@@ -1,0 +1,191 @@
+// The console's UDP client of the motion-controller board: numbers every packet, assigns segment
+// wire ids, keeps the latest accepted status and the last awaited probe reply, and remembers the
+// last motion command and segment that went out so the feeder can tell when the board is done.
+//
+// Locks: `statusLock` before `sendLock`, never the reverse. Motion commands (simple commands,
+// LoadSegment, SegmentBatch) hold `statusLock` across their send so their bookkeeping changes
+// together with the send; every other send takes only `sendLock` (inside SendPacket).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string_view>
+
+#include "link/ControllerConfig.h"
+#include "link/WireFormat.h"
+#include "platform/UdpSocket.h"
+
+// Time source and sleep of the client, injectable so that pacing and the exchanges' wall-clock
+// cap are testable without waiting.
+struct ClientClock {
+    std::function<std::int64_t()> nowMs;  // monotonic milliseconds
+    std::function<void(int ms)> sleepMs;
+};
+ClientClock SystemClientClock();
+
+// Name of a header-only command in the TX log ("Simple?" for codes without one).
+const char* CommandName(std::uint8_t type);
+
+// "TX %-14s %dB  sent=%d%s" into DiagLog (tag "CONN") while it is on, cut to 119 characters.
+void LogTx(std::string_view name, int size, int sent);
+
+// The board has executed and drained everything sent: a status exists and answers a request sent
+// after the last motion command, the last segment sent (0 = none since a stop, reset or flush) is
+// the last executed one, the board is idle with its queue empty and the queue fill is 0.
+bool AllSentDoneRule(bool haveStatus, const StatusReply& status, std::uint32_t lastMotionSeq,
+                     std::uint32_t lastSegmentId);
+
+// How Connect judges a datagram from the board, in the order of its tests.
+enum class ConfigReplyVerdict {
+    TooShort,           // shorter than a header
+    BadMagicOrVersion,  // magic not 0x5A4C or version not 1
+    WrongSequence,      // does not echo the GetConfig's sequence id
+    WrongType,          // not a GetConfig reply
+    HeaderOnly,         // a GetConfig reply without payload: the board has no configuration to give
+    Accepted,
+};
+ConfigReplyVerdict ClassifyConfigReply(const std::uint8_t* data, std::size_t length,
+                                       std::uint32_t expectedSequence);
+
+// What one receive step found.
+enum class ReceiveResult {
+    Status,      // a new status reply was accepted
+    ProbeReply,  // the awaited probe reply was stored
+    Nothing,     // nothing (usable) is waiting, or the receive failed
+};
+
+// The client's view of the status ordering and of the motion sent (a copy, for callers and tests).
+struct StatusBookkeeping {
+    bool haveStatus = false;
+    std::uint32_t lastStatusSeq = 0;   // last accepted status reply
+    std::uint32_t lastRequestSeq = 0;  // last RequestStatus that went out
+    std::uint32_t lastMotionSeq = 0;   // last LoadSegment, SegmentBatch, stop, reset or flush
+    std::uint32_t lastSegmentId = 0;   // last segment that went out; 0 = none
+};
+
+class ControllerClient {
+public:
+    // The sleep after each paced send and the exchanges' waits.
+    static constexpr int kPaceMs = 20;
+    static constexpr int kExchangeSliceMs = 50;
+    static constexpr int kExchangeSilenceMs = 500;
+    // Bound on one exchange however many unusable datagrams keep arriving.
+    static constexpr std::int64_t kExchangeCapMs = 2000;
+    // Datagrams read by one receive step or one ReceiveStatus at most, so a flood cannot hold the
+    // status-poll thread.
+    static constexpr int kMaxDatagramsPerReceive = 256;
+
+    explicit ControllerClient(ClientClock clock = SystemClientClock());
+    ~ControllerClient();
+    ControllerClient(const ControllerClient&) = delete;
+    ControllerClient& operator=(const ControllerClient&) = delete;
+
+    // Aims a fresh non-blocking socket at the board. False, with nothing left open, when the text is
+    // not a dotted-decimal IPv4 address, the address is 0.0.0.0, the port is 0 or the socket cannot
+    // be made. An open client is closed first.
+    bool Open(std::string_view ipText, std::uint16_t port);
+    // Closes the socket and forgets the status and the motion bookkeeping; the sequence and segment
+    // counters and the probe fields keep their values.
+    void Close();
+    bool IsOpen() const { return isOpen.load(std::memory_order_acquire); }
+    std::uint32_t BoardIp() const { return boardIp.load(std::memory_order_relaxed); }
+    std::uint16_t BoardPort() const { return boardPort.load(std::memory_order_relaxed); }
+
+    // Takes `count` consecutive sequence ids and returns the first (the counter's value before).
+    std::uint32_t TakeSequenceIds(std::uint32_t count = 1);
+
+    // One datagram to the board: the byte count sent, or -1 (closed, shorter than a header, error).
+    int SendPacket(const std::uint8_t* bytes, std::size_t length);
+
+    // Header-only commands. Stop, reset and flush clear the last segment sent. Status requests go
+    // through here (not SendPacket): the last one sent bounds the status ids accepted.
+    bool SendSimpleCommand(std::uint8_t type);
+    bool SendSimpleCommand(PacketType type) { return SendSimpleCommand(TypeCode(type)); }
+    bool SendResumeMotion() { return SendSimpleCommand(PacketType::ResumeMotion); }
+    bool SendArmResumeAccel() { return SendSimpleCommand(PacketType::ArmResumeAccel); }
+
+    // One segment (mm, mm/s); its wire id goes to `segmentIdOut` when given, even if the send fails
+    // (0 when a value is not a finite 32-bit float and nothing is sent). Paced.
+    bool SendLoadSegment(std::uint16_t flags, std::uint32_t* segmentIdOut, double x0, double y0, double z0,
+                         double x1, double y1, double z1, double vStart, double vEnd, double feed);
+    // The first min(count, 16) records in one batch; their consecutive wire ids are written into
+    // the caller's records. Records past the 16th are left untouched. Paced when it went out whole.
+    bool SendSegmentBatch(SegmentRecord* records, std::size_t count);
+
+    bool SendJog(std::uint8_t axis, std::int8_t direction, double feedMmMin);
+    bool SendSetAxisPosition(std::uint8_t axis, double position);
+    bool SendSetOut1(bool on) { return SendSetOut(PacketType::SetOut1, on); }
+    bool SendSetOut2(bool on) { return SendSetOut(PacketType::SetOut2, on); }
+    bool SendSetOut3(bool on) { return SendSetOut(PacketType::SetOut3, on); }
+    bool SendFeedOverride(std::uint16_t percent);
+    bool SendSetConfig(const ControllerConfig& config);
+    // SetConfig, then SaveConfig when the SetConfig went out whole.
+    bool WriteConfig(const ControllerConfig& config);
+
+    // The GetConfig exchange: the board's block (or its first bytes) over `configOut`, which the
+    // caller zeroes first. Run only while no other thread receives on the client.
+    bool Connect(ControllerConfig& configOut);
+    // The DiagRequest exchange. Same conditions as Connect.
+    bool RequestDiag(DiagReply& diagOut);
+
+    // Reads waiting datagrams, dropping unusable ones, until one is accepted as a status (copied to
+    // `statusOut`) or as the awaited probe reply, or nothing is waiting.
+    ReceiveResult ReceiveStep(StatusReply& statusOut);
+    // Drains what is waiting; true when at least one new status was accepted, the newest of them
+    // then in `statusOut`. Probe replies met on the way are stored.
+    bool ReceiveStatus(StatusReply& statusOut);
+
+    bool AllSentDone() const;
+    StatusReply CachedStatus() const;
+    StatusBookkeeping Bookkeeping() const;
+
+    // The macro host's probe: ArmProbe before sending the ProbeMove with `sequenceId`; only the
+    // reply echoing it is kept. TakeProbeReply copies and consumes a stored reply.
+    void ArmProbe(std::uint32_t sequenceId);
+    bool ProbeReady() const { return probeReady.load(std::memory_order_acquire); }
+    std::uint32_t ProbeSeq() const { return probeSeq.load(std::memory_order_acquire); }
+    bool TakeProbeReply(ProbeReply& out);
+
+private:
+    enum class Datagram { Status, ProbeReply, Dropped };
+    enum class ExchangeWait { Datagram, Silence, Cap, Failed };
+
+    bool SendSetOut(PacketType type, bool on);
+    ReceiveResult ReceiveWithin(StatusReply& statusOut, int& budget);
+    // One wait of the GetConfig and DiagRequest exchanges, in 50 ms slices: a datagram from the
+    // board, 500 ms of silence, the wall-clock cap since `start`, or a failed wait.
+    ExchangeWait WaitForBoardDatagram(std::int64_t start, int& silentMs, std::uint8_t* buffer,
+                                      std::size_t capacity, std::size_t& length);
+    Datagram Classify(const std::uint8_t* data, std::size_t length, StatusReply& statusOut);
+    void Pace();
+
+    ClientClock clock;
+
+    UdpSocket socket;
+    std::atomic<bool> isOpen{false};
+    std::atomic<std::uint32_t> boardIp{0};
+    std::atomic<std::uint16_t> boardPort{0};
+    std::atomic<std::uint32_t> nextSequence{1};
+    std::atomic<std::uint32_t> nextSegmentId{1};
+
+    mutable std::mutex statusLock;  // guards the fields below up to sendLock
+    StatusReply cachedStatus;
+    std::uint32_t lastStatusSeq = 0;
+    bool haveStatus = false;
+    std::uint32_t lastMotionSeq = 0;
+    std::uint32_t lastSegmentId = 0;
+    // Status window: a reply is accepted only when newer than the last accepted one (or than the
+    // last id issued before Open, while none was accepted) and not newer than the last request.
+    std::uint32_t lastRequestSeq = 0;
+    std::uint32_t openSequenceMark = 0;
+
+    std::mutex probeLock;  // guards probeReply and the match against probeSeq
+    ProbeReply probeReply;
+    std::atomic<bool> probeReady{false};
+    std::atomic<std::uint32_t> probeSeq{0};
+
+    std::mutex sendLock;  // held around every socket send
+};
