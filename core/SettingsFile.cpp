@@ -5,9 +5,8 @@
 
 #include "link/SettingsNumbers.h"
 
-std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name, bool relativeToWorkingFolder) {
-    long style = wxCONFIG_USE_LOCAL_FILE;
-    if (relativeToWorkingFolder) style |= wxCONFIG_USE_RELATIVE_PATH;
+std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name) {
+    const long style = wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_RELATIVE_PATH;
     std::unique_ptr<wxFileConfig> config;
     {
         // A file that cannot be read or decoded reads as empty; the caller decides what that means.

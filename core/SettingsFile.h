@@ -10,11 +10,11 @@ inline const wxChar* const kSettingsFileName = wxT("settings.ini");
 inline const wxChar* const kSettingsTempFileName = wxT("settings.ini.tmp");
 inline const wxChar* const kSettingsBackupFileName = wxT("settings.ini.bak");
 
-// A settings object on `name` relative to the working folder (or on a full path with
-// `relativeToWorkingFolder` false). Never writes by itself: only an explicit Flush does.
-// Values are taken literally (no environment-variable expansion).
-std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name, bool relativeToWorkingFolder = true);
+// A settings object on `name`: a full path as it is, a bare name in the working folder (never
+// under the home folder). Never writes by itself: only an explicit Flush does. Values are taken
+// literally (no environment-variable expansion).
+std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name);
 
-// The X and Y steps per mm of a settings object, -1 for an absent or unreadable value: the test
-// that a file is a complete configuration.
+// True when "/Motion/XStepsPerMm" and "/Motion/YStepsPerMm" are both present, readable and above
+// 0: the test that a file is a complete configuration.
 bool HasPositiveXYSteps(const wxConfigBase& settings);

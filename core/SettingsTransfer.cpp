@@ -12,9 +12,9 @@ namespace {
 
 // A settings file that does not exist, cannot be read or lacks positive X and Y steps is not a
 // complete configuration.
-bool IsCompleteConfiguration(const wxString& path, bool relativeToWorkingFolder) {
+bool IsCompleteConfiguration(const wxString& path) {
     if (!wxFileName::FileExists(path)) return false;
-    return HasPositiveXYSteps(*OpenSettingsFile(path, relativeToWorkingFolder));
+    return HasPositiveXYSteps(*OpenSettingsFile(path));
 }
 
 void CopyToBackup() {
@@ -26,7 +26,7 @@ void CopyToBackup() {
 
 void BackupSettingsAtStartup() {
     if (!wxFileName::FileExists(kSettingsFileName)) return;
-    if (IsCompleteConfiguration(kSettingsFileName, true)) {
+    if (IsCompleteConfiguration(kSettingsFileName)) {
         CopyToBackup();
         return;
     }
@@ -61,7 +61,7 @@ bool ImportSettings(bool jobActive, const ChooseConfigFile& choose, const ShowCo
     }
     const std::optional<wxString> path = choose();
     if (!path) return false;
-    if (!IsCompleteConfiguration(*path, false)) {
+    if (!IsCompleteConfiguration(*path)) {
         notify(wxT("message.config_import_invalid"), NoticeIcon::Error);
         return false;
     }
