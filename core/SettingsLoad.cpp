@@ -74,12 +74,15 @@ bool LoadSettingsFrom(const wxConfigBase& settings, SettingsMirror& mirror, Cont
                       LanguageAndUnits& languageAndUnits) {
     bool allValid = LoadControllerConfig(settings, config);
 
-    const wxString language = settings.Read(wxT("/General/Language"), LanguageCode(languageAndUnits.language));
+    const wxString language =
+        settings.Read(wxT("/General/Language"), LanguageCode(languageAndUnits.language));
     languageAndUnits.language = language == wxT("es") ? 1 : language == wxT("fr") ? 2 : 0;
-    const wxString units = settings.Read(wxT("/General/Units"), languageAndUnits.inches ? wxT("in") : wxT("mm"));
+    const wxString units =
+        settings.Read(wxT("/General/Units"), languageAndUnits.inches ? wxT("in") : wxT("mm"));
     languageAndUnits.inches = units == wxT("in");
 
-    ReadCheckedDouble(settings, allValid, "/Motion/JunctionDeviationMm", mirror.junctionDeviationMm, true, 0.08);
+    ReadCheckedDouble(settings, allValid, "/Motion/JunctionDeviationMm", mirror.junctionDeviationMm, true,
+                      0.08);
     ReadCheckedDouble(settings, allValid, "/Motion/JerkMaxMmS3", mirror.jerkMaxMmS3, true, 15000);
     ReadCheckedDouble(settings, allValid, "/Motion/SafeZMm", mirror.safeZMm, true, 40);
     ReadBool(settings, "/Motion/SCurveEnabled", mirror.sCurveEnabled);

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr std::array<const wxChar*, 11> kLegacyGroups = {
-    wxT("/Axis1"),      wxT("/Axis2"),      wxT("/Axis3"),       wxT("/Axis4"),
-    wxT("/HeadOffset"), wxT("/HeadOutput"), wxT("/ThcOutput"),   wxT("/HeightSensorInput"),
+    wxT("/Axis1"),       wxT("/Axis2"),       wxT("/Axis3"),      wxT("/Axis4"),
+    wxT("/HeadOffset"),  wxT("/HeadOutput"),  wxT("/ThcOutput"),  wxT("/HeightSensorInput"),
     wxT("/XLimitInput"), wxT("/YLimitInput"), wxT("/ZLimitInput")};
 
 // "%g": six significant digits, point as separator, whatever the process locale.

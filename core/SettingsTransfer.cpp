@@ -30,8 +30,9 @@ void BackupSettingsAtStartup() {
         CopyToBackup();
         return;
     }
-    WarnAndLog(wxT("settings.ini parece incompleto/corrupto al arrancar: NO se actualiza settings.ini.bak "
-                   "(se conserva la copia anterior)."));
+    WarnAndLog(
+        wxT("settings.ini parece incompleto/corrupto al arrancar: NO se actualiza settings.ini.bak "
+            "(se conserva la copia anterior)."));
 }
 
 void ExportSettings(bool saved, const ChooseConfigFile& choose, const ShowConfigNotice& notify) {

@@ -16,9 +16,12 @@ namespace {
 
 long NoticeStyle(NoticeIcon icon) {
     switch (icon) {
-        case NoticeIcon::Information: return wxOK | wxICON_INFORMATION;
-        case NoticeIcon::Warning: return wxOK | wxICON_WARNING;
-        case NoticeIcon::Error: break;
+        case NoticeIcon::Information:
+            return wxOK | wxICON_INFORMATION;
+        case NoticeIcon::Warning:
+            return wxOK | wxICON_WARNING;
+        case NoticeIcon::Error:
+            break;
     }
     return wxOK | wxICON_ERROR;
 }
@@ -46,8 +49,8 @@ bool MyFrame::SaveSettings() {
         return true;
     }
     // When the settings page exists, its S-curve check box is taken over into the mirror here.
-    const SettingsSnapshot snapshot{settings, controllerConfig,
-                                    {UiLanguage, pendingInches.value_or(DisplayInches)}};
+    const SettingsSnapshot snapshot{
+        settings, controllerConfig, {UiLanguage, pendingInches.value_or(DisplayInches)}};
     return SaveSettingsFile(snapshot);
 }
 

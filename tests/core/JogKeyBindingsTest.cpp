@@ -62,11 +62,11 @@ TEST(JogKeyBindings, StartValuesAndDefaults) {
     };
     // A few rows spelled out, including the shared keys the table deliberately allows.
     const Row rows[] = {
-        {L"/Jogging/KeyXPlus", 316, 0x25, 316},     {L"/Jogging/KeyAPlus", 313, -1, 313},
-        {L"/Jogging/KeyStepMode", 387, -1, 305},    {L"/Jogging/KeyGoToZero", 0, 0x0C, 322},
-        {L"/Jogging/KeyTrace", 329, 0x16, 13},      {L"/Jogging/KeyTraceUndo", 0, 0x17, 322},
-        {L"/Jogging/KeyTorch", 0, 0x10, 387},       {L"/Jogging/KeyRecut", 0, -1, 0},
-        {L"/Jogging/KeyZeroZ", 0, 0x0B, 343},       {L"/Jogging/KeyStepCoarse", 0, 0x1D, 351},
+        {L"/Jogging/KeyXPlus", 316, 0x25, 316},  {L"/Jogging/KeyAPlus", 313, -1, 313},
+        {L"/Jogging/KeyStepMode", 387, -1, 305}, {L"/Jogging/KeyGoToZero", 0, 0x0C, 322},
+        {L"/Jogging/KeyTrace", 329, 0x16, 13},   {L"/Jogging/KeyTraceUndo", 0, 0x17, 322},
+        {L"/Jogging/KeyTorch", 0, 0x10, 387},    {L"/Jogging/KeyRecut", 0, -1, 0},
+        {L"/Jogging/KeyZeroZ", 0, 0x0B, 343},    {L"/Jogging/KeyStepCoarse", 0, 0x1D, 351},
     };
     for (const Row& r : rows) {
         bool found = false;

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
+#include <wx/fileconf.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <wx/fileconf.h>
-
-#include <memory>
 
 #include "core/SettingsLoad.h"
 #include "tests/support/TestSupport.h"
@@ -166,13 +164,17 @@ std::vector<LoadCase> Cases() {
              EXPECT_FALSE(l.languageAndUnits.inches);
              EXPECT_EQ(l.languageAndUnits.language, 0);
          },
-         [](Loaded& l) { l.languageAndUnits = {1, true}; }},
+         [](Loaded& l) {
+             l.languageAndUnits = {1, true};
+         }},
         {"FrenchLanguage", "[General]\nLanguage=fr\nUnits=mm\n", true,
          [](const Loaded& l) {
              EXPECT_EQ(l.languageAndUnits.language, 2);
              EXPECT_FALSE(l.languageAndUnits.inches);
          },
-         [](Loaded& l) { l.languageAndUnits = {0, true}; }},
+         [](Loaded& l) {
+             l.languageAndUnits = {0, true};
+         }},
         {"NoRemoteDeviceClearsIt", "[Jogging]\nKeyXPlus=65\n", true,
          [](const Loaded& l) {
              EXPECT_TRUE(l.mirror.learnedRemoteDevice.empty());
@@ -182,8 +184,8 @@ std::vector<LoadCase> Cases() {
              l.mirror.learnedRemoteDevice = wxT("old remote");
              l.mirror.remoteType = 2;
          }},
-        {"BoolsReadAsIntegers", "[Safety]\nM3TouchOff=0\n[ArcMonitor]\nEnabled=abc\n[THC]\nEnabled=99999999999\n",
-         true,
+        {"BoolsReadAsIntegers",
+         "[Safety]\nM3TouchOff=0\n[ArcMonitor]\nEnabled=abc\n[THC]\nEnabled=99999999999\n", true,
          [](const Loaded& l) {
              EXPECT_FALSE(l.mirror.m3TouchOff);
              EXPECT_TRUE(l.mirror.arcMonitorEnabled);
@@ -244,9 +246,9 @@ TEST(SettingsLoad, CheckedDoubleAbsentLeavesTargetAndFlag) {
     TempDir dir;
     ScopedChdir cd(dir.Path());
     WriteFile("settings.ini", "[A]\nGood=2.5\nZero=0\nBad=1e400\n");
-    const auto settings = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxT("settings.ini"),
-                                                         wxEmptyString,
-                                                         wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_RELATIVE_PATH);
+    const auto settings =
+        std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxT("settings.ini"), wxEmptyString,
+                                       wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_RELATIVE_PATH);
     bool valid = true;
     double value = 7;
     ReadCheckedDouble(*settings, valid, "/A/Missing", value, true, 1);

@@ -149,33 +149,94 @@ TEST_F(SettingsSave, RoundTripOfEveryValueAndBinding) {
     EXPECT_EQ(loadedMirror.remoteType, mirror.remoteType);
     EXPECT_EQ(loadedMirror.learnedRemoteDevice, mirror.learnedRemoteDevice);
     for (const JogBindingRow& row : kJogBindingRows)
-        EXPECT_EQ(loadedMirror.jogKeys.*row.boundKey, mirror.jogKeys.*row.boundKey) << wxString(row.settingsKey);
+        EXPECT_EQ(loadedMirror.jogKeys.*row.boundKey, mirror.jogKeys.*row.boundKey)
+            << wxString(row.settingsKey);
 }
 
 TEST_F(SettingsSave, KeysInTheirOrderFromAnEmptyFile) {
     config.ipAddress = 0x7F000001;
     ASSERT_TRUE(Save());
-    const char* const table[] = {
-        "/General/Language", "/General/Units", "/Connectivity/IP", "/Connectivity/Port",
-        "/Motion/XStepsPerMm", "/Motion/YStepsPerMm", "/Motion/ZStepsPerMm", "/Motion/XMaxSpeedMmMin",
-        "/Motion/YMaxSpeedMmMin", "/Motion/ZMaxSpeedMmMin", "/Motion/XMaxAccelMmS2", "/Motion/YMaxAccelMmS2",
-        "/Motion/ZMaxAccelMmS2", "/Motion/XDirInverted", "/Motion/YDirInverted", "/Motion/ZDirInverted",
-        "/Motion/ASlaveOf", "/Motion/ASlaveDirInverted", "/Motion/AStepsPerDeg", "/Motion/AMaxSpeedDegMin",
-        "/Motion/AMaxAccelDegS2", "/Motion/JunctionDeviationMm", "/Motion/SCurveEnabled",
-        "/Motion/JerkMaxMmS3", "/Motion/SafeZMm", "/Torch/OffDelayS", "/Torch/PierceHeightMm",
-        "/Torch/OffsetMm", "/Torch/TimeS", "/Torch/RecutMarginMm", "/Safety/M3TouchOff",
-        "/ArcMonitor/Enabled", "/THC/Enabled", "/THC/SetpointV", "/THC/DeadbandV", "/THC/KpMmSPerV",
-        "/THC/ZMaxSpeedMmS", "/THC/ZMinSpeedMmS", "/THC/ZLimitMm", "/THC/DivFactor", "/THC/AntiDivePct",
-        "/THC/PierceDelayMs", "/ArcMonitor/MaxVarcPct", "/Safety/EStopEnabled", "/Safety/EStopInverted",
-        "/Safety/LimitsEnabled", "/Safety/LimitsInverted", "/Safety/ProbeEnabled", "/Safety/ProbeInverted",
-        "/Safety/ArcOkEnabled", "/Safety/ArcOkInverted", "/Outputs/Out1Inverted", "/Safety/LimitDebounceMs",
-        "/Jogging/KeyXPlus", "/Jogging/KeyXMinus", "/Jogging/KeyYPlus", "/Jogging/KeyYMinus",
-        "/Jogging/KeyZPlus", "/Jogging/KeyZMinus", "/Jogging/KeyAPlus", "/Jogging/KeyAMinus",
-        "/Jogging/KeySpeedUp", "/Jogging/KeySpeedDown", "/Jogging/KeyStepMode", "/Jogging/KeyGoToZero",
-        "/Jogging/KeyTrace", "/Jogging/KeyTraceUndo", "/Jogging/KeyRunPause", "/Jogging/KeyStop",
-        "/Jogging/KeyTorch", "/Jogging/KeyRecut", "/Jogging/KeyFeedUp", "/Jogging/KeyFeedDown",
-        "/Jogging/KeyZeroX", "/Jogging/KeyZeroY", "/Jogging/KeyZeroZ", "/Jogging/KeyStepCont",
-        "/Jogging/KeyStepFine", "/Jogging/KeyStepCoarse", "/Jogging/RemoteType", "/Jogging/RemoteDevice"};
+    const char* const table[] = {"/General/Language",
+                                 "/General/Units",
+                                 "/Connectivity/IP",
+                                 "/Connectivity/Port",
+                                 "/Motion/XStepsPerMm",
+                                 "/Motion/YStepsPerMm",
+                                 "/Motion/ZStepsPerMm",
+                                 "/Motion/XMaxSpeedMmMin",
+                                 "/Motion/YMaxSpeedMmMin",
+                                 "/Motion/ZMaxSpeedMmMin",
+                                 "/Motion/XMaxAccelMmS2",
+                                 "/Motion/YMaxAccelMmS2",
+                                 "/Motion/ZMaxAccelMmS2",
+                                 "/Motion/XDirInverted",
+                                 "/Motion/YDirInverted",
+                                 "/Motion/ZDirInverted",
+                                 "/Motion/ASlaveOf",
+                                 "/Motion/ASlaveDirInverted",
+                                 "/Motion/AStepsPerDeg",
+                                 "/Motion/AMaxSpeedDegMin",
+                                 "/Motion/AMaxAccelDegS2",
+                                 "/Motion/JunctionDeviationMm",
+                                 "/Motion/SCurveEnabled",
+                                 "/Motion/JerkMaxMmS3",
+                                 "/Motion/SafeZMm",
+                                 "/Torch/OffDelayS",
+                                 "/Torch/PierceHeightMm",
+                                 "/Torch/OffsetMm",
+                                 "/Torch/TimeS",
+                                 "/Torch/RecutMarginMm",
+                                 "/Safety/M3TouchOff",
+                                 "/ArcMonitor/Enabled",
+                                 "/THC/Enabled",
+                                 "/THC/SetpointV",
+                                 "/THC/DeadbandV",
+                                 "/THC/KpMmSPerV",
+                                 "/THC/ZMaxSpeedMmS",
+                                 "/THC/ZMinSpeedMmS",
+                                 "/THC/ZLimitMm",
+                                 "/THC/DivFactor",
+                                 "/THC/AntiDivePct",
+                                 "/THC/PierceDelayMs",
+                                 "/ArcMonitor/MaxVarcPct",
+                                 "/Safety/EStopEnabled",
+                                 "/Safety/EStopInverted",
+                                 "/Safety/LimitsEnabled",
+                                 "/Safety/LimitsInverted",
+                                 "/Safety/ProbeEnabled",
+                                 "/Safety/ProbeInverted",
+                                 "/Safety/ArcOkEnabled",
+                                 "/Safety/ArcOkInverted",
+                                 "/Outputs/Out1Inverted",
+                                 "/Safety/LimitDebounceMs",
+                                 "/Jogging/KeyXPlus",
+                                 "/Jogging/KeyXMinus",
+                                 "/Jogging/KeyYPlus",
+                                 "/Jogging/KeyYMinus",
+                                 "/Jogging/KeyZPlus",
+                                 "/Jogging/KeyZMinus",
+                                 "/Jogging/KeyAPlus",
+                                 "/Jogging/KeyAMinus",
+                                 "/Jogging/KeySpeedUp",
+                                 "/Jogging/KeySpeedDown",
+                                 "/Jogging/KeyStepMode",
+                                 "/Jogging/KeyGoToZero",
+                                 "/Jogging/KeyTrace",
+                                 "/Jogging/KeyTraceUndo",
+                                 "/Jogging/KeyRunPause",
+                                 "/Jogging/KeyStop",
+                                 "/Jogging/KeyTorch",
+                                 "/Jogging/KeyRecut",
+                                 "/Jogging/KeyFeedUp",
+                                 "/Jogging/KeyFeedDown",
+                                 "/Jogging/KeyZeroX",
+                                 "/Jogging/KeyZeroY",
+                                 "/Jogging/KeyZeroZ",
+                                 "/Jogging/KeyStepCont",
+                                 "/Jogging/KeyStepFine",
+                                 "/Jogging/KeyStepCoarse",
+                                 "/Jogging/RemoteType",
+                                 "/Jogging/RemoteDevice"};
     ASSERT_EQ(std::size(table), 81u);
     // The file format keeps a group's keys together: groups in order of first use, keys in
     // write order within each.
@@ -200,9 +261,9 @@ TEST_F(SettingsSave, LegacyGroupsAndKeysRemovedUnknownKeysKept) {
               "[Motion]\nFutureKey=abc\n[Custom]\nName=keep me\n");
     ASSERT_TRUE(Save());
     const std::string text = ReadFile("settings.ini");
-    for (const char* gone : {"[Axis1]", "[Axis2]", "[Axis3]", "[Axis4]", "[HeadOffset]", "[HeadOutput]",
-                             "[ThcOutput]", "[HeightSensorInput]", "[XLimitInput]", "[YLimitInput]",
-                             "[ZLimitInput]", "[Spindle]"})
+    for (const char* gone :
+         {"[Axis1]", "[Axis2]", "[Axis3]", "[Axis4]", "[HeadOffset]", "[HeadOutput]", "[ThcOutput]",
+          "[HeightSensorInput]", "[XLimitInput]", "[YLimitInput]", "[ZLimitInput]", "[Spindle]"})
         EXPECT_EQ(text.find(gone), std::string::npos) << gone;
     for (const char* gone : {"/Torch/PierceDelayMs", "/Safety/XLimitEnabled", "/Safety/XLimitInverted",
                              "/Safety/ZLimitEnabled", "/Safety/ZLimitInverted"})

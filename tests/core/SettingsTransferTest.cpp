@@ -91,8 +91,9 @@ TEST_F(Transfer, BackupAtStartup) {
         EXPECT_EQ(FileOrNone("settings.ini"), c.settings.value_or("<none>"));
         ASSERT_EQ(log_.warnings.size(), c.warns ? 1u : 0u);
         if (c.warns) {
-            EXPECT_EQ(log_.warnings[0], wxT("settings.ini parece incompleto/corrupto al arrancar: NO se actualiza "
-                                            "settings.ini.bak (se conserva la copia anterior)."));
+            EXPECT_EQ(log_.warnings[0],
+                      wxT("settings.ini parece incompleto/corrupto al arrancar: NO se actualiza "
+                          "settings.ini.bak (se conserva la copia anterior)."));
         }
     }
 }
@@ -110,7 +111,8 @@ TEST_F(Transfer, ImportTable) {
     };
     const std::string binary("\x00\x01\xff\xfe[Motion]\x00XStepsPerMm", 24);
     const Case cases[] = {
-        {"Busy", true, kGood, false, wxT("message.config_import_busy"), NoticeIcon::Warning, kOld, kOldBackup},
+        {"Busy", true, kGood, false, wxT("message.config_import_busy"), NoticeIcon::Warning, kOld,
+         kOldBackup},
         {"Cancelled", false, std::nullopt, false, wxT(""), NoticeIcon::Information, kOld, kOldBackup},
         {"ZeroXSteps", false, "[Motion]\nXStepsPerMm=0\nYStepsPerMm=80\n", false,
          wxT("message.config_import_invalid"), NoticeIcon::Error, kOld, kOldBackup},
@@ -178,8 +180,8 @@ TEST_F(Transfer, ExportTable) {
     const Case cases[] = {
         {"SaveFailed", false, true, "out.ini", wxT("message.config_export_failed"), NoticeIcon::Error, false,
          false},
-        {"NoSettingsFile", true, false, "out.ini", wxT("message.config_export_failed"), NoticeIcon::Error, false,
-         false},
+        {"NoSettingsFile", true, false, "out.ini", wxT("message.config_export_failed"), NoticeIcon::Error,
+         false, false},
         {"Cancelled", true, true, std::nullopt, wxT(""), NoticeIcon::Information, true, false},
         {"Good", true, true, "out.ini", wxT("message.config_exported"), NoticeIcon::Information, true, true},
         {"CopyFails", true, true, "missing/out.ini", wxT("message.config_export_failed"), NoticeIcon::Error,
