@@ -66,13 +66,16 @@ bool ImportSettings(bool jobActive, const ChooseConfigFile& choose, const ShowCo
         notify(wxT("message.config_import_invalid"), NoticeIcon::Error);
         return false;
     }
-    if (wxFileName::FileExists(kSettingsFileName)) CopyToBackup();
-
-    // Through the temporary file, so a partial copy never replaces the settings.
+    // The chosen file goes to the temporary file first: it may be "settings.ini.bak" itself, which
+    // the backup of the current settings is about to replace. Through the temporary file, a
+    // partial copy never replaces the settings.
     bool imported;
     {
         wxLogNull quiet;
-        imported = wxCopyFile(*path, kSettingsTempFileName, true) && ReplaceSettingsFileWithTemp();
+        const bool alreadyThere = wxFileName(*path).SameAs(wxFileName(kSettingsTempFileName));
+        imported = alreadyThere || wxCopyFile(*path, kSettingsTempFileName, true);
+        if (imported && wxFileName::FileExists(kSettingsFileName)) CopyToBackup();
+        imported = imported && ReplaceSettingsFileWithTemp();
         if (!imported && wxFileName::FileExists(kSettingsTempFileName)) wxRemoveFile(kSettingsTempFileName);
     }
     if (!imported) {

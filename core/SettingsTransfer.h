@@ -22,6 +22,7 @@ using ChooseConfigFile = std::function<std::optional<wxString>()>;
 void ExportSettings(bool saved, const ChooseConfigFile& choose, const ShowConfigNotice& notify);
 
 // Import of a chosen configuration file, refused while `jobActive`. A good file (positive X and
-// Y steps per mm) goes to "settings.ini" through "settings.ini.tmp" after the old one went to
-// "settings.ini.bak". Returns true when "settings.ini" now holds the imported file.
+// Y steps per mm) is copied to "settings.ini.tmp", the current "settings.ini" to
+// "settings.ini.bak", and the copy renamed over "settings.ini". Returns true when "settings.ini"
+// now holds the imported file.
 bool ImportSettings(bool jobActive, const ChooseConfigFile& choose, const ShowConfigNotice& notify);

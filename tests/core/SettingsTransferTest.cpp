@@ -122,8 +122,8 @@ TEST_F(Transfer, ImportTable) {
          kOld, kOldBackup},
         {"Good", false, kGood, true, wxT("message.config_imported_restart"), NoticeIcon::Information, kGood,
          kOld},
-        {"CopyFails", false, kGood, false, wxT("message.config_import_failed"), NoticeIcon::Error, kOld, kOld,
-         true},
+        {"CopyFails", false, kGood, false, wxT("message.config_import_failed"), NoticeIcon::Error, kOld,
+         kOldBackup, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +157,16 @@ TEST_F(Transfer, ImportTable) {
             EXPECT_EQ(ReadFile(chosen), *c.chosen);
         }
     }
+}
+
+TEST_F(Transfer, ImportOfTheBackupRestoresIt) {
+    // Restoring the last good copy: the backup must not be overwritten before it is read.
+    WriteFile("settings.ini", kOld);
+    WriteFile("settings.ini.bak", kOldBackup);
+    EXPECT_TRUE(ImportSettings(false, Choose(wxString((dir_ / "settings.ini.bak").string())), Notify()));
+    EXPECT_EQ(ReadFile("settings.ini"), kOldBackup);
+    EXPECT_EQ(ReadFile("settings.ini.bak"), kOld);
+    EXPECT_FALSE(fs::exists("settings.ini.tmp"));
 }
 
 TEST_F(Transfer, ImportWithoutSettingsFileMakesNoBackup) {
