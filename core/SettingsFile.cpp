@@ -19,6 +19,12 @@ std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name) {
     return config;
 }
 
+const wxChar* LanguageCode(int language) {
+    if (language == 1) return wxT("es");
+    if (language == 2) return wxT("fr");
+    return wxT("en");
+}
+
 bool HasPositiveXYSteps(const wxConfigBase& settings) {
     const auto steps = [&](const char* key) {
         const std::optional<std::string> text = ReadSettingText(settings, key);

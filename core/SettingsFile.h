@@ -15,6 +15,9 @@ inline const wxChar* const kSettingsBackupFileName = wxT("settings.ini.bak");
 // literally (no environment-variable expansion).
 std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name);
 
+// "/General/Language" text of a language number: "es" 1, "fr" 2, "en" for anything else.
+const wxChar* LanguageCode(int language);
+
 // True when "/Motion/XStepsPerMm" and "/Motion/YStepsPerMm" are both present, readable and above
 // 0: the test that a file is a complete configuration.
 bool HasPositiveXYSteps(const wxConfigBase& settings);

@@ -25,12 +25,6 @@ void ReadInt32(const wxConfigBase& settings, const char* key, std::int32_t& targ
     if (const std::optional<std::int32_t> value = ParseSettingInt32(*text)) target = *value;
 }
 
-const wxChar* LanguageCode(int language) {
-    if (language == 1) return wxT("es");
-    if (language == 2) return wxT("fr");
-    return wxT("en");
-}
-
 }  // namespace
 
 void ReadCheckedDouble(const wxConfigBase& settings, bool& allValid, const char* key, double& target,

@@ -41,12 +41,6 @@ private:
     wxConfigBase& settings_;
 };
 
-const wxChar* LanguageCode(int language) {
-    if (language == 1) return wxT("es");
-    if (language == 2) return wxT("fr");
-    return wxT("en");
-}
-
 void WarnWriteFailed() {
     WarnAndLog(Tr(wxT("log.ini_write_failed")));
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <wx/log.h>
 
 #include <filesystem>
 #include <memory>
@@ -20,21 +19,8 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-class WarningCount : public wxLog {
-public:
-    std::vector<wxString> warnings;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-        if (level == wxLOG_Warning) warnings.push_back(msg);
-    }
-};
-
 class SettingsSave : public ::testing::Test {
 protected:
-    void SetUp() override { previousLog_ = wxLog::SetActiveTarget(&log_); }
-    void TearDown() override { wxLog::SetActiveTarget(previousLog_); }
-
     bool Save() { return SaveSettingsFile({mirror, config, languageAndUnits}); }
 
     // "/Group/Key" of every entry, in file order.
@@ -70,8 +56,7 @@ protected:
 
     TempDir dir_;
     ScopedChdir cd_{dir_.Path()};
-    WarningCount log_;
-    wxLog* previousLog_ = nullptr;
+    testsupport::WarningCapture log_;
     SettingsMirror mirror;
     ControllerConfig config = DefaultControllerConfig();
     LanguageAndUnits languageAndUnits;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <wx/log.h>
 
 #include <filesystem>
 #include <optional>
@@ -21,22 +20,9 @@ const std::string kGood = "[Motion]\nXStepsPerMm=80\nYStepsPerMm=81.5\n";
 const std::string kOld = "[Motion]\nXStepsPerMm=10\nYStepsPerMm=10\n[UI]\nLogsTab=1\n";
 const std::string kOldBackup = "[Motion]\nXStepsPerMm=5\nYStepsPerMm=5\n";
 
-class WarningCount : public wxLog {
-public:
-    std::vector<wxString> warnings;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-        if (level == wxLOG_Warning) warnings.push_back(msg);
-    }
-};
-
 // A working folder, the messages shown and the file choice the operator makes.
 class Transfer : public ::testing::Test {
 protected:
-    void SetUp() override { previousLog_ = wxLog::SetActiveTarget(&log_); }
-    void TearDown() override { wxLog::SetActiveTarget(previousLog_); }
-
     ChooseConfigFile Choose(std::optional<wxString> answer) {
         return [this, answer] {
             ++choices;
@@ -54,8 +40,7 @@ protected:
     };
     TempDir dir_;
     ScopedChdir cd_{dir_.Path()};
-    WarningCount log_;
-    wxLog* previousLog_ = nullptr;
+    testsupport::WarningCapture log_;
     std::vector<Notice> notices;
     int choices = 0;
 };

@@ -1,7 +1,6 @@
 // The main window's settings store end to end: load warnings, the pending unit, export and
 // import with their dialogs answered by hooks.
 #include <gtest/gtest.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include <filesystem>
@@ -26,16 +25,6 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-class WarningCount : public wxLog {
-public:
-    std::vector<wxString> warnings;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-        if (level == wxLOG_Warning) warnings.push_back(msg);
-    }
-};
-
 struct Box {
     wxString message, caption;
     long style;
@@ -44,7 +33,6 @@ struct Box {
 class MyFrameSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousLog_ = wxLog::SetActiveTarget(&log_);
         SetMessageBoxHook([this](const wxString& message, const wxString& caption, long style, wxWindow*) {
             boxes.push_back({message, caption, style});
             return wxOK;
@@ -60,7 +48,6 @@ protected:
         if (frame) frame->Destroy();
         SetConfigFileDialogHook({});
         SetMessageBoxHook({});
-        wxLog::SetActiveTarget(previousLog_);
         UiLanguage = 0;
         DisplayInches = false;
     }
@@ -71,8 +58,7 @@ protected:
 
     TempDir dir_;
     ScopedChdir cd_{dir_.Path()};
-    WarningCount log_;
-    wxLog* previousLog_ = nullptr;
+    testsupport::WarningCapture log_;
     std::vector<Box> boxes;
     std::vector<ConfigFileDialogKind> dialogs;
     std::optional<wxString> dialogAnswer;
