@@ -32,6 +32,16 @@ protected:
     ShowConfigNotice Notify() {
         return [this](const wxString& key, NoticeIcon icon) { notices.push_back({key, icon}); };
     }
+    // Exactly that message, or none when `message` is empty.
+    void ExpectOneNoticeOrNone(const wxString& message, NoticeIcon icon) {
+        if (message.empty()) {
+            EXPECT_TRUE(notices.empty());
+            return;
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].key, message);
+        EXPECT_EQ(notices[0].icon, icon);
+    }
     static std::string FileOrNone(const char* name) { return fs::exists(name) ? ReadFile(name) : "<none>"; }
 
     struct Notice {
@@ -126,13 +136,7 @@ TEST_F(Transfer, ImportTable) {
             Notify());
         EXPECT_EQ(imported, c.imported);
         EXPECT_EQ(choices, c.busy ? 0 : 1);
-        if (wxString(c.message).empty()) {
-            EXPECT_TRUE(notices.empty());
-        } else {
-            ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ(notices[0].key, c.message);
-            EXPECT_EQ(notices[0].icon, c.icon);
-        }
+        ExpectOneNoticeOrNone(c.message, c.icon);
         EXPECT_EQ(FileOrNone("settings.ini"), c.settingsAfter);
         EXPECT_EQ(FileOrNone("settings.ini.bak"), c.backupAfter);
         if (!c.tempIsFolder) {
@@ -196,13 +200,7 @@ TEST_F(Transfer, ExportTable) {
             c.target ? std::optional<wxString>(wxString((dir / *c.target).string())) : std::nullopt;
         ExportSettings(c.saved, Choose(path), Notify());
         EXPECT_EQ(choices, c.chooses ? 1 : 0);
-        if (wxString(c.message).empty()) {
-            EXPECT_TRUE(notices.empty());
-        } else {
-            ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ(notices[0].key, c.message);
-            EXPECT_EQ(notices[0].icon, c.icon);
-        }
+        ExpectOneNoticeOrNone(c.message, c.icon);
         EXPECT_EQ(ReadFile("out.ini"), c.copied ? kGood : "old export");
         if (c.settingsFile) {
             EXPECT_EQ(ReadFile("settings.ini"), kGood);
