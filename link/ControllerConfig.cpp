@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/SettingsNumbers.h"
 #include "link/WireBytes.h"
 
 using namespace wire;
@@ -256,33 +257,6 @@ std::array<std::uint8_t, kSetConfigSize> EncodeGetConfigReply(const PacketHeader
 
 namespace {
 
-// Blanks around the value are dropped, and one leading '+' (which from_chars does not take).
-std::string_view NumberText(std::string_view text) {
-    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    if (text.size() >= 2 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
-    return text;
-}
-
-// Decimal number with a point, the whole text (around blanks); refuses inf, nan and hex.
-std::optional<double> ParseSettingDouble(std::string_view text) {
-    text = NumberText(text);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// Decimal integer, the whole text (around blanks), with an optional sign.
-std::optional<long long> ParseSettingInteger(std::string_view text) {
-    text = NumberText(text);
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // Four dot-separated parts of decimal digits only, each at most 255.
 std::optional<std::uint32_t> ParseSettingAddress(std::string_view text) {
     std::uint32_t address = 0;
@@ -305,17 +279,10 @@ std::optional<std::uint32_t> ParseSettingAddress(std::string_view text) {
     return address;
 }
 
-// The text of a present key; nullopt when absent.
-std::optional<std::string> ReadText(const wxConfigBase& settings, const char* key) {
-    wxString value;
-    if (!settings.Read(wxString::FromUTF8(key), &value)) return std::nullopt;
-    return value.utf8_string();
-}
-
 template <typename Field>
 void ReadRanged(const wxConfigBase& settings, const char* key, long long low, long long high, Field fallback,
                 Field& field, bool& valid) {
-    const std::optional<std::string> text = ReadText(settings, key);
+    const std::optional<std::string> text = ReadSettingText(settings, key);
     if (!text) return;
     const std::optional<long long> value = ParseSettingInteger(*text);
     if (value && *value >= low && *value <= high) {
@@ -333,7 +300,7 @@ bool LoadControllerConfig(const wxConfigBase& settings, ControllerConfig& config
     bool valid = true;
 
     for (const ConfigFloatKey& row : kConfigFloatKeys) {
-        const std::optional<std::string> text = ReadText(settings, row.key);
+        const std::optional<std::string> text = ReadSettingText(settings, row.key);
         if (!text) continue;
         const std::optional<double> value = ParseSettingDouble(*text);
         if (value && std::fabs(*value) <= static_cast<double>(std::numeric_limits<float>::max())) {
@@ -345,7 +312,7 @@ bool LoadControllerConfig(const wxConfigBase& settings, ControllerConfig& config
     }
 
     for (const ConfigBoolKey& row : kConfigBoolKeys) {
-        const std::optional<std::string> text = ReadText(settings, row.key);
+        const std::optional<std::string> text = ReadSettingText(settings, row.key);
         if (!text) continue;
         const std::optional<long long> value = ParseSettingInteger(*text);
         if (value && (*value == 0 || *value == 1)) {
@@ -367,7 +334,7 @@ bool LoadControllerConfig(const wxConfigBase& settings, ControllerConfig& config
     ReadRanged(settings, "/THC/AntiDivePct", 0, 100, std::uint8_t{80}, config.thcAntiDivePct, valid);
     ReadRanged(settings, "/THC/PierceDelayMs", 0, 65535, std::uint16_t{300}, config.thcPierceDelayMs, valid);
 
-    if (const std::optional<std::string> text = ReadText(settings, "/Connectivity/IP")) {
+    if (const std::optional<std::string> text = ReadSettingText(settings, "/Connectivity/IP")) {
         if (const std::optional<std::uint32_t> address = ParseSettingAddress(*text)) {
             config.ipAddress = *address;
         } else {

@@ -21,8 +21,8 @@ TempDir::~TempDir() {
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
     }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(path_, ec);
 }
 
@@ -45,6 +45,16 @@ std::string ReadFile(const std::filesystem::path& path) {
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+WarningCapture::WarningCapture() : previous_(wxLog::SetActiveTarget(this)) {}
+
+WarningCapture::~WarningCapture() {
+    wxLog::SetActiveTarget(previous_);
+}
+
+void WarningCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) {
+    if (level == wxLOG_Warning) warnings.push_back(msg);
 }
 
 }  // namespace testsupport

@@ -2,8 +2,11 @@
 // switch of the working folder (the console keeps its files in the working folder).
 #pragma once
 
+#include <wx/log.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -33,5 +36,21 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Collects the toolkit warnings (what WarnAndLog shows the operator) while it lives.
+class WarningCapture : public wxLog {
+public:
+    WarningCapture();
+    ~WarningCapture() override;
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+    std::vector<wxString> warnings;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    wxLog* previous_;
+};
 
 }  // namespace testsupport

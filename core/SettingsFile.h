@@ -1,0 +1,23 @@
+// The settings files in the working folder and how a settings object is opened on them.
+#pragma once
+
+#include <wx/fileconf.h>
+#include <wx/string.h>
+
+#include <memory>
+
+inline const wxChar* const kSettingsFileName = wxT("settings.ini");
+inline const wxChar* const kSettingsTempFileName = wxT("settings.ini.tmp");
+inline const wxChar* const kSettingsBackupFileName = wxT("settings.ini.bak");
+
+// A settings object on `name`: a full path as it is, a bare name in the working folder (never
+// under the home folder). Never writes by itself: only an explicit Flush does. Values are taken
+// literally (no environment-variable expansion).
+std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name);
+
+// "/General/Language" text of a language number: "es" 1, "fr" 2, "en" for anything else.
+const wxChar* LanguageCode(int language);
+
+// True when "/Motion/XStepsPerMm" and "/Motion/YStepsPerMm" are both present, readable and above
+// 0: the test that a file is a complete configuration.
+bool HasPositiveXYSteps(const wxConfigBase& settings);

@@ -1,0 +1,87 @@
+#include "core/SettingsTransfer.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "core/LogChannels.h"
+#include "core/SettingsFile.h"
+#include "core/SettingsSave.h"
+
+namespace {
+
+// A settings file that does not exist, cannot be read or lacks positive X and Y steps is not a
+// complete configuration.
+bool IsCompleteConfiguration(const wxString& path) {
+    if (!wxFileName::FileExists(path)) return false;
+    return HasPositiveXYSteps(*OpenSettingsFile(path));
+}
+
+void CopyToBackup() {
+    wxLogNull quiet;  // a failed backup copy is not reported
+    wxCopyFile(kSettingsFileName, kSettingsBackupFileName, true);
+}
+
+}  // namespace
+
+void BackupSettingsAtStartup() {
+    if (!wxFileName::FileExists(kSettingsFileName)) return;
+    if (IsCompleteConfiguration(kSettingsFileName)) {
+        CopyToBackup();
+        return;
+    }
+    WarnAndLog(
+        wxT("settings.ini parece incompleto/corrupto al arrancar: NO se actualiza settings.ini.bak "
+            "(se conserva la copia anterior)."));
+}
+
+void ExportSettings(bool saved, const ChooseConfigFile& choose, const ShowConfigNotice& notify) {
+    // A failed save leaves an older file behind: exporting it would pass stale settings off as current.
+    if (!saved || !wxFileName::FileExists(kSettingsFileName)) {
+        notify(wxT("message.config_export_failed"), NoticeIcon::Error);
+        return;
+    }
+    const std::optional<wxString> path = choose();
+    if (!path) return;
+    bool copied = true;
+    // Copying a file onto itself would empty it; that file already holds the export.
+    if (!wxFileName(*path).SameAs(wxFileName(kSettingsFileName))) {
+        wxLogNull quiet;
+        copied = wxCopyFile(kSettingsFileName, *path, true);
+    }
+    if (copied)
+        notify(wxT("message.config_exported"), NoticeIcon::Information);
+    else
+        notify(wxT("message.config_export_failed"), NoticeIcon::Error);
+}
+
+bool ImportSettings(bool jobActive, const ChooseConfigFile& choose, const ShowConfigNotice& notify) {
+    if (jobActive) {
+        notify(wxT("message.config_import_busy"), NoticeIcon::Warning);
+        return false;
+    }
+    const std::optional<wxString> path = choose();
+    if (!path) return false;
+    if (!IsCompleteConfiguration(*path)) {
+        notify(wxT("message.config_import_invalid"), NoticeIcon::Error);
+        return false;
+    }
+    // The chosen file goes to the temporary file first: it may be "settings.ini.bak" itself, which
+    // the backup of the current settings is about to replace. Through the temporary file, a
+    // partial copy never replaces the settings.
+    bool imported;
+    {
+        wxLogNull quiet;
+        const bool alreadyThere = wxFileName(*path).SameAs(wxFileName(kSettingsTempFileName));
+        imported = alreadyThere || wxCopyFile(*path, kSettingsTempFileName, true);
+        if (imported && wxFileName::FileExists(kSettingsFileName)) CopyToBackup();
+        imported = imported && ReplaceSettingsFileWithTemp();
+        if (!imported && wxFileName::FileExists(kSettingsTempFileName)) wxRemoveFile(kSettingsTempFileName);
+    }
+    if (!imported) {
+        notify(wxT("message.config_import_failed"), NoticeIcon::Error);
+        return false;
+    }
+    notify(wxT("message.config_imported_restart"), NoticeIcon::Information);
+    return true;
+}
