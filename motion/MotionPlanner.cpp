@@ -1,0 +1,300 @@
+#include "motion/MotionPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "core/LogChannels.h"
+#include "motion/PlanDump.h"
+
+namespace {
+
+constexpr double kTinyLength = 1e-12;  // mm: a segment this short does not move
+constexpr double kTinyAxis = 1e-9;     // |u| at or below this: the axis takes no part
+constexpr int kMaxSmoothingSweeps = 32;
+
+bool IsPlannedLine(const MotionSegment& s) {
+    return s.kind == 1 && s.isMcode == 0;
+}
+
+// What a junction needs of one segment: its unit direction (0 when it does not move), length,
+// direction acceleration limit, feed and source block.
+struct SegmentDirection {
+    double ux = 0, uy = 0, uz = 0;
+    double length = 0;
+    double accel = 0;
+    double feed = 0;
+    std::int32_t source = -1;
+};
+
+SegmentDirection DirectionOf(const PlannerConfig& config, const MotionSegment& s) {
+    SegmentDirection d;
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, dz = s.z1 - s.z0;
+    d.length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d.length > kTinyLength) {
+        d.ux = dx / d.length;
+        d.uy = dy / d.length;
+        d.uz = dz / d.length;
+    }
+    d.accel = DirectionAccelLimit(config, d.ux, d.uy, d.uz);
+    d.feed = s.feed;
+    d.source = s.sourceIndex;
+    return d;
+}
+
+// The corner rule, shared by MotionPlanner::JunctionSpeed and the planning loop so both agree
+// to the last bit.
+double CornerSpeed(const SegmentDirection& a, const SegmentDirection& b, double delta) {
+    const double feedCap = std::min(a.feed, b.feed);
+    // Chords of one arc and the pieces of one split rapid flow through at full feed.
+    if (a.source == b.source) return feedCap;
+    if (a.length <= kTinyLength || b.length <= kTinyLength) return 0.0;
+    const double c = std::clamp(a.ux * b.ux + a.uy * b.uy + a.uz * b.uz, -1.0, 1.0);
+    if (c > 0.999999) return feedCap;
+    const double f = std::sqrt((1.0 + c) / 2.0);
+    if (1.0 - f <= 1e-9) return feedCap;
+    const double accel = std::min(b.accel, a.accel);
+    const double v = std::sqrt(std::max(0.0, accel * delta / (1.0 - f)));
+    return std::min(v, feedCap);
+}
+
+// Per-run scratch, entry k: segment k's length, capped feed and acceleration limit, and the
+// junction speed v[k] into it; entry n holds only v[n], the end of the run.
+struct RunEntry {
+    double length;
+    double feed;
+    double accel;
+    double v;
+};
+
+void BackwardPass(RunEntry* e, std::size_t n) {
+    for (std::size_t k = n; k-- > 0;) {
+        if (e[k].length <= kTinyLength) {
+            e[k].v = 0.0;
+            continue;
+        }
+        const double reach =
+            std::sqrt(std::max(0.0, 2.0 * e[k].accel * e[k].length + e[k + 1].v * e[k + 1].v));
+        e[k].v = std::min(std::min(e[k].v, reach), e[k].feed);
+    }
+}
+
+void ForwardPass(RunEntry* e, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        if (e[k].length <= kTinyLength) {
+            e[k + 1].v = 0.0;
+            continue;
+        }
+        const double reach = std::sqrt(std::max(0.0, 2.0 * e[k].accel * e[k].length + e[k].v * e[k].v));
+        e[k + 1].v = std::min(std::min(e[k + 1].v, reach), e[k].feed);
+    }
+}
+
+// Limits each decelerating segment so its deceleration grows from the next one's by at most
+// jerk times its own duration.
+void JerkBackwardPass(RunEntry* e, std::size_t n, double jerk) {
+    double aNext = 0.0;
+    for (std::size_t k = n; k-- > 0;) {
+        const double length = e[k].length;
+        if (length <= kTinyLength) {
+            aNext = 0.0;
+            continue;
+        }
+        const double ve = e[k + 1].v;
+        const double vs = e[k].v;
+        if (ve < vs) {
+            const double t = 2.0 * length / std::max(1e-9, vs + ve);
+            const double aLim = std::min(std::min(e[k].accel, aNext + jerk * t),
+                                         std::sqrt(std::max(0.0, 2.0 * jerk * (e[k].feed - ve))));
+            e[k].v = std::min(vs, std::sqrt(std::max(0.0, aLim) * 2.0 * length + ve * ve));
+        }
+        aNext = std::max(0.0, (e[k].v * e[k].v - ve * ve) / (2.0 * length));
+    }
+}
+
+void JerkForwardPass(RunEntry* e, std::size_t n, double jerk) {
+    double aPrev = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double length = e[k].length;
+        if (length <= kTinyLength) {
+            aPrev = 0.0;
+            continue;
+        }
+        const double vs = e[k].v;
+        const double ve = e[k + 1].v;
+        if (vs < ve) {
+            const double t = 2.0 * length / std::max(1e-9, vs + ve);
+            const double aLim = std::min(std::min(e[k].accel, aPrev + jerk * t),
+                                         std::sqrt(std::max(0.0, 2.0 * jerk * (e[k].feed - vs))));
+            e[k + 1].v = std::min(ve, std::sqrt(std::max(0.0, aLim) * 2.0 * length + vs * vs));
+        }
+        aPrev = std::max(0.0, (e[k + 1].v * e[k + 1].v - vs * vs) / (2.0 * length));
+    }
+}
+
+// One smoothing step at junction idx; true when it lowered v[idx].
+bool SmoothJunction(RunEntry* e, std::size_t idx, double jerk) {
+    const double l1 = e[idx - 1].length;
+    const double l2 = e[idx].length;
+    const double v = e[idx].v;
+    if (l1 <= kTinyLength || l2 <= kTinyLength || v <= 1e-9) return false;
+    const double vp = e[idx - 1].v;
+    const double vn = e[idx + 1].v;
+    // The jerk budget: J times the mean duration of the two segments.
+    const double budget =
+        jerk * 0.5 * (2.0 * l2 / std::max(1e-9, v + vn) + 2.0 * l1 / std::max(1e-9, v + vp));
+    const double a1 = (v * v - vp * vp) / (2.0 * l1);
+    const double a2 = (vn * vn - v * v) / (2.0 * l2);
+    if (budget >= a1 - a2) return false;
+    double lowered = std::sqrt(std::max(
+        0.0, (vp * vp / (2.0 * l1) + budget + vn * vn / (2.0 * l2)) / (1.0 / (2.0 * l1) + 1.0 / (2.0 * l2))));
+    // Lowering the junction must not make either neighbour brake harder than its limit allows.
+    const double floor = std::sqrt(
+        std::max(0.0, std::max(vp * vp - 2.0 * e[idx - 1].accel * l1, vn * vn - 2.0 * e[idx].accel * l2)));
+    lowered = std::max(lowered, floor);
+    if (!(lowered < v)) return false;
+    e[idx].v = lowered;
+    return true;
+}
+
+// Alternating sweeps over the interior junctions until one changes nothing (at most 32).
+// A junction whose three speeds did not change since it was last looked at cannot change, so
+// each sweep visits only the stretch around the previous sweep's changes, growing it while
+// changes run on; the result is that of full sweeps.
+void SmoothingSweeps(RunEntry* e, std::size_t n, double jerk) {
+    if (n < 2) return;
+    std::size_t lo = 1, hi = n - 1;  // junctions to visit in this sweep
+    for (int sweep = 0; sweep < kMaxSmoothingSweeps; ++sweep) {
+        std::size_t changedLo = n, changedHi = 0;
+        if (sweep % 2 == 0) {
+            for (std::size_t idx = lo; idx <= hi; ++idx) {
+                if (!SmoothJunction(e, idx, jerk)) continue;
+                changedLo = std::min(changedLo, idx);
+                changedHi = idx;
+                if (idx + 1 <= n - 1) hi = std::max(hi, idx + 1);
+            }
+        } else {
+            for (std::size_t idx = hi; idx >= lo; --idx) {
+                if (SmoothJunction(e, idx, jerk)) {
+                    changedLo = idx;
+                    changedHi = std::max(changedHi, idx);
+                    if (idx - 1 >= 1) lo = std::min(lo, idx - 1);
+                }
+                if (idx == 1) break;
+            }
+        }
+        if (changedLo > changedHi) return;
+        lo = std::max<std::size_t>(1, changedLo - 1);
+        hi = std::min(n - 1, changedHi + 1);
+    }
+}
+
+// Plans one run starting at first: gathers the segment terms and junction speeds (stopping at
+// the first segment that is not a plain line when cutAtNonLine), runs the passes and writes the
+// speeds back. Returns the end of the run.
+std::size_t PlanRunAt(const MotionPlanner& planner, std::vector<MotionSegment>& segments, std::size_t first,
+                      std::size_t limit, bool cutAtNonLine, RunEntry* e) {
+    const PlannerConfig& config = planner.Config();
+    const double delta = planner.EffectiveJunctionDev();
+    const double capX = config.vMaxX / 60.0, capY = config.vMaxY / 60.0, capZ = config.vMaxZ / 60.0;
+
+    SegmentDirection previous;
+    std::size_t k = first;
+    for (; k < limit; ++k) {
+        MotionSegment& s = segments[k];
+        if (cutAtNonLine && !IsPlannedLine(s)) break;
+        SegmentDirection d = DirectionOf(config, s);
+        double feed = s.feed;
+        if (d.length > kTinyLength) {
+            if (std::fabs(d.ux) > kTinyAxis) feed = std::min(feed, capX / std::fabs(d.ux));
+            if (std::fabs(d.uy) > kTinyAxis) feed = std::min(feed, capY / std::fabs(d.uy));
+            if (std::fabs(d.uz) > kTinyAxis) feed = std::min(feed, capZ / std::fabs(d.uz));
+        } else {
+            feed = 0.0;
+        }
+        s.length = d.length;
+        s.feed = feed;
+        d.feed = feed;
+        const std::size_t i = k - first;
+        double v = 0.0;
+        if (i > 0 && !s.stopHere) v = CornerSpeed(previous, d, delta);
+        e[i] = RunEntry{d.length, feed, d.accel, v};
+        previous = d;
+    }
+    const std::size_t n = k - first;
+    e[n] = RunEntry{0.0, 0.0, 0.0, 0.0};
+
+    BackwardPass(e, n);
+    ForwardPass(e, n);
+    if (config.sCurve) {
+        const double jerk = planner.EffectiveJerk();
+        JerkBackwardPass(e, n, jerk);
+        JerkForwardPass(e, n, jerk);
+        SmoothingSweeps(e, n, jerk);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        MotionSegment& s = segments[first + i];
+        s.vStart = e[i].v;
+        s.vEnd = e[i + 1].v;
+    }
+    return k;
+}
+
+}  // namespace
+
+double DirectionAccelLimit(const PlannerConfig& config, double ux, double uy, double uz) {
+    double limit = std::numeric_limits<double>::infinity();
+    if (std::fabs(ux) > kTinyAxis) limit = std::min(limit, config.accelX / std::fabs(ux));
+    if (std::fabs(uy) > kTinyAxis) limit = std::min(limit, config.accelY / std::fabs(uy));
+    if (std::fabs(uz) > kTinyAxis) limit = std::min(limit, config.accelZ / std::fabs(uz));
+    return limit;
+}
+
+// A deviation of 0.001 mm or less (or an unset one) counts as 0.001.
+double MotionPlanner::EffectiveJunctionDev() const {
+    return config_.junctionDev > 0.001 ? config_.junctionDev : 0.001;
+}
+
+double MotionPlanner::EffectiveJerk() const {
+    return config_.jerk > 1.0 ? config_.jerk : 1.0;
+}
+
+double MotionPlanner::JunctionSpeed(const MotionSegment& a, const MotionSegment& b) const {
+    return CornerSpeed(DirectionOf(config_, a), DirectionOf(config_, b), EffectiveJunctionDev());
+}
+
+void MotionPlanner::PlanRun(std::vector<MotionSegment>& segments, std::size_t first, std::size_t end) const {
+    end = std::min(end, segments.size());
+    if (first >= end) return;
+    const auto scratch = std::make_unique_for_overwrite<RunEntry[]>(end - first + 1);
+    PlanRunAt(*this, segments, first, end, false, scratch.get());
+}
+
+void MotionPlanner::Plan(std::vector<MotionSegment>& segments) const {
+    // One scratch array for the whole list, reused by every run: no allocation per run or segment.
+    const auto scratch = std::make_unique_for_overwrite<RunEntry[]>(segments.size() + 1);
+    std::size_t k = 0;
+    while (k < segments.size()) {
+        if (IsPlannedLine(segments[k])) {
+            k = PlanRunAt(*this, segments, k, segments.size(), true, scratch.get());
+        } else {
+            ++k;
+        }
+    }
+    // Format before taking the log's lock: a long program must not hold up the other writers.
+    if (DiagLog.IsEnabled()) {
+        const std::string text = FormatPlanDump(config_, segments);
+        DiagLog.WithOpenStream([&](std::ostream& out) {
+            out << text;
+            out.flush();
+        });
+    }
+}
+
+void MotionPlanner::DumpPlan(std::span<const MotionSegment> segments, std::ostream& out) const {
+    out << FormatPlanDump(config_, segments);
+    out.flush();
+}
