@@ -160,35 +160,65 @@ bool SmoothJunction(RunEntry* e, std::size_t idx, double jerk) {
     return true;
 }
 
+// Index lists of the smoothing sweeps, kept for a whole plan so that they grow only a few
+// times, never per segment.
+struct SweepLists {
+    std::vector<std::size_t> candidates;  // junctions the current sweep must visit, in its order
+    std::vector<std::size_t> changed;     // junctions the current sweep lowered, in its order
+};
+
 // Alternating sweeps over the interior junctions until one changes nothing (at most 32).
-// A junction whose three speeds did not change since it was last looked at cannot change, so
-// each sweep visits only the stretch around the previous sweep's changes, growing it while
-// changes run on; the result is that of full sweeps.
-void SmoothingSweeps(RunEntry* e, std::size_t n, double jerk) {
+// A junction whose three speeds did not change since it was last visited cannot change, so
+// after a first full sweep each sweep visits only the neighbours of the previous sweep's
+// changes, and the junction after each change in its own direction; the result is that of
+// full sweeps, at a cost that follows the changes instead of the run length.
+void SmoothingSweeps(RunEntry* e, std::size_t n, double jerk, SweepLists& lists) {
     if (n < 2) return;
-    std::size_t lo = 1, hi = n - 1;  // junctions to visit in this sweep
-    for (int sweep = 0; sweep < kMaxSmoothingSweeps; ++sweep) {
-        std::size_t changedLo = n, changedHi = 0;
-        if (sweep % 2 == 0) {
-            for (std::size_t idx = lo; idx <= hi; ++idx) {
-                if (!SmoothJunction(e, idx, jerk)) continue;
-                changedLo = std::min(changedLo, idx);
-                changedHi = idx;
-                if (idx + 1 <= n - 1) hi = std::max(hi, idx + 1);
-            }
-        } else {
-            for (std::size_t idx = hi; idx >= lo; --idx) {
-                if (SmoothJunction(e, idx, jerk)) {
-                    changedLo = idx;
-                    changedHi = std::max(changedHi, idx);
-                    if (idx - 1 >= 1) lo = std::min(lo, idx - 1);
+    const std::size_t last = n - 1;  // interior junctions are 1 .. n-1
+    lists.changed.clear();
+    for (std::size_t idx = 1; idx <= last; ++idx) {
+        if (SmoothJunction(e, idx, jerk)) lists.changed.push_back(idx);
+    }
+    for (int sweep = 1; sweep < kMaxSmoothingSweeps && !lists.changed.empty(); ++sweep) {
+        const bool ascending = sweep % 2 == 0;
+        // The previous sweep ran the other way: walk its changes backwards to get this sweep's
+        // order, each with both neighbours, without repeats.
+        lists.candidates.clear();
+        for (auto it = lists.changed.rbegin(); it != lists.changed.rend(); ++it) {
+            const std::size_t m = *it;
+            const std::size_t around[3] = {ascending ? m - 1 : m + 1, m, ascending ? m + 1 : m - 1};
+            for (std::size_t j : around) {
+                if (j < 1 || j > last) continue;
+                if (!lists.candidates.empty()) {
+                    const std::size_t previous = lists.candidates.back();
+                    if (ascending ? j <= previous : j >= previous) continue;
                 }
-                if (idx == 1) break;
+                lists.candidates.push_back(j);
             }
         }
-        if (changedLo > changedHi) return;
-        lo = std::max<std::size_t>(1, changedLo - 1);
-        hi = std::min(n - 1, changedHi + 1);
+        lists.changed.clear();
+        // Visit the candidates in order; a change also sends the sweep on to the next junction.
+        std::size_t next = 0;  // candidate cursor
+        bool follow = false;   // the junction after the last visited one must be visited
+        std::size_t idx = 0;
+        for (;;) {
+            std::size_t target;
+            if (follow) {
+                target = ascending ? idx + 1 : idx - 1;
+                if (target < 1 || target > last) follow = false;
+            }
+            if (!follow) {
+                if (next == lists.candidates.size()) break;
+                target = lists.candidates[next];
+            }
+            while (next < lists.candidates.size() &&
+                   (ascending ? lists.candidates[next] <= target : lists.candidates[next] >= target)) {
+                ++next;
+            }
+            idx = target;
+            follow = SmoothJunction(e, idx, jerk);
+            if (follow) lists.changed.push_back(idx);
+        }
     }
 }
 
@@ -196,7 +226,7 @@ void SmoothingSweeps(RunEntry* e, std::size_t n, double jerk) {
 // the first segment that is not a plain line when cutAtNonLine), runs the passes and writes the
 // speeds back. Returns the end of the run.
 std::size_t PlanRunAt(const MotionPlanner& planner, std::vector<MotionSegment>& segments, std::size_t first,
-                      std::size_t limit, bool cutAtNonLine, RunEntry* e) {
+                      std::size_t limit, bool cutAtNonLine, RunEntry* e, SweepLists& lists) {
     const PlannerConfig& config = planner.Config();
     const double delta = planner.EffectiveJunctionDev();
     const double capX = config.vMaxX / 60.0, capY = config.vMaxY / 60.0, capZ = config.vMaxZ / 60.0;
@@ -233,7 +263,7 @@ std::size_t PlanRunAt(const MotionPlanner& planner, std::vector<MotionSegment>& 
         const double jerk = planner.EffectiveJerk();
         JerkBackwardPass(e, n, jerk);
         JerkForwardPass(e, n, jerk);
-        SmoothingSweeps(e, n, jerk);
+        SmoothingSweeps(e, n, jerk, lists);
     }
     for (std::size_t i = 0; i < n; ++i) {
         MotionSegment& s = segments[first + i];
@@ -270,16 +300,18 @@ void MotionPlanner::PlanRun(std::vector<MotionSegment>& segments, std::size_t fi
     end = std::min(end, segments.size());
     if (first >= end) return;
     const auto scratch = std::make_unique_for_overwrite<RunEntry[]>(end - first + 1);
-    PlanRunAt(*this, segments, first, end, false, scratch.get());
+    SweepLists lists;
+    PlanRunAt(*this, segments, first, end, false, scratch.get(), lists);
 }
 
 void MotionPlanner::Plan(std::vector<MotionSegment>& segments) const {
     // One scratch array for the whole list, reused by every run: no allocation per run or segment.
     const auto scratch = std::make_unique_for_overwrite<RunEntry[]>(segments.size() + 1);
+    SweepLists lists;
     std::size_t k = 0;
     while (k < segments.size()) {
         if (IsPlannedLine(segments[k])) {
-            k = PlanRunAt(*this, segments, k, segments.size(), true, scratch.get());
+            k = PlanRunAt(*this, segments, k, segments.size(), true, scratch.get(), lists);
         } else {
             ++k;
         }

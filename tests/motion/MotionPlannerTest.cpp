@@ -7,7 +7,7 @@
 
 #include "motion/MotionPlanner.h"
 #include "motion/PlanTest.h"
-#include "tests/motion/PlanPrograms.h"
+#include "tests/support/PlanPrograms.h"
 #include "tests/motion/PlannerReference.h"
 
 using plantest::ProgramBuilder;

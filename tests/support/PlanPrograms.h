@@ -1,4 +1,4 @@
-// Programs for the planner tests, built straight as the segment builder would hand them over:
+// Programs for the planner tests and benchmark, built straight as the segment builder would hand them over:
 // lines, chord chains of arcs (one source block per arc), dwells and M records.
 #pragma once
 
