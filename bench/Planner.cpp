@@ -37,7 +37,8 @@ std::vector<MotionSegment> Program(std::size_t count) {
     static const std::vector<MotionSegment> all = [] {
         std::vector<MotionSegment> p = plantest::RandomProgram(plantest::Shape::RoundedRectangles, 7, 40000);
         while (p.size() < 2 * kMillion) {
-            std::vector<MotionSegment> more = plantest::RandomProgram(plantest::Shape::RoundedRectangles, 8, 40000);
+            std::vector<MotionSegment> more =
+                plantest::RandomProgram(plantest::Shape::RoundedRectangles, 8, 40000);
             p.insert(p.end(), more.begin(), more.end());
         }
         p.resize(2 * kMillion);
@@ -46,10 +47,19 @@ std::vector<MotionSegment> Program(std::size_t count) {
     return std::vector<MotionSegment>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-void BM_Plan(benchmark::State& state) {
-    const std::size_t n = static_cast<std::size_t>(state.range(0));
+// The same chords with the dwells and M records left out: one run of a million segments, the
+// case that needs the most working memory.
+std::vector<MotionSegment> OneRun(std::size_t count) {
+    std::vector<MotionSegment> lines;
+    for (const MotionSegment& s : Program(count + count / 10)) {
+        if (s.kind == 1 && !s.isMcode && lines.size() < count) lines.push_back(s);
+    }
+    return lines;
+}
+
+void RunPlan(benchmark::State& state, std::vector<MotionSegment> segments) {
+    const std::size_t n = segments.size();
     const MotionPlanner planner(BenchLimits(state.range(1) != 0));
-    std::vector<MotionSegment> segments = Program(n);
     planner.Plan(segments);  // replanning a planned list does the same work
     allocations = 0;
     allocatedBytes = 0;
@@ -62,13 +72,27 @@ void BM_Plan(benchmark::State& state) {
     counting = false;
     const double plans = static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-    state.counters["Mseg/s"] = benchmark::Counter(static_cast<double>(n) * plans / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mseg/s"] =
+        benchmark::Counter(static_cast<double>(n) * plans / 1e6, benchmark::Counter::kIsRate);
     state.counters["allocs/plan"] = static_cast<double>(allocations.load()) / plans;
-    state.counters["scratchB/seg"] = static_cast<double>(allocatedBytes.load()) / plans / static_cast<double>(n);
+    state.counters["scratchB/seg"] =
+        static_cast<double>(allocatedBytes.load()) / plans / static_cast<double>(n);
     state.counters["segmentB"] = sizeof(MotionSegment);
+}
+// Chords of rounded shapes, a pierce (M code) or dwell every few dozen shapes.
+void BM_Plan(benchmark::State& state) {
+    RunPlan(state, Program(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_Plan)
     ->ArgsProduct({{static_cast<std::int64_t>(kMillion), static_cast<std::int64_t>(2 * kMillion)}, {0, 1}})
+    ->ArgNames({"segs", "scurve"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PlanOneRun(benchmark::State& state) {
+    RunPlan(state, OneRun(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_PlanOneRun)
+    ->ArgsProduct({{static_cast<std::int64_t>(kMillion)}, {0, 1}})
     ->ArgNames({"segs", "scurve"})
     ->Unit(benchmark::kMillisecond);
 
@@ -108,5 +132,9 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}

@@ -20,26 +20,55 @@ bool IsPlannedLine(const MotionSegment& s) {
     return s.kind == 1 && s.isMcode == 0;
 }
 
+// 1/|u| per axis of a unit direction: how much faster than the tool the axis is not moving,
+// i.e. the factor that turns an axis limit into a limit along the direction; 0 for an axis
+// with |u| <= 1e-9, which imposes nothing.
+struct AxisStretch {
+    double x = 0, y = 0, z = 0;
+};
+
+[[gnu::always_inline]] inline AxisStretch StretchOf(double ux, double uy, double uz) {
+    AxisStretch r;
+    if (std::fabs(ux) > kTinyAxis) r.x = 1.0 / std::fabs(ux);
+    if (std::fabs(uy) > kTinyAxis) r.y = 1.0 / std::fabs(uy);
+    if (std::fabs(uz) > kTinyAxis) r.z = 1.0 / std::fabs(uz);
+    return r;
+}
+
+// The smallest of the three axis values scaled to the direction; +infinity when no axis moves.
+[[gnu::always_inline]] inline double TightestAlong(const AxisStretch& r, double x, double y, double z) {
+    double limit = std::numeric_limits<double>::infinity();
+    if (r.x > 0) limit = std::min(limit, x * r.x);
+    if (r.y > 0) limit = std::min(limit, y * r.y);
+    if (r.z > 0) limit = std::min(limit, z * r.z);
+    return limit;
+}
+
 // What a junction needs of one segment: its unit direction (0 when it does not move), length,
-// direction acceleration limit, feed and source block.
+// axis stretch, direction acceleration limit, feed and source block.
 struct SegmentDirection {
     double ux = 0, uy = 0, uz = 0;
     double length = 0;
+    AxisStretch stretch;
     double accel = 0;
     double feed = 0;
     std::int32_t source = -1;
 };
 
-SegmentDirection DirectionOf(const PlannerConfig& config, const MotionSegment& s) {
+// The planning loop calls these once per segment: keep them inline.
+[[gnu::always_inline]] inline SegmentDirection DirectionOf(const PlannerConfig& config,
+                                                           const MotionSegment& s) {
     SegmentDirection d;
     const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, dz = s.z1 - s.z0;
     d.length = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (d.length > kTinyLength) {
-        d.ux = dx / d.length;
-        d.uy = dy / d.length;
-        d.uz = dz / d.length;
+        const double inverse = 1.0 / d.length;
+        d.ux = dx * inverse;
+        d.uy = dy * inverse;
+        d.uz = dz * inverse;
     }
-    d.accel = DirectionAccelLimit(config, d.ux, d.uy, d.uz);
+    d.stretch = StretchOf(d.ux, d.uy, d.uz);
+    d.accel = TightestAlong(d.stretch, config.accelX, config.accelY, config.accelZ);
     d.feed = s.feed;
     d.source = s.sourceIndex;
     return d;
@@ -47,7 +76,8 @@ SegmentDirection DirectionOf(const PlannerConfig& config, const MotionSegment& s
 
 // The corner rule, shared by MotionPlanner::JunctionSpeed and the planning loop so both agree
 // to the last bit.
-double CornerSpeed(const SegmentDirection& a, const SegmentDirection& b, double delta) {
+[[gnu::always_inline]] inline double CornerSpeed(const SegmentDirection& a, const SegmentDirection& b,
+                                                 double delta) {
     const double feedCap = std::min(a.feed, b.feed);
     // Chords of one arc and the pieces of one split rapid flow through at full feed.
     if (a.source == b.source) return feedCap;
@@ -70,15 +100,23 @@ struct RunEntry {
     double v;
 };
 
+// min(v, sqrt(x)), without the square root when v is plainly the smaller: then v² < x holds
+// even with the rounding of both products, so the root would round to v or above. Most
+// speeds are held by a corner or a feed, not by the distance to the next one, so the passes
+// mostly skip the root and no longer wait for it from one segment to the next.
+[[gnu::always_inline]] inline double MinWithRoot(double v, double x) {
+    if (v * v < x * (1.0 - 1e-15)) return v;
+    return std::min(v, std::sqrt(x));
+}
+
 void BackwardPass(RunEntry* e, std::size_t n) {
     for (std::size_t k = n; k-- > 0;) {
         if (e[k].length <= kTinyLength) {
             e[k].v = 0.0;
             continue;
         }
-        const double reach =
-            std::sqrt(std::max(0.0, 2.0 * e[k].accel * e[k].length + e[k + 1].v * e[k + 1].v));
-        e[k].v = std::min(std::min(e[k].v, reach), e[k].feed);
+        const double reach2 = std::max(0.0, 2.0 * e[k].accel * e[k].length + e[k + 1].v * e[k + 1].v);
+        e[k].v = MinWithRoot(std::min(e[k].v, e[k].feed), reach2);
     }
 }
 
@@ -88,8 +126,8 @@ void ForwardPass(RunEntry* e, std::size_t n) {
             e[k + 1].v = 0.0;
             continue;
         }
-        const double reach = std::sqrt(std::max(0.0, 2.0 * e[k].accel * e[k].length + e[k].v * e[k].v));
-        e[k + 1].v = std::min(std::min(e[k + 1].v, reach), e[k].feed);
+        const double reach2 = std::max(0.0, 2.0 * e[k].accel * e[k].length + e[k].v * e[k].v);
+        e[k + 1].v = MinWithRoot(std::min(e[k + 1].v, e[k].feed), reach2);
     }
 }
 
@@ -109,7 +147,7 @@ void JerkBackwardPass(RunEntry* e, std::size_t n, double jerk) {
             const double t = 2.0 * length / std::max(1e-9, vs + ve);
             const double aLim = std::min(std::min(e[k].accel, aNext + jerk * t),
                                          std::sqrt(std::max(0.0, 2.0 * jerk * (e[k].feed - ve))));
-            e[k].v = std::min(vs, std::sqrt(std::max(0.0, aLim) * 2.0 * length + ve * ve));
+            e[k].v = MinWithRoot(vs, std::max(0.0, aLim) * 2.0 * length + ve * ve);
         }
         aNext = std::max(0.0, (e[k].v * e[k].v - ve * ve) / (2.0 * length));
     }
@@ -129,14 +167,14 @@ void JerkForwardPass(RunEntry* e, std::size_t n, double jerk) {
             const double t = 2.0 * length / std::max(1e-9, vs + ve);
             const double aLim = std::min(std::min(e[k].accel, aPrev + jerk * t),
                                          std::sqrt(std::max(0.0, 2.0 * jerk * (e[k].feed - vs))));
-            e[k + 1].v = std::min(ve, std::sqrt(std::max(0.0, aLim) * 2.0 * length + vs * vs));
+            e[k + 1].v = MinWithRoot(ve, std::max(0.0, aLim) * 2.0 * length + vs * vs);
         }
         aPrev = std::max(0.0, (e[k + 1].v * e[k + 1].v - vs * vs) / (2.0 * length));
     }
 }
 
 // One smoothing step at junction idx; true when it lowered v[idx].
-bool SmoothJunction(RunEntry* e, std::size_t idx, double jerk) {
+[[gnu::always_inline]] inline bool SmoothJunction(RunEntry* e, std::size_t idx, double jerk) {
     const double l1 = e[idx - 1].length;
     const double l2 = e[idx].length;
     const double v = e[idx].v;
@@ -152,16 +190,16 @@ bool SmoothJunction(RunEntry* e, std::size_t idx, double jerk) {
     double lowered = std::sqrt(std::max(
         0.0, (vp * vp / (2.0 * l1) + budget + vn * vn / (2.0 * l2)) / (1.0 / (2.0 * l1) + 1.0 / (2.0 * l2))));
     // Lowering the junction must not make either neighbour brake harder than its limit allows.
-    const double floor = std::sqrt(
-        std::max(0.0, std::max(vp * vp - 2.0 * e[idx - 1].accel * l1, vn * vn - 2.0 * e[idx].accel * l2)));
-    lowered = std::max(lowered, floor);
+    // (A floor of 0 cannot raise it: skip that root.)
+    const double floor2 =
+        std::max(0.0, std::max(vp * vp - 2.0 * e[idx - 1].accel * l1, vn * vn - 2.0 * e[idx].accel * l2));
+    if (floor2 > 0.0) lowered = std::max(lowered, std::sqrt(floor2));
     if (!(lowered < v)) return false;
     e[idx].v = lowered;
     return true;
 }
 
-// Index lists of the smoothing sweeps, kept for a whole plan so that they grow only a few
-// times, never per segment.
+// Index lists of the smoothing sweeps.
 struct SweepLists {
     std::vector<std::size_t> candidates;  // junctions the current sweep must visit, in its order
     std::vector<std::size_t> changed;     // junctions the current sweep lowered, in its order
@@ -222,26 +260,41 @@ void SmoothingSweeps(RunEntry* e, std::size_t n, double jerk, SweepLists& lists)
     }
 }
 
-// Plans one run starting at first: gathers the segment terms and junction speeds (stopping at
-// the first segment that is not a plain line when cutAtNonLine), runs the passes and writes the
-// speeds back. Returns the end of the run.
-std::size_t PlanRunAt(const MotionPlanner& planner, std::vector<MotionSegment>& segments, std::size_t first,
-                      std::size_t limit, bool cutAtNonLine, RunEntry* e, SweepLists& lists) {
+// Working memory of one plan, reused by every run: the entries grow to the longest run (and
+// the sweeps' lists to their longest), a few times per plan at most, never per segment.
+struct PlanScratch {
+    std::unique_ptr<RunEntry[]> entries;
+    std::size_t capacity = 0;
+    SweepLists lists;
+
+    // Room for count entries; what they held before is not kept.
+    RunEntry* Room(std::size_t count) {
+        if (count > capacity) {
+            entries.reset();
+            capacity = std::max(count, 2 * capacity);
+            entries = std::make_unique_for_overwrite<RunEntry[]>(capacity);
+        }
+        return entries.get();
+    }
+};
+
+// Plans the run [first, end): gathers the segment terms and junction speeds, runs the passes
+// and writes the speeds back.
+void PlanRunAt(const MotionPlanner& planner, std::vector<MotionSegment>& segments, std::size_t first,
+               std::size_t end, PlanScratch& scratch) {
     const PlannerConfig& config = planner.Config();
     const double delta = planner.EffectiveJunctionDev();
     const double capX = config.vMaxX / 60.0, capY = config.vMaxY / 60.0, capZ = config.vMaxZ / 60.0;
 
+    const std::size_t n = end - first;
+    RunEntry* e = scratch.Room(n + 1);
     SegmentDirection previous;
-    std::size_t k = first;
-    for (; k < limit; ++k) {
+    for (std::size_t k = first; k < end; ++k) {
         MotionSegment& s = segments[k];
-        if (cutAtNonLine && !IsPlannedLine(s)) break;
         SegmentDirection d = DirectionOf(config, s);
         double feed = s.feed;
         if (d.length > kTinyLength) {
-            if (std::fabs(d.ux) > kTinyAxis) feed = std::min(feed, capX / std::fabs(d.ux));
-            if (std::fabs(d.uy) > kTinyAxis) feed = std::min(feed, capY / std::fabs(d.uy));
-            if (std::fabs(d.uz) > kTinyAxis) feed = std::min(feed, capZ / std::fabs(d.uz));
+            feed = std::min(feed, TightestAlong(d.stretch, capX, capY, capZ));
         } else {
             feed = 0.0;
         }
@@ -254,7 +307,6 @@ std::size_t PlanRunAt(const MotionPlanner& planner, std::vector<MotionSegment>& 
         e[i] = RunEntry{d.length, feed, d.accel, v};
         previous = d;
     }
-    const std::size_t n = k - first;
     e[n] = RunEntry{0.0, 0.0, 0.0, 0.0};
 
     BackwardPass(e, n);
@@ -263,24 +315,19 @@ std::size_t PlanRunAt(const MotionPlanner& planner, std::vector<MotionSegment>& 
         const double jerk = planner.EffectiveJerk();
         JerkBackwardPass(e, n, jerk);
         JerkForwardPass(e, n, jerk);
-        SmoothingSweeps(e, n, jerk, lists);
+        SmoothingSweeps(e, n, jerk, scratch.lists);
     }
     for (std::size_t i = 0; i < n; ++i) {
         MotionSegment& s = segments[first + i];
         s.vStart = e[i].v;
         s.vEnd = e[i + 1].v;
     }
-    return k;
 }
 
 }  // namespace
 
 double DirectionAccelLimit(const PlannerConfig& config, double ux, double uy, double uz) {
-    double limit = std::numeric_limits<double>::infinity();
-    if (std::fabs(ux) > kTinyAxis) limit = std::min(limit, config.accelX / std::fabs(ux));
-    if (std::fabs(uy) > kTinyAxis) limit = std::min(limit, config.accelY / std::fabs(uy));
-    if (std::fabs(uz) > kTinyAxis) limit = std::min(limit, config.accelZ / std::fabs(uz));
-    return limit;
+    return TightestAlong(StretchOf(ux, uy, uz), config.accelX, config.accelY, config.accelZ);
 }
 
 // A deviation of 0.001 mm or less (or an unset one) counts as 0.001.
@@ -299,22 +346,22 @@ double MotionPlanner::JunctionSpeed(const MotionSegment& a, const MotionSegment&
 void MotionPlanner::PlanRun(std::vector<MotionSegment>& segments, std::size_t first, std::size_t end) const {
     end = std::min(end, segments.size());
     if (first >= end) return;
-    const auto scratch = std::make_unique_for_overwrite<RunEntry[]>(end - first + 1);
-    SweepLists lists;
-    PlanRunAt(*this, segments, first, end, false, scratch.get(), lists);
+    PlanScratch scratch;
+    PlanRunAt(*this, segments, first, end, scratch);
 }
 
 void MotionPlanner::Plan(std::vector<MotionSegment>& segments) const {
-    // One scratch array for the whole list, reused by every run: no allocation per run or segment.
-    const auto scratch = std::make_unique_for_overwrite<RunEntry[]>(segments.size() + 1);
-    SweepLists lists;
+    PlanScratch scratch;
     std::size_t k = 0;
     while (k < segments.size()) {
-        if (IsPlannedLine(segments[k])) {
-            k = PlanRunAt(*this, segments, k, segments.size(), true, scratch.get(), lists);
-        } else {
+        if (!IsPlannedLine(segments[k])) {
             ++k;
+            continue;
         }
+        std::size_t end = k + 1;
+        while (end < segments.size() && IsPlannedLine(segments[end])) ++end;
+        PlanRunAt(*this, segments, k, end, scratch);
+        k = end;
     }
     // Format before taking the log's lock: a long program must not hold up the other writers.
     if (DiagLog.IsEnabled()) {

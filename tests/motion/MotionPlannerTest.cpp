@@ -7,8 +7,8 @@
 
 #include "motion/MotionPlanner.h"
 #include "motion/PlanTest.h"
-#include "tests/support/PlanPrograms.h"
 #include "tests/motion/PlannerReference.h"
+#include "tests/support/PlanPrograms.h"
 
 using plantest::ProgramBuilder;
 using plantest::Shape;

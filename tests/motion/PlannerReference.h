@@ -21,18 +21,26 @@ inline double RefLength(const MotionSegment& s) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Divisions as the planner rounds them: the direction by one reciprocal of the length, an axis
+// limit along it as the limit times 1/|u|.
 inline Vec RefUnit(const MotionSegment& s) {
     const double l = RefLength(s);
     if (l <= 1e-12) return {0, 0, 0};
-    return {(s.x1 - s.x0) / l, (s.y1 - s.y0) / l, (s.z1 - s.z0) / l};
+    const double inverse = 1 / l;
+    return {(s.x1 - s.x0) * inverse, (s.y1 - s.y0) * inverse, (s.z1 - s.z0) * inverse};
+}
+
+// The tightest of the three axis values along u (axes with |u| <= 1e-9 left out).
+inline double RefAlong(Vec u, double x, double y, double z) {
+    double a = std::numeric_limits<double>::infinity();
+    if (std::fabs(u.x) > 1e-9) a = std::min(a, x * (1 / std::fabs(u.x)));
+    if (std::fabs(u.y) > 1e-9) a = std::min(a, y * (1 / std::fabs(u.y)));
+    if (std::fabs(u.z) > 1e-9) a = std::min(a, z * (1 / std::fabs(u.z)));
+    return a;
 }
 
 inline double RefAccel(const PlannerConfig& c, Vec u) {
-    double a = std::numeric_limits<double>::infinity();
-    if (std::fabs(u.x) > 1e-9) a = std::min(a, c.accelX / std::fabs(u.x));
-    if (std::fabs(u.y) > 1e-9) a = std::min(a, c.accelY / std::fabs(u.y));
-    if (std::fabs(u.z) > 1e-9) a = std::min(a, c.accelZ / std::fabs(u.z));
-    return a;
+    return RefAlong(u, c.accelX, c.accelY, c.accelZ);
 }
 
 inline double RefJunction(const PlannerConfig& c, const MotionSegment& a, const MotionSegment& b) {
@@ -57,10 +65,7 @@ inline void RefPlanRun(const PlannerConfig& c, std::vector<MotionSegment>& segs,
         MotionSegment& s = seg(k);
         s.length = RefLength(s);
         if (s.length > 1e-12) {
-            const Vec u = RefUnit(s);
-            if (std::fabs(u.x) > 1e-9) s.feed = std::min(s.feed, c.vMaxX / 60 / std::fabs(u.x));
-            if (std::fabs(u.y) > 1e-9) s.feed = std::min(s.feed, c.vMaxY / 60 / std::fabs(u.y));
-            if (std::fabs(u.z) > 1e-9) s.feed = std::min(s.feed, c.vMaxZ / 60 / std::fabs(u.z));
+            s.feed = std::min(s.feed, RefAlong(RefUnit(s), c.vMaxX / 60, c.vMaxY / 60, c.vMaxZ / 60));
         } else {
             s.feed = 0;
         }
