@@ -20,9 +20,8 @@ bool IsPlannedLine(const MotionSegment& s) {
     return s.kind == 1 && s.isMcode == 0;
 }
 
-// 1/|u| per axis of a unit direction: how much faster than the tool the axis is not moving,
-// i.e. the factor that turns an axis limit into a limit along the direction; 0 for an axis
-// with |u| <= 1e-9, which imposes nothing.
+// 1/|u| per axis of a unit direction: an axis limit times it is that axis's limit along the
+// direction. 0 for an axis with |u| <= 1e-9, which imposes nothing.
 struct AxisStretch {
     double x = 0, y = 0, z = 0;
 };
