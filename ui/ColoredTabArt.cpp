@@ -39,8 +39,9 @@ wxAuiTabArt* ColoredTabArt::Clone() { return new ColoredTabArt(*this); }
 
 wxSize ColoredTabArt::GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& caption, const wxBitmapBundle& bitmap,
                                  bool active, int closeButtonState, int* xExtent) {
+    int baseExtent = 0;  // the base art writes it unconditionally
     const wxSize base =
-        wxAuiGenericTabArt::GetTabSize(dc, wnd, caption, bitmap, active, closeButtonState, nullptr);
+        wxAuiGenericTabArt::GetTabSize(dc, wnd, caption, bitmap, active, closeButtonState, &baseExtent);
     int captionHeight = 0;
     if (baseHeight >= 0) {
         dc.SetFont(m_selectedFont);

@@ -10,7 +10,7 @@
 
 RoundedEntry::RoundedEntry(wxWindow* parent, wxWindowID id, const wxString& value, const wxSize& size)
     : preferredWidth(size.x), preferredHeight(size.y) {
-    wxControl::Create(parent, id, wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "control");
+    Create(parent, id, wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "control");
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     text = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxDefaultSize,
                           wxBORDER_NONE | wxTE_PROCESS_ENTER | wxTE_CENTRE, wxDefaultValidator, "text");
@@ -79,6 +79,7 @@ void RoundedEntry::ForwardTextEnter(wxCommandEvent&) {
     enter.SetString(text ? text->GetValue() : wxString());
     wxWeakRef<RoundedEntry> self(this);
     EmitCommand(this, enter);
+    // As Tab would: on to the control after the entry.
     if (self) Navigate(wxNavigationKeyEvent::IsForward);
 }
 

@@ -2,10 +2,12 @@
 // the entry and moves the focus on, as Tab would.
 #pragma once
 
+#include <wx/containr.h>
 #include <wx/control.h>
 #include <wx/textctrl.h>
 
-class RoundedEntry : public wxControl {
+// A focus container: focus given to the entry (by Tab or SetFocus) goes to the inner control.
+class RoundedEntry : public wxNavigationEnabled<wxControl> {
 public:
     RoundedEntry(wxWindow* parent, wxWindowID id, const wxString& value, const wxSize& size = wxDefaultSize);
     ~RoundedEntry() override;
