@@ -92,6 +92,19 @@ inline int CountNear(const wxImage& image, const wxRect& rect, const wxColour& c
     return n;
 }
 
+// An anti-aliased one-pixel outline: some pixel in the span differs from both neighbouring areas
+// (the graphics context puts odd-width lines on pixel centres, so they may blend over two).
+inline bool OutlineInColumn(const wxImage& image, int x, int y0, int y1, const wxColour& a, const wxColour& b) {
+    for (int y = y0; y <= y1; ++y)
+        if (!Near(PixelAt(image, x, y), a, 12) && !Near(PixelAt(image, x, y), b, 12)) return true;
+    return false;
+}
+inline bool OutlineInRow(const wxImage& image, int y, int x0, int x1, const wxColour& a, const wxColour& b) {
+    for (int x = x0; x <= x1; ++x)
+        if (!Near(PixelAt(image, x, y), a, 12) && !Near(PixelAt(image, x, y), b, 12)) return true;
+    return false;
+}
+
 }  // namespace uitest
 
 #define EXPECT_PIXEL(image, x, y, colour)                                                                   \
