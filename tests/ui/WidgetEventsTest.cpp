@@ -251,6 +251,12 @@ TEST_F(EntryEvents, EnterEmitsTextEnterOnceAndMovesTheFocusOn) {
     EXPECT_EQ(log.seen[0].id, 501);
     EXPECT_EQ(log.seen[0].object, entry);
     EXPECT_EQ(log.seen[0].text, "1800");
+    // Another test's window may take the display's focus meanwhile; the frame's own focus
+    // widget shows again once the frame is in front.
+    for (int i = 0; i < 3 && wxWindow::FindFocus() != next; ++i) {
+        frame->Raise();
+        uitest::Pump();
+    }
     EXPECT_EQ(wxWindow::FindFocus(), next);
 }
 
