@@ -31,6 +31,7 @@ FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& label, c
     Bind(wxEVT_LEAVE_WINDOW, &FlatButton::OnLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &FlatButton::OnCaptureLost, this);
     Bind(wxEVT_TIMER, &FlatButton::OnBlinkTimer, this, blinkTimer.GetId());
+    Bind(wxEVT_IDLE, &FlatButton::OnIdle, this);
 }
 
 FlatButton::~FlatButton() {
@@ -116,6 +117,11 @@ void FlatButton::CancelPress() {
     if (!pressed) return;
     pressed = false;
     Refresh();
+}
+
+void FlatButton::OnIdle(wxIdleEvent& event) {
+    if (pressed && !IsEnabled()) CancelPress();
+    event.Skip();
 }
 
 void FlatButton::OnLeftDown(wxMouseEvent&) {

@@ -38,7 +38,9 @@ public:
 
 protected:
     wxSize DoGetBestSize() const override;
-    // Disabling a button mid-press drops the press and its mouse capture.
+    // Disabling a button mid-press drops the press and its mouse capture. On GTK a disabled
+    // parent is not reported to the child, and the toolkit then swallows the release: the idle
+    // check drops the press (and the capture) in that case.
     void DoEnable(bool enable) override;
 
 private:
@@ -49,6 +51,7 @@ private:
     void OnLeave(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnBlinkTimer(wxTimerEvent& event);
+    void OnIdle(wxIdleEvent& event);
     void CancelPress();
 
     bool hover = false;

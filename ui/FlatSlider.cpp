@@ -45,6 +45,7 @@ FlatSlider::FlatSlider(wxWindow* parent, wxWindowID id, std::int32_t initial, st
     Bind(wxEVT_MOTION, &FlatSlider::OnMotion, this);
     Bind(wxEVT_SIZE, [](wxSizeEvent& e) { RefreshOnEvent(e); });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &FlatSlider::OnCaptureLost, this);
+    Bind(wxEVT_IDLE, &FlatSlider::OnIdle, this);
 }
 
 FlatSlider::~FlatSlider() {
@@ -71,11 +72,19 @@ void FlatSlider::SetValueFromX(int x) {
     EmitCommand(this, changed);
 }
 
-void FlatSlider::DoEnable(bool enable) {
-    wxControl::DoEnable(enable);
-    if (enable) return;
+void FlatSlider::EndDrag() {
     dragging = false;
     if (HasCapture()) ReleaseMouse();
+}
+
+void FlatSlider::DoEnable(bool enable) {
+    wxControl::DoEnable(enable);
+    if (!enable) EndDrag();
+}
+
+void FlatSlider::OnIdle(wxIdleEvent& event) {
+    if (dragging && !IsEnabled()) EndDrag();
+    event.Skip();
 }
 
 void FlatSlider::OnLeftDown(wxMouseEvent& event) {
@@ -84,10 +93,7 @@ void FlatSlider::OnLeftDown(wxMouseEvent& event) {
     SetValueFromX(event.GetX());
 }
 
-void FlatSlider::OnLeftUp(wxMouseEvent&) {
-    dragging = false;
-    if (HasCapture()) ReleaseMouse();
-}
+void FlatSlider::OnLeftUp(wxMouseEvent&) { EndDrag(); }
 
 void FlatSlider::OnMotion(wxMouseEvent& event) {
     if (dragging && event.Dragging() && event.LeftIsDown()) SetValueFromX(event.GetX());

@@ -36,7 +36,8 @@ public:
 
 protected:
     wxSize DoGetBestSize() const override { return wxSize(180, 36); }
-    // Disabling the slider mid-drag ends the drag and releases the mouse.
+    // Disabling the slider (or, seen at idle time, its parent) mid-drag ends the drag and
+    // releases the mouse.
     void DoEnable(bool enable) override;
 
 private:
@@ -45,6 +46,8 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void EndDrag();
 
     std::int32_t min;
     std::int32_t max;

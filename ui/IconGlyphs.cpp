@@ -53,8 +53,6 @@ wxBitmap DrawIconBitmap(const wxColour& background, const wxColour& face, std::i
     return bitmap;
 }
 
-wxFont ReadoutFont() { return wxFont(wxFontInfo(15).Family(wxFONTFAMILY_TELETYPE).Bold()); }
-
 wxBitmap MakeTextPill(const wxString& text) {
     const int w = kTextPillWidth;
     const int h = kTextPillHeight;
@@ -68,7 +66,7 @@ wxBitmap MakeTextPill(const wxString& text) {
         gc->DrawRectangle(0, 0, w, h);
         gc->SetBrush(wxBrush(ThemeConsoleBackground));
         gc->DrawRoundedRectangle(0, 0, w, h, 9);
-        gc->SetFont(ReadoutFont(), *wxWHITE);
+        gc->SetFont(wxFont(wxFontInfo(15).Family(wxFONTFAMILY_TELETYPE).Bold()), *wxWHITE);
         double tw = 0, th = 0;
         gc->GetTextExtent(text, &tw, &th);
         gc->DrawText(text, (w - tw) / 2, (h - th) / 2);

@@ -6,7 +6,6 @@
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
-#include <wx/font.h>
 #include <wx/geometry.h>
 
 // Glyph kinds of DrawIconBitmap.
@@ -22,9 +21,8 @@ std::vector<wxPoint2DDouble> IconGlyphPoints(std::int32_t kind, double cx);
 wxBitmap DrawIconBitmap(const wxColour& background, const wxColour& face, std::int32_t kind, int width,
                         const wxString& caption);
 
-// The axis zero buttons' faces: 40 x 40 in the read-out font.
+// The axis zero buttons' faces: 40 x 40, the text in the read-outs' font (15-point bold, fixed
+// pitch), white on the console background.
 inline constexpr int kTextPillWidth = 40;
 inline constexpr int kTextPillHeight = 40;
-// The position read-outs' font: 15-point bold, fixed pitch.
-wxFont ReadoutFont();
 wxBitmap MakeTextPill(const wxString& text);

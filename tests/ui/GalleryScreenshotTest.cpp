@@ -110,7 +110,9 @@ TEST_F(GalleryScreenshot, EveryWidgetShowsItsColoursOnScreen) {
             uitest::Pump();
         }
         wxRemoveFile(path);
-        const long rc = wxExecute("import -window root " + path, wxEXEC_SYNC);
+        // Without NODISABLE the toolkit disables every window while waiting, and native ones
+        // (the bitmaps) repaint greyed out.
+        const long rc = wxExecute("import -window root " + path, wxEXEC_SYNC | wxEXEC_NODISABLE);
         if (rc == -1) GTEST_SKIP() << "skipped: ImageMagick's import is not installed";
         ASSERT_EQ(rc, 0);
         wxImage shot;

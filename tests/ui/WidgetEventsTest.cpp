@@ -99,6 +99,20 @@ TEST_F(FlatButtonEvents, ParentDisabledMidPressGivesNoEvent) {
     EXPECT_EQ(wxWindow::GetCapture(), nullptr);
 }
 
+TEST_F(FlatButtonEvents, ParentDisabledMidPressReleasesTheMouseWithoutARelease) {
+    // The toolkit swallows the release over a disabled window: the capture must not stay.
+    EventLog log(frame, {wxEVT_BUTTON});
+    SendMouse(button, wxEVT_LEFT_DOWN, 30, 20, true);
+    ASSERT_TRUE(button->HasCapture());
+    panel->Disable();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    EXPECT_FALSE(button->IsPressed());
+    panel->Enable();
+    SendMouse(button, wxEVT_LEFT_UP, 30, 20, false);
+    EXPECT_TRUE(log.seen.empty());
+}
+
 TEST_F(FlatButtonEvents, ClickOnDisabledButtonNeitherCapturesNorPresses) {
     EventLog log(panel, {wxEVT_BUTTON});
     button->Disable();
@@ -214,6 +228,12 @@ TEST_F(SliderEvents, DisabledOrDestroyedMidDragReleasesTheMouse) {
     EXPECT_FALSE(slider->IsDragging());
     EXPECT_EQ(wxWindow::GetCapture(), nullptr);
     slider->Enable();
+    SendMouse(slider, wxEVT_LEFT_DOWN, 20, 10, true);
+    panel->Disable();
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(slider->IsDragging());
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    panel->Enable();
     SendMouse(slider, wxEVT_LEFT_DOWN, 20, 10, true);
     ASSERT_TRUE(slider->HasCapture());
     delete slider;
