@@ -13,7 +13,7 @@ RoundedBanner::RoundedBanner(wxWindow* parent)
 }
 
 bool RoundedBanner::SetBackgroundColour(const wxColour& colour) {
-    if (GetBackgroundColour() == colour && GetBackgroundColour().IsOk() == colour.IsOk()) return true;
+    if (GetBackgroundColour() == colour) return true;  // compares validity and alpha too
     wxPanel::SetBackgroundColour(colour);
     Refresh();
     for (wxWindow* child : GetChildren()) child->Refresh();
@@ -30,7 +30,7 @@ void RoundedBanner::Render(wxDC& dc) {
     auto gc = MakeGraphicsContext(dc);
     if (!gc) return;
     const wxSize size = GetClientSize();
-    const wxColour fill = GetBackgroundColour().IsOk() ? GetBackgroundColour() : wxColour(200, 200, 200);
+    const wxColour fill = UseBackgroundColour() ? GetBackgroundColour() : wxColour(200, 200, 200);
     gc->SetPen(*wxTRANSPARENT_PEN);
     gc->SetBrush(wxBrush(fill));
     gc->DrawRoundedRectangle(0.5, 0.5, size.x - 1, size.y - 1, 8);
@@ -40,7 +40,8 @@ void RoundedBanner::Render(wxDC& dc) {
 }
 
 BannerText::BannerText(wxWindow* parent, wxWindowID id, const wxString& label) {
-    wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "control");
+    wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                      "control");
     wxControl::SetLabel(label);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &BannerText::OnPaint, this);
@@ -73,7 +74,9 @@ void BannerText::SetOverrideText(const wxString& text) {
     Relayout();
 }
 
-wxString BannerText::GetDisplayText() const { return overrideText.empty() ? GetLabel() : overrideText; }
+wxString BannerText::GetDisplayText() const {
+    return overrideText.empty() ? GetLabel() : overrideText;
+}
 
 wxSize BannerText::DoGetBestSize() const {
     wxClientDC dc(const_cast<BannerText*>(this));

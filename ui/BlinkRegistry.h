@@ -2,13 +2,13 @@
 // the step that advances them.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include <wx/colour.h>
 #include <wx/string.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "core/LogChannels.h"
 

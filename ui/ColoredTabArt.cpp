@@ -7,7 +7,9 @@
 #include "ui/Theme.h"
 
 namespace {
-int ToPixels(wxWindow* wnd, int dip) { return wnd ? wnd->FromDIP(dip) : dip; }
+int ToPixels(wxWindow* wnd, int dip) {
+    return wnd ? wnd->FromDIP(dip) : dip;
+}
 }  // namespace
 
 wxColour ChooseTabHighlight(const TabColorTag* tag, const wxColour& background) {
@@ -35,10 +37,13 @@ ColoredTabArt::ColoredTabArt(const wxColour& background, std::int32_t base, std:
 
 ColoredTabArt::~ColoredTabArt() = default;
 
-wxAuiTabArt* ColoredTabArt::Clone() { return new ColoredTabArt(*this); }
+wxAuiTabArt* ColoredTabArt::Clone() {
+    return new ColoredTabArt(*this);
+}
 
-wxSize ColoredTabArt::GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& caption, const wxBitmapBundle& bitmap,
-                                 bool active, int closeButtonState, int* xExtent) {
+wxSize ColoredTabArt::GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& caption,
+                                 const wxBitmapBundle& bitmap, bool active, int closeButtonState,
+                                 int* xExtent) {
     int baseExtent = 0;  // the base art writes it unconditionally
     const wxSize base =
         wxAuiGenericTabArt::GetTabSize(dc, wnd, caption, bitmap, active, closeButtonState, &baseExtent);
@@ -62,11 +67,13 @@ void ColoredTabArt::DrawBackground(wxDC& dc, wxWindow*, const wxRect& rect) {
 void ColoredTabArt::DrawTab(wxDC& dc, wxWindow* wnd, const wxAuiNotebookPage& page, const wxRect& inRect,
                             int closeButtonState, wxRect* outTabRect, wxRect* outButtonRect, int* xExtent) {
     int extent = 0;
-    const wxSize size = GetTabSize(dc, wnd, page.caption, page.bitmap, page.active, closeButtonState, &extent);
+    const wxSize size =
+        GetTabSize(dc, wnd, page.caption, page.bitmap, page.active, closeButtonState, &extent);
     const int tabWidth = extent > 0 ? extent : size.x;
     const wxRect tab(inRect.x, inRect.y, tabWidth, inRect.height);
 
-    const TabColorTag* tag = page.window ? dynamic_cast<const TabColorTag*>(page.window->GetClientObject()) : nullptr;
+    const TabColorTag* tag =
+        page.window ? dynamic_cast<const TabColorTag*>(page.window->GetClientObject()) : nullptr;
     const wxColour highlight = ChooseTabHighlight(tag, backgroundColour);
 
     dc.SetPen(*wxTRANSPARENT_PEN);

@@ -2,9 +2,9 @@
 // rounded highlight with a bold blue caption.
 #pragma once
 
-#include <cstdint>
-
 #include <wx/aui/tabart.h>
+
+#include <cstdint>
 
 class TabColorTag;
 
@@ -25,8 +25,8 @@ public:
     void DrawBackground(wxDC& dc, wxWindow* wnd, const wxRect& rect) override;
     void DrawTab(wxDC& dc, wxWindow* wnd, const wxAuiNotebookPage& page, const wxRect& inRect,
                  int closeButtonState, wxRect* outTabRect, wxRect* outButtonRect, int* xExtent) override;
-    wxSize GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& caption, const wxBitmapBundle& bitmap, bool active,
-                      int closeButtonState, int* xExtent) override;
+    wxSize GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& caption, const wxBitmapBundle& bitmap,
+                      bool active, int closeButtonState, int* xExtent) override;
 
 private:
     wxColour backgroundColour;

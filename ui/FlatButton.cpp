@@ -1,9 +1,9 @@
 #include "ui/FlatButton.h"
 
-#include <algorithm>
-
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+
+#include <algorithm>
 
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
@@ -183,14 +183,14 @@ void FlatButton::Render(wxDC& dc) {
     wxColour fill;
     wxColour text;
     if (secondary) {
-        fill = !enabled ? wxColour(245, 246, 248)
+        fill = !enabled  ? wxColour(245, 246, 248)
                : pressed ? wxColour(231, 235, 240)
                : hover   ? wxColour(240, 243, 247)
                          : wxColour(248, 250, 252);
         text = enabled ? kDarkText : kDisabledText;
         gc->SetPen(wxPen(wxColour(208, 214, 222), 1));
     } else {
-        fill = !enabled ? wxColour(225, 228, 233)
+        fill = !enabled  ? wxColour(225, 228, 233)
                : pressed ? ScaleColour(background, 0.9)
                : hover   ? ScaleColour(background, 1.08)
                          : background;

@@ -1,9 +1,9 @@
 #include "ui/FlatSlider.h"
 
+#include <wx/dcbuffer.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <wx/dcbuffer.h>
 
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
@@ -24,19 +24,22 @@ bool SliderValueAtX(int x, int clientWidth, std::int32_t min, std::int32_t max, 
     if (u <= 0) return false;
     const double t = std::clamp(static_cast<double>(x - 1) / u, 0.0, 1.0);
     const double span = static_cast<double>(max) - static_cast<double>(min);
-    value = static_cast<std::int32_t>(std::clamp(min + std::trunc(span * t + 0.5), -2147483648.0, 2147483647.0));
+    value =
+        static_cast<std::int32_t>(std::clamp(min + std::trunc(span * t + 0.5), -2147483648.0, 2147483647.0));
     return true;
 }
 
-FlatSlider::FlatSlider(wxWindow* parent, wxWindowID id, std::int32_t initial, std::int32_t lo, std::int32_t hi,
-                       const wxString& caption, const wxPoint& /*pos*/, const wxSize& /*size*/)
+FlatSlider::FlatSlider(wxWindow* parent, wxWindowID id, std::int32_t initial, std::int32_t lo,
+                       std::int32_t hi, const wxString& caption, const wxPoint& /*pos*/,
+                       const wxSize& /*size*/)
     : min(lo),
       max(hi),
       value(std::clamp(initial, lo, std::max(lo, hi))),
       label(caption),
       fillColour(ThemeAccentBlue),
       labelColour(ThemeTextMuted) {
-    wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "control");
+    wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                      "control");
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (parent) SetBackgroundColour(parent->GetBackgroundColour());
     Bind(wxEVT_PAINT, &FlatSlider::OnPaint, this);
@@ -93,13 +96,17 @@ void FlatSlider::OnLeftDown(wxMouseEvent& event) {
     SetValueFromX(event.GetX());
 }
 
-void FlatSlider::OnLeftUp(wxMouseEvent&) { EndDrag(); }
+void FlatSlider::OnLeftUp(wxMouseEvent&) {
+    EndDrag();
+}
 
 void FlatSlider::OnMotion(wxMouseEvent& event) {
     if (dragging && event.Dragging() && event.LeftIsDown()) SetValueFromX(event.GetX());
 }
 
-void FlatSlider::OnCaptureLost(wxMouseCaptureLostEvent&) { dragging = false; }
+void FlatSlider::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    dragging = false;
+}
 
 void FlatSlider::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);

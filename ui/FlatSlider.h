@@ -2,9 +2,9 @@
 // as text. Emits wxEVT_SLIDER when the operator changes the value.
 #pragma once
 
-#include <cstdint>
-
 #include <wx/control.h>
+
+#include <cstdint>
 
 // The value a slider with this range and step stores for v: clamped, and with a step above 1
 // rounded to the nearest multiple of step counted from min (halves up), clamped again.
@@ -17,7 +17,8 @@ bool SliderValueAtX(int x, int clientWidth, std::int32_t min, std::int32_t max, 
 class FlatSlider : public wxControl {
 public:
     FlatSlider(wxWindow* parent, wxWindowID id, std::int32_t value, std::int32_t min, std::int32_t max,
-               const wxString& label, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+               const wxString& label, const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize);
     ~FlatSlider() override;
 
     std::int32_t SnapValue(std::int32_t v) const { return SnapSliderValue(v, min, max, step); }

@@ -11,7 +11,9 @@ GcodeRowColumns SplitGcodeRow(const wxString& line) {
 
 GcodeListBox::~GcodeListBox() = default;
 
-wxCoord GcodeListBox::OnMeasureItem(size_t) const { return FromDIP(23); }
+wxCoord GcodeListBox::OnMeasureItem(size_t) const {
+    return FromDIP(23);
+}
 
 void GcodeListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const {
     dc.SetPen(*wxTRANSPARENT_PEN);

@@ -1,20 +1,25 @@
 #include "ui/IconGlyphs.h"
 
-#include <algorithm>
-#include <memory>
-
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "ui/Theme.h"
 
 std::vector<wxPoint2DDouble> IconGlyphPoints(std::int32_t kind, double cx) {
     switch (kind) {
-        case kIconArrowUp: return {{cx, 10}, {cx - 12, 31}, {cx + 12, 31}};
-        case kIconArrowDown: return {{cx, 34}, {cx - 12, 13}, {cx + 12, 13}};
-        case kIconArrowLeft: return {{cx - 12, 22}, {cx + 9, 10}, {cx + 9, 34}};
-        case kIconArrowRight: return {{cx + 12, 22}, {cx - 9, 10}, {cx - 9, 34}};
-        default: return {};
+        case kIconArrowUp:
+            return {{cx, 10}, {cx - 12, 31}, {cx + 12, 31}};
+        case kIconArrowDown:
+            return {{cx, 34}, {cx - 12, 13}, {cx + 12, 13}};
+        case kIconArrowLeft:
+            return {{cx - 12, 22}, {cx + 9, 10}, {cx + 9, 34}};
+        case kIconArrowRight:
+            return {{cx + 12, 22}, {cx - 9, 10}, {cx - 9, 34}};
+        default:
+            return {};
     }
 }
 

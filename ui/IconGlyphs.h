@@ -1,15 +1,21 @@
 // Bitmaps drawn at run time instead of image files: the jog-button faces and the axis zero pills.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/geometry.h>
 
+#include <cstdint>
+#include <vector>
+
 // Glyph kinds of DrawIconBitmap.
-enum IconKind : std::int32_t { kIconNone = 0, kIconArrowUp = 1, kIconArrowDown = 2, kIconArrowLeft = 3, kIconArrowRight = 4 };
+enum IconKind : std::int32_t {
+    kIconNone = 0,
+    kIconArrowUp = 1,
+    kIconArrowDown = 2,
+    kIconArrowLeft = 3,
+    kIconArrowRight = 4
+};
 
 inline constexpr int kIconHeight = 44;
 

@@ -1,8 +1,8 @@
 #include "ui/PendantOutline.h"
 
-#include <iterator>
-
 #include <wx/dcbuffer.h>
+
+#include <iterator>
 
 #include "ui/WidgetPaint.h"
 
@@ -12,10 +12,10 @@ struct Fraction {
     double x, y;
 };
 
-constexpr Fraction kPendant[] = {{0.0345, 0},      {0, 0.0227},      {0, 0.2714},      {0.1125, 0.3613},
-                                 {0.1125, 0.9321}, {0.2268, 1},      {0.7732, 1},      {0.8875, 0.9321},
-                                 {0.8875, 0.3613}, {1, 0.2714},      {1, 0.0227},      {0.9655, 0}};
-constexpr Fraction kRemote[] = {{0, 0.0285}, {0.1262, 0}, {0.8862, 0}, {1, 0.035},
+constexpr Fraction kPendant[] = {{0.0345, 0},      {0, 0.0227}, {0, 0.2714}, {0.1125, 0.3613},
+                                 {0.1125, 0.9321}, {0.2268, 1}, {0.7732, 1}, {0.8875, 0.9321},
+                                 {0.8875, 0.3613}, {1, 0.2714}, {1, 0.0227}, {0.9655, 0}};
+constexpr Fraction kRemote[] = {{0, 0.0285}, {0.1262, 0},      {0.8862, 0}, {1, 0.035},
                                 {1, 0.4415}, {0.7057, 0.5567}, {0.7057, 1}, {0, 1}};
 constexpr int kMinSide = 24;
 constexpr int kInset = 2;

@@ -1,11 +1,11 @@
 // The outline of the hand-held remote drawn behind the key buttons of the remotes page.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include <wx/geometry.h>
 #include <wx/panel.h>
+
+#include <cstdint>
+#include <vector>
 
 // The closed outline of shape 0 (pendant) or 2 (remote) in a w x h client area, in path order;
 // empty for any other shape (1 is a rounded rectangle, drawn without points).

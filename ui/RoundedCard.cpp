@@ -4,7 +4,8 @@
 
 #include "ui/WidgetPaint.h"
 
-RoundedCard::RoundedCard(wxWindow* parent, const wxColour& fill, const wxColour& border, double r, double width)
+RoundedCard::RoundedCard(wxWindow* parent, const wxColour& fill, const wxColour& border, double r,
+                         double width)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
       fillColour(fill),
       borderColour(border),

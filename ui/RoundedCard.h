@@ -5,7 +5,8 @@
 
 class RoundedCard : public wxPanel {
 public:
-    RoundedCard(wxWindow* parent, const wxColour& fill, const wxColour& border, double radius, double borderWidth);
+    RoundedCard(wxWindow* parent, const wxColour& fill, const wxColour& border, double radius,
+                double borderWidth);
 
     const wxColour& GetFillColour() const { return fillColour; }
 

@@ -1,10 +1,10 @@
 #include "ui/RoundedChoice.h"
 
-#include <algorithm>
-
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
+
+#include <algorithm>
 
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"

@@ -2,10 +2,10 @@
 // operator makes emits wxEVT_COMBOBOX and then wxEVT_CHOICE; the setters emit nothing.
 #pragma once
 
+#include <wx/control.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <wx/control.h>
 
 // The selection the Up / Down keys lead to, from the current one (-1 for none) among count items.
 std::int32_t SteppedChoiceSelection(std::int32_t selection, std::int32_t count, bool down);

@@ -1,9 +1,9 @@
 #include "ui/RoundedEntry.h"
 
-#include <algorithm>
-
 #include <wx/dcbuffer.h>
 #include <wx/weakref.h>
+
+#include <algorithm>
 
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
@@ -26,7 +26,9 @@ void RoundedEntry::SetLabel(const wxString& value) {
     if (text) text->ChangeValue(value);
 }
 
-wxString RoundedEntry::GetLabel() const { return text ? text->GetValue() : wxString(); }
+wxString RoundedEntry::GetLabel() const {
+    return text ? text->GetValue() : wxString();
+}
 
 void RoundedEntry::SetTextAndUpdate(const wxString& value) {
     if (!text) return;

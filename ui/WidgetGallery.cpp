@@ -66,8 +66,10 @@ wxSizer* LampsAndBitmapsRow(WidgetGallery& g, wxWindow* parent) {
     g.ledOn = new LedIndicator(parent, "eStop");
     g.ledOn->SetState(true, ThemeAlertRed);
     g.ledOff = new LedIndicator(parent, "Probe");
-    g.jogIcon = new wxStaticBitmap(parent, wxID_ANY, DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, 4, 66, "X+"));
-    g.arrowIcon = new wxStaticBitmap(parent, wxID_ANY, DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, 1, 66, ""));
+    g.jogIcon =
+        new wxStaticBitmap(parent, wxID_ANY, DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, 4, 66, "X+"));
+    g.arrowIcon =
+        new wxStaticBitmap(parent, wxID_ANY, DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, 1, 66, ""));
     g.pill = new wxStaticBitmap(parent, wxID_ANY, MakeTextPill("X"));
     row->Add(g.ledOn, 0, wxALL | wxALIGN_CENTER_VERTICAL, 6);
     row->Add(g.ledOff, 0, wxALL | wxALIGN_CENTER_VERTICAL, 6);

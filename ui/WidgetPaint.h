@@ -1,13 +1,13 @@
 // Small pieces shared by the custom-painted widgets.
 #pragma once
 
-#include <memory>
-
 #include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/event.h>
 #include <wx/graphics.h>
 #include <wx/window.h>
+
+#include <memory>
 
 // Refreshes the window the event belongs to (erasing) and lets the event go on.
 void RefreshOnEvent(wxEvent& event);

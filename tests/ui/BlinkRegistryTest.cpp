@@ -2,10 +2,10 @@
 // end, stopping with and without restore.
 #include <gtest/gtest.h>
 
+#include "UiTestSupport.h"
 #include "ui/BlinkRegistry.h"
 #include "ui/FlatButton.h"
 #include "ui/Theme.h"
-#include "UiTestSupport.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ TEST(BlinkGate, OpensOnlyAfterTheSpacingOnAMonotonicClock) {
         std::int64_t recorded;
     } steps[] = {
         {1000, true, 1000},  // nothing recorded yet
-        {1050, false, 1000}, {1100, false, 1000}, {1350, false, 1000},
-        {1380, true, 1380},  // first call at least 380 ms later
-        {1480, false, 1380},  // 100 ms later: no second toggle
+        {1050, false, 1000}, {1100, false, 1000},
+        {1350, false, 1000}, {1380, true, 1380},  // first call at least 380 ms later
+        {1480, false, 1380},                      // 100 ms later: no second toggle
         {1400, false, 1380},  // a clock going back never opens the gate nor moves the mark
         {1760, true, 1760},
     };
@@ -70,7 +70,7 @@ TEST_F(BlinkRegistryTest, RepeatedStartIsIgnoredAndKeepsTheFirstEntry) {
     EXPECT_EQ(BlinkEntries[0].divisor, 1);
     EXPECT_FALSE(BlinkEntries[0].phaseOn);
 
-    StartBlink("banner", control, kHigh, kNormal, 10, true, kRestore);  // other foreground flag
+    StartBlink("banner", control, kHigh, kNormal, 10, true, kRestore);   // other foreground flag
     StartBlink("Banner", control, kHigh, kNormal, 10, false, kRestore);  // keys are case-sensitive
     EXPECT_EQ(BlinkEntries.size(), 3u);
     StopBlink("banner", false);

@@ -1,15 +1,16 @@
 // The widget gallery on screen: a screenshot of the test's display (ImageMagick's import), with
 // pixels probed where each widget shows its colours. The picture stays in the working folder as
 // "widget_gallery_screenshot.png" for a look by eye.
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
 #include <wx/utils.h>
 
+#include <string>
+#include <vector>
+
+#include "UiTestSupport.h"
 #include "ui/Banner.h"
 #include "ui/FlatButton.h"
 #include "ui/FlatSlider.h"
@@ -21,7 +22,6 @@
 #include "ui/RoundedStaticBox.h"
 #include "ui/Theme.h"
 #include "ui/WidgetGallery.h"
-#include "UiTestSupport.h"
 
 namespace {
 

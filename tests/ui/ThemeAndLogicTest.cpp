@@ -1,9 +1,9 @@
 // The pure rules behind the widgets: colour tones, slider mapping, choice stepping, program row
 // columns, tab sizes and highlights, the outline and glyph points.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatSlider.h"
@@ -34,11 +34,11 @@ TEST(ScaleColour, TruncatesAndClamps) {
         Rgb out;
     } cases[] = {
         {{200, 100, 0}, 1.08, {216, 108, 0}},
-        {{250, 250, 250}, 1.08, {255, 255, 255}},   // clamped high
-        {{62, 110, 158}, 0.9, {55, 99, 142}},       // the pressed tone of the accent blue
-        {{62, 110, 158}, 1.08, {66, 118, 170}},     // its hover tone
-        {{10, 20, 30}, -1.0, {0, 0, 0}},            // clamped low
-        {{150, 158, 168}, 0.32, {48, 50, 53}},      // truncation, not rounding (48.0, 50.56, 53.76)
+        {{250, 250, 250}, 1.08, {255, 255, 255}},  // clamped high
+        {{62, 110, 158}, 0.9, {55, 99, 142}},      // the pressed tone of the accent blue
+        {{62, 110, 158}, 1.08, {66, 118, 170}},    // its hover tone
+        {{10, 20, 30}, -1.0, {0, 0, 0}},           // clamped low
+        {{150, 158, 168}, 0.32, {48, 50, 53}},     // truncation, not rounding (48.0, 50.56, 53.76)
         {{255, 255, 255}, std::numeric_limits<double>::quiet_NaN(), {0, 0, 0}},
         {{255, 1, 0}, std::numeric_limits<double>::infinity(), {255, 255, 0}},
     };
@@ -92,9 +92,9 @@ TEST(SliderMapping, SnapValueClampsAndRoundsToSteps) {
     struct Case {
         int v, step, out;
     } cases[] = {
-        {5, 1, 10},    {150, 1, 100}, {55, 1, 55},  {55, 0, 55},   // step 1 or less only clamps
-        {14, 5, 15},   {12, 5, 10},   {99, 5, 100},
-        {97, 7, 94},   {98, 7, 100},  // 98 rounds to 101, clamped again to the maximum
+        {5, 1, 10},           {150, 1, 100}, {55, 1, 55},  {55, 0, 55},  // step 1 or less only clamps
+        {14, 5, 15},          {12, 5, 10},   {99, 5, 100}, {97, 7, 94},
+        {98, 7, 100},  // 98 rounds to 101, clamped again to the maximum
         {-2147483647, 5, 10},
     };
     for (const Case& c : cases) {
@@ -122,8 +122,8 @@ TEST(ChoiceKeys, UpAndDownStepWithinTheItems) {
         int selection, count;
         bool down;
         int out;
-    } cases[] = {{-1, 3, true, 0}, {-1, 3, false, 0}, {0, 3, true, 1}, {2, 3, true, 2},
-                 {0, 3, false, 0}, {2, 3, false, 1}};
+    } cases[] = {{-1, 3, true, 0}, {-1, 3, false, 0}, {0, 3, true, 1},
+                 {2, 3, true, 2},  {0, 3, false, 0},  {2, 3, false, 1}};
     for (const Case& c : cases) EXPECT_EQ(SteppedChoiceSelection(c.selection, c.count, c.down), c.out);
 }
 
@@ -136,8 +136,8 @@ TEST(GcodeRow, SplitsAtTheFirstBlankOrTab) {
         {"N10 G0 X0", "N10", "G0 X0"},
         {"N20\tG1 X5", "N20", "G1 X5"},
         {"N30 \t  M3 ", "N30", "M3 "},
-        {"N40", "N40", ""},      // no blank: all in the number column
-        {"N50   ", "N50", ""},   // only blanks after the cut
+        {"N40", "N40", ""},     // no blank: all in the number column
+        {"N50   ", "N50", ""},  // only blanks after the cut
         {" G0", "", "G0"},
         {"", "", ""},
     };
@@ -156,11 +156,10 @@ TEST(TabArt, SizeFromTheBaseArt) {
     } cases[] = {
         {{80, 30}, 12, 17, 0, {100, 29}},   // main and settings notebooks
         {{80, 30}, -1, 17, 10, {100, 40}},  // program notebook: base height kept, 10 below the caption
-        {{80, 30}, -1, 17, 0, {100, 30}},
-        {{80, 30}, 0, 17, 0, {100, 17}},
-        {{80, 30}, 12, 17, 10, {100, 39}},
+        {{80, 30}, -1, 17, 0, {100, 30}},  {{80, 30}, 0, 17, 0, {100, 17}}, {{80, 30}, 12, 17, 10, {100, 39}},
     };
-    for (const Case& c : cases) EXPECT_EQ(TabSizeFromBase(c.base, c.baseHeight, c.captionHeight, c.extra), c.out);
+    for (const Case& c : cases)
+        EXPECT_EQ(TabSizeFromBase(c.base, c.baseHeight, c.captionHeight, c.extra), c.out);
 }
 
 TEST(TabArt, HighlightComesFromADifferingTag) {

@@ -2,8 +2,6 @@
 // turned into test failures, synthetic mouse events and rendering a widget into an image.
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -11,6 +9,8 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+
+#include <string>
 
 namespace uitest {
 
@@ -74,7 +74,8 @@ inline wxColour PixelAt(const wxImage& image, int x, int y) {
 }
 
 inline std::string Rgb(const wxColour& c) {
-    return "(" + std::to_string(c.Red()) + ", " + std::to_string(c.Green()) + ", " + std::to_string(c.Blue()) + ")";
+    return "(" + std::to_string(c.Red()) + ", " + std::to_string(c.Green()) + ", " +
+           std::to_string(c.Blue()) + ")";
 }
 
 // True when every channel is within tolerance (anti-aliasing and gradients blur edges).
@@ -94,7 +95,8 @@ inline int CountNear(const wxImage& image, const wxRect& rect, const wxColour& c
 
 // An anti-aliased one-pixel outline: some pixel in the span differs from both neighbouring areas
 // (the graphics context puts odd-width lines on pixel centres, so they may blend over two).
-inline bool OutlineInColumn(const wxImage& image, int x, int y0, int y1, const wxColour& a, const wxColour& b) {
+inline bool OutlineInColumn(const wxImage& image, int x, int y0, int y1, const wxColour& a,
+                            const wxColour& b) {
     for (int y = y0; y <= y1; ++y)
         if (!Near(PixelAt(image, x, y), a, 12) && !Near(PixelAt(image, x, y), b, 12)) return true;
     return false;

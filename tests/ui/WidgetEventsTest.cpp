@@ -1,17 +1,17 @@
 // What the widgets emit, and when they do not: command events synchronously and in order, never
 // from setters; the mouse capture never outlives a press.
-#include <vector>
-
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
 
+#include <vector>
+
+#include "UiTestSupport.h"
 #include "ui/Banner.h"
 #include "ui/FlatButton.h"
 #include "ui/FlatSlider.h"
 #include "ui/LedIndicator.h"
 #include "ui/RoundedChoice.h"
 #include "ui/RoundedEntry.h"
-#include "UiTestSupport.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include "UiTestSupport.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatButton.h"
@@ -20,7 +21,6 @@
 #include "ui/TabColorTag.h"
 #include "ui/Theme.h"
 #include "ui/VisibleSplitter.h"
-#include "UiTestSupport.h"
 
 namespace {
 
@@ -191,18 +191,22 @@ TEST_F(WidgetRender, IconBitmapsAndPill) {
     const wxImage narrow = DrawIconBitmap(*wxBLACK, ThemeAccentBlue, 0, 4, "").ConvertToImage();
     EXPECT_EQ(narrow.GetSize(), wxSize(8, 44));
 
-    const wxImage plain = DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconNone, 66, "").ConvertToImage();
+    const wxImage plain =
+        DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconNone, 66, "").ConvertToImage();
     EXPECT_PIXEL(plain, 0, 0, ThemeSectionFill);
     EXPECT_PIXEL(plain, 33, 22, ThemeAccentBlue);  // only face: no glyph
 
-    const wxImage up = DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowUp, 66, "").ConvertToImage();
+    const wxImage up =
+        DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowUp, 66, "").ConvertToImage();
     EXPECT_PIXEL(up, 33, 25, kWhite);
     EXPECT_PIXEL(up, 33, 6, ThemeAccentBlue);
-    const wxImage right = DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowRight, 66, "").ConvertToImage();
+    const wxImage right =
+        DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowRight, 66, "").ConvertToImage();
     EXPECT_PIXEL(right, 30, 22, kWhite);
     EXPECT_PIXEL(right, 20, 12, ThemeAccentBlue);
 
-    const wxImage caption = DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowUp, 66, "X+").ConvertToImage();
+    const wxImage caption =
+        DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowUp, 66, "X+").ConvertToImage();
     EXPECT_GT(CountNear(caption, wxRect(10, 8, 46, 28), kWhite, 30), 20);
     EXPECT_PIXEL(caption, 33, 39, ThemeAccentBlue);  // the caption replaces the arrow
 
@@ -219,7 +223,7 @@ TEST_F(WidgetRender, PendantOutlineShapes) {
     const wxColour inside(255, 250, 244), stroke(232, 124, 42);
     const wxImage pendant = RenderToImage(outline);
     EXPECT_PIXEL(pendant, 52, 100, inside);
-    EXPECT_PIXEL(pendant, 52, 2, stroke);   // top edge
+    EXPECT_PIXEL(pendant, 52, 2, stroke);             // top edge
     EXPECT_PIXEL(pendant, 5, 150, kPanelBackground);  // the waist is narrower than the head
     outline->shape = 2;
     const wxImage remote = RenderToImage(outline);
@@ -248,13 +252,15 @@ TEST_F(WidgetRender, StaticBoxIsAPaintedPanelWithItsName) {
     const int half = dc.GetTextExtent(" ").y / 2;
     const wxImage outline = RenderToImage(untitled);
     EXPECT_PIXEL(outline, 100, 0, kPanelBackground);  // the frame is lowered by half a line
-    EXPECT_TRUE(uitest::OutlineInColumn(outline, 100, half - 1, half + 2, kPanelBackground, kPanelBackground));
+    EXPECT_TRUE(
+        uitest::OutlineInColumn(outline, 100, half - 1, half + 2, kPanelBackground, kPanelBackground));
     EXPECT_PIXEL(outline, 100, 60, kPanelBackground);  // no fill colour: transparent inside
 }
 
 TEST_F(WidgetRender, BannerAndItsText) {
     auto* banner = new RoundedBanner(panel);
     banner->SetSize(300, 48);
+    EXPECT_PIXEL(RenderToImage(banner), 150, 24, wxColour(200, 200, 200));  // no colour set yet
     banner->SetBackgroundColour(ThemeRunGreen);
     const wxImage image = RenderToImage(banner);
     EXPECT_PIXEL(image, 150, 24, ThemeRunGreen);
@@ -345,7 +351,7 @@ TEST_F(WidgetRender, TabArtHighlightsTheActiveTabAboveTheExtraHeight) {
     EXPECT_EQ(out.height, 60);
     EXPECT_TRUE(button.IsEmpty());
     EXPECT_PIXEL(active, 8, 25, wxColour(225, 236, 254));  // no tag: the default highlight
-    EXPECT_PIXEL(active, 8, 55, ThemeSectionFill);          // the bottom 10 px stay background
+    EXPECT_PIXEL(active, 8, 55, ThemeSectionFill);         // the bottom 10 px stay background
     EXPECT_PIXEL(active, 8, 47, ThemeSectionFill);
     EXPECT_PIXEL(active, 2, 25, ThemeSectionFill);
 
