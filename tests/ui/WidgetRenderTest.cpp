@@ -1,0 +1,389 @@
+// Each widget painted into an image, with a few pixels probed: fills and tones, the ring, the
+// lamp, the track, frames, tabs and glyphs. Probes sit away from anti-aliased edges.
+#include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+
+#include "UiTestSupport.h"
+#include "ui/Banner.h"
+#include "ui/ColoredTabArt.h"
+#include "ui/FlatButton.h"
+#include "ui/FlatSlider.h"
+#include "ui/GcodeListBox.h"
+#include "ui/IconGlyphs.h"
+#include "ui/LedIndicator.h"
+#include "ui/PendantOutline.h"
+#include "ui/RoundedCard.h"
+#include "ui/RoundedChoice.h"
+#include "ui/RoundedEntry.h"
+#include "ui/RoundedStaticBox.h"
+#include "ui/TabColorTag.h"
+#include "ui/Theme.h"
+#include "ui/VisibleSplitter.h"
+
+namespace {
+
+using uitest::CountNear;
+using uitest::kPanelBackground;
+using uitest::PixelAt;
+using uitest::RenderToImage;
+using uitest::SendMouse;
+
+const wxColour kWhite(255, 255, 255);
+const wxColour kDarkText(31, 42, 55);
+
+class WidgetRender : public uitest::WidgetTest {
+protected:
+    FlatButton* MakeButton(const wxString& label, const wxColour& fill, wxSize size = wxSize(160, 44)) {
+        auto* button = new FlatButton(panel, wxID_ANY, label);
+        button->SetSize(size);
+        button->SetBackgroundColour(fill);
+        return button;
+    }
+};
+
+TEST_F(WidgetRender, FlatButtonTonesFollowHoverPressedAndDisabled) {
+    FlatButton* button = MakeButton("", ThemeAccentBlue);
+    EXPECT_PIXEL(RenderToImage(button), 0, 0, kPanelBackground);  // corners show the parent
+    EXPECT_PIXEL(RenderToImage(button), 80, 22, ThemeAccentBlue);
+    SendMouse(button, wxEVT_ENTER_WINDOW, 80, 22, false);
+    EXPECT_PIXEL(RenderToImage(button), 80, 22, wxColour(66, 118, 170));
+    SendMouse(button, wxEVT_LEFT_DOWN, 80, 22, true);
+    EXPECT_PIXEL(RenderToImage(button), 80, 22, wxColour(55, 99, 142));
+    SendMouse(button, wxEVT_LEFT_UP, 80, 22, false);
+    button->Disable();
+    EXPECT_PIXEL(RenderToImage(button), 80, 22, wxColour(225, 228, 233));
+
+    FlatButton* secondary = MakeButton("", ThemeAccentBlue);
+    secondary->SetSecondary();
+    EXPECT_PIXEL(RenderToImage(secondary), 80, 22, wxColour(248, 250, 252));
+    secondary->SetRing(*wxRED, 4);  // the secondary style never draws the ring
+    EXPECT_PIXEL(RenderToImage(secondary), 2, 22, wxColour(248, 250, 252));
+}
+
+TEST_F(WidgetRender, FlatButtonLabelColourByLuminanceOfTheFill) {
+    FlatButton* dark = MakeButton("WWWW", ThemeAccentBlue);
+    FlatButton* light = MakeButton("WWWW", ThemeWarnAmber);
+    const wxRect textArea(40, 8, 80, 28);
+    EXPECT_GT(CountNear(RenderToImage(dark), textArea, kWhite, 30), 10);
+    EXPECT_EQ(CountNear(RenderToImage(dark), textArea, kDarkText, 30), 0);
+    EXPECT_GT(CountNear(RenderToImage(light), textArea, kDarkText, 30), 10);
+    EXPECT_EQ(CountNear(RenderToImage(light), textArea, kWhite, 30), 0);
+}
+
+TEST_F(WidgetRender, FlatButtonRingAndLamp) {
+    FlatButton* button = MakeButton("", ThemeRunGreen);
+    button->SetRing(*wxRED, 4);
+    const wxImage ringed = RenderToImage(button);
+    EXPECT_PIXEL(ringed, 2, 22, *wxRED);
+    EXPECT_PIXEL(ringed, 80, 2, *wxRED);
+    EXPECT_PIXEL(ringed, 80, 22, ThemeRunGreen);
+
+    button->SetIndicator(true);
+    button->SetIndicatorColour(ThemeIndicatorOrange);
+    const int cx = 160 - 23, cy = 22;
+    const wxColour idle = PixelAt(RenderToImage(button), cx, cy + 4);
+    EXPECT_LT(std::abs(idle.Red() - idle.Blue()), 30) << uitest::Rgb(idle);  // grey while not blinking
+    button->SetBlinking(true);
+    const wxImage lit = RenderToImage(button);
+    EXPECT_GT(PixelAt(lit, cx, cy + 4).Red(), 180);
+    EXPECT_LT(PixelAt(lit, cx, cy + 4).Blue(), 100);
+    EXPECT_NE(PixelAt(lit, cx - 11, cy), ThemeRunGreen);  // the halo reaches past the lamp
+    wxTimerEvent tick(button->BlinkTimer());
+    button->HandleWindowEvent(tick);
+    const wxColour dark = PixelAt(RenderToImage(button), cx, cy + 4);
+    EXPECT_LT(dark.Red(), 120) << uitest::Rgb(dark);
+    EXPECT_PIXEL(RenderToImage(button), cx - 11, cy, ThemeRunGreen);  // no halo in the dark phase
+    button->SetBlinking(false);
+    const wxColour off = PixelAt(RenderToImage(button), cx, cy + 4);
+    EXPECT_EQ(off, idle);
+}
+
+TEST_F(WidgetRender, FlatButtonLabelStaysLeftOfTheLamp) {
+    FlatButton* button = MakeButton("WWWWWWWWWWWWWWWWWWWW", ThemeAccentBlue, wxSize(120, 44));
+    button->SetIndicator(true);
+    const wxImage image = RenderToImage(button);
+    EXPECT_GT(CountNear(image, wxRect(8, 8, 6, 28), kWhite, 30), 0);  // starts at x = 8
+    EXPECT_EQ(CountNear(image, wxRect(0, 0, 7, 44), kWhite, 30), 0);
+}
+
+TEST_F(WidgetRender, FlatButtonBestSize) {
+    auto* button = new FlatButton(panel, wxID_ANY, "");
+    auto* ay = new FlatButton(panel, wxID_ANY, "Ay");
+    EXPECT_EQ(button->GetBestSize(), ay->GetBestSize());
+    wxClientDC dc(ay);
+    dc.SetFont(ay->GetFont());
+    EXPECT_EQ(ay->GetBestSize(), dc.GetTextExtent("Ay") + wxSize(40, 18));
+}
+
+TEST_F(WidgetRender, SliderFillsFromMinWithAtLeastTenPixels) {
+    auto* slider = new FlatSlider(panel, wxID_ANY, 10, 10, 100, "Jog");
+    slider->SetSize(180, 36);
+    const wxColour track(224, 228, 235);
+    EXPECT_PIXEL(RenderToImage(slider), 4, 27, track);  // at the minimum nothing is filled
+    slider->SetValue(11);
+    EXPECT_PIXEL(RenderToImage(slider), 8, 27, ThemeAccentBlue);
+    EXPECT_PIXEL(RenderToImage(slider), 20, 27, track);
+    slider->SetValue(55);  // half of 178: 89 px
+    const wxImage half = RenderToImage(slider);
+    EXPECT_PIXEL(half, 80, 27, ThemeAccentBlue);
+    EXPECT_PIXEL(half, 100, 27, track);
+    EXPECT_PIXEL(half, 90, 15, kPanelBackground);  // the slider takes its parent's background
+    EXPECT_GT(CountNear(half, wxRect(130, 0, 50, 20), ThemeAccentBlue, 40), 5);  // "55%"
+}
+
+TEST_F(WidgetRender, EntryAndChoiceFields) {
+    auto* entry = new RoundedEntry(panel, wxID_ANY, "");
+    entry->SetSize(140, 36);
+    entry->SetBackgroundColour(ThemeConsoleBackground);
+    const wxImage e = RenderToImage(entry);
+    EXPECT_PIXEL(e, 0, 0, kPanelBackground);
+    EXPECT_PIXEL(e, 4, 18, ThemeConsoleBackground);
+    EXPECT_TRUE(uitest::OutlineInColumn(e, 70, 0, 2, kPanelBackground, ThemeConsoleBackground));
+
+    auto* choice = new RoundedChoice(panel, wxID_ANY);
+    choice->SetSize(120, 30);
+    choice->Append("mm");
+    const wxImage c = RenderToImage(choice);
+    EXPECT_PIXEL(c, 0, 0, kPanelBackground);
+    EXPECT_PIXEL(c, 60, 4, kWhite);
+    EXPECT_GT(CountNear(c, wxRect(120 - 19, 15 - 3, 10, 7), kDarkText, 60), 2);  // the chevron
+    EXPECT_GT(CountNear(c, wxRect(10, 5, 30, 20), kDarkText, 60), 5);            // the text
+}
+
+TEST_F(WidgetRender, LedLampHaloAndBestSize) {
+    auto* led = new LedIndicator(panel, "");
+    led->SetSize(100, 24);
+    const wxImage off = RenderToImage(led);
+    EXPECT_PIXEL(off, 1, 12, kPanelBackground);  // no halo while off
+    const wxColour offLamp = PixelAt(off, 11, 16);
+    EXPECT_LT(std::abs(offLamp.Red() - offLamp.Blue()), 30);
+    led->SetState(true, ThemeRunGreen);
+    const wxImage on = RenderToImage(led);
+    EXPECT_NE(PixelAt(on, 1, 12), kPanelBackground);  // the halo
+    const wxColour onLamp = PixelAt(on, 11, 16);
+    EXPECT_GT(onLamp.Green(), onLamp.Red() + 60) << uitest::Rgb(onLamp);
+
+    wxClientDC dc(led);
+    dc.SetFont(led->GetFont());
+    const wxSize ay = dc.GetTextExtent("Ay");
+    EXPECT_EQ(led->GetBestSize(), wxSize(ay.x + 31, ay.y <= 16 ? 24 : ay.y + 8));
+}
+
+TEST_F(WidgetRender, CardFillAndOutline) {
+    auto* card = new RoundedCard(panel, ThemeSectionFill, ThemeBorder, 10, 1);
+    card->SetSize(200, 100);
+    const wxImage image = RenderToImage(card);
+    EXPECT_PIXEL(image, 0, 0, kPanelBackground);
+    EXPECT_PIXEL(image, 100, 50, ThemeSectionFill);
+    EXPECT_TRUE(uitest::OutlineInRow(image, 50, 0, 1, kPanelBackground, ThemeSectionFill));
+    EXPECT_EQ(card->GetBackgroundColour(), ThemeSectionFill);
+
+    auto* thick = new RoundedCard(panel, ThemeSectionFill, ThemeBorder, 10, 1.5);  // a 1 px pen at 0.75
+    thick->SetSize(200, 100);
+    const wxImage inset = RenderToImage(thick);
+    EXPECT_NE(PixelAt(inset, 1, 50), ThemeSectionFill);
+    EXPECT_PIXEL(inset, 3, 50, ThemeSectionFill);
+}
+
+TEST_F(WidgetRender, IconBitmapsAndPill) {
+    const wxImage narrow = DrawIconBitmap(*wxBLACK, ThemeAccentBlue, 0, 4, "").ConvertToImage();
+    EXPECT_EQ(narrow.GetSize(), wxSize(8, 44));
+
+    const wxImage plain =
+        DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconNone, 66, "").ConvertToImage();
+    EXPECT_PIXEL(plain, 0, 0, ThemeSectionFill);
+    EXPECT_PIXEL(plain, 33, 22, ThemeAccentBlue);  // only face: no glyph
+
+    const wxImage up =
+        DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowUp, 66, "").ConvertToImage();
+    EXPECT_PIXEL(up, 33, 25, kWhite);
+    EXPECT_PIXEL(up, 33, 6, ThemeAccentBlue);
+    const wxImage right =
+        DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowRight, 66, "").ConvertToImage();
+    EXPECT_PIXEL(right, 30, 22, kWhite);
+    EXPECT_PIXEL(right, 20, 12, ThemeAccentBlue);
+
+    const wxImage caption =
+        DrawIconBitmap(ThemeSectionFill, ThemeAccentBlue, kIconArrowUp, 66, "X+").ConvertToImage();
+    EXPECT_GT(CountNear(caption, wxRect(10, 8, 46, 28), kWhite, 30), 20);
+    EXPECT_PIXEL(caption, 33, 39, ThemeAccentBlue);  // the caption replaces the arrow
+
+    const wxImage pill = MakeTextPill("X").ConvertToImage();
+    EXPECT_EQ(pill.GetSize(), wxSize(kTextPillWidth, kTextPillHeight));
+    EXPECT_PIXEL(pill, 0, 0, ThemeWhite);
+    EXPECT_PIXEL(pill, 20, 3, ThemeConsoleBackground);
+    EXPECT_GT(CountNear(pill, wxRect(10, 8, 20, 24), kWhite, 30), 10);
+}
+
+TEST_F(WidgetRender, PendantOutlineShapes) {
+    auto* outline = new PendantOutline(panel);
+    outline->SetSize(104, 204);
+    const wxColour inside(255, 250, 244), stroke(232, 124, 42);
+    const wxImage pendant = RenderToImage(outline);
+    EXPECT_PIXEL(pendant, 52, 100, inside);
+    EXPECT_PIXEL(pendant, 52, 2, stroke);             // top edge
+    EXPECT_PIXEL(pendant, 5, 150, kPanelBackground);  // the waist is narrower than the head
+    outline->shape = 2;
+    const wxImage remote = RenderToImage(outline);
+    EXPECT_PIXEL(remote, 30, 150, inside);
+    EXPECT_PIXEL(remote, 95, 180, kPanelBackground);  // the remote's lower right is cut away
+    outline->shape = 1;
+    EXPECT_PIXEL(RenderToImage(outline), 95, 180, inside);
+    outline->SetSize(23, 100);  // too small: background only
+    EXPECT_EQ(CountNear(RenderToImage(outline), wxRect(0, 0, 23, 100), kPanelBackground, 0), 23 * 100);
+}
+
+TEST_F(WidgetRender, StaticBoxIsAPaintedPanelWithItsName) {
+    RoundedStaticBox* box = MakeSectionBox(panel, wxString::FromUTF8("Señales"));
+    EXPECT_EQ(box->GetName(), "groupBox");
+    EXPECT_EQ(box->GetLabel(), wxString::FromUTF8("Señales"));
+    box->SetSize(200, 120);
+    const wxImage titled = RenderToImage(box);
+    EXPECT_PIXEL(titled, 100, 60, ThemeWhite);
+    EXPECT_TRUE(uitest::OutlineInRow(titled, 60, 0, 1, kPanelBackground, ThemeWhite));
+    EXPECT_GT(CountNear(titled, wxRect(16, 0, 40, 14), ThemeTextMuted, 50), 5);
+
+    auto* untitled = new RoundedStaticBox(panel, "");
+    untitled->SetSize(200, 120);
+    wxClientDC dc(untitled);
+    dc.SetFont(untitled->GetFont());
+    const int half = dc.GetTextExtent(" ").y / 2;
+    const wxImage outline = RenderToImage(untitled);
+    EXPECT_PIXEL(outline, 100, 0, kPanelBackground);  // the frame is lowered by half a line
+    EXPECT_TRUE(
+        uitest::OutlineInColumn(outline, 100, half - 1, half + 2, kPanelBackground, kPanelBackground));
+    EXPECT_PIXEL(outline, 100, 60, kPanelBackground);  // no fill colour: transparent inside
+}
+
+TEST_F(WidgetRender, BannerAndItsText) {
+    auto* banner = new RoundedBanner(panel);
+    banner->SetSize(300, 48);
+    EXPECT_PIXEL(RenderToImage(banner), 150, 24, wxColour(200, 200, 200));  // no colour set yet
+    banner->SetBackgroundColour(ThemeRunGreen);
+    const wxImage image = RenderToImage(banner);
+    EXPECT_PIXEL(image, 150, 24, ThemeRunGreen);
+    EXPECT_TRUE(uitest::OutlineInColumn(image, 150, 0, 1, kPanelBackground, ThemeRunGreen));
+    EXPECT_PIXEL(image, 0, 0, kPanelBackground);
+
+    auto* text = new BannerText(banner, wxID_ANY, "WWW");
+    text->SetForegroundColour(*wxWHITE);
+    text->SetSize(text->GetBestSize() + wxSize(40, 10));
+    const wxImage textImage = RenderToImage(text);
+    const wxSize size = text->GetClientSize();
+    EXPECT_PIXEL(textImage, 2, 2, ThemeRunGreen);  // clears to the banner's colour
+    EXPECT_GT(CountNear(textImage, wxRect(20, 5, size.x - 40, size.y - 10), kWhite, 30), 10);
+    EXPECT_EQ(CountNear(textImage, wxRect(0, 0, 18, size.y), kWhite, 30), 0);  // centred
+}
+
+TEST_F(WidgetRender, SplitterPaintsItsSashOnlyWhileSplit) {
+    auto* splitter = new VisibleSplitter(panel, wxID_ANY, wxDefaultPosition, wxSize(400, 200));
+    auto* a = new wxPanel(splitter);
+    auto* b = new wxPanel(splitter);
+    b->Hide();
+    splitter->Initialize(a);
+    auto paint = [splitter] {
+        wxBitmap bitmap(400, 200, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            splitter->Render(dc);
+        }
+        return bitmap.ConvertToImage();
+    };
+    EXPECT_PIXEL(paint(), 151, 10, *wxBLACK);
+    splitter->SplitVertically(a, b, 150);
+    splitter->SetSashPosition(150);
+    ASSERT_TRUE(splitter->IsSplit());
+    ASSERT_EQ(splitter->GetSashPosition(), 150);
+    const wxImage split = paint();
+    EXPECT_PIXEL(split, 151, 10, ThemeWhite);
+    EXPECT_PIXEL(split, 156, 100, wxColour(130, 139, 153));  // the grip
+}
+
+TEST_F(WidgetRender, ProgramRowsColouredByCurrentLine) {
+    auto* list = new GcodeListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 200));
+    list->lines.Add("N10 G0 X0");
+    list->lines.Add("N20 G1 X5");
+    list->SetItemCount(2);
+    list->SetSelection(1);
+    EXPECT_EQ(list->OnMeasureItem(0), list->FromDIP(23));
+    wxBitmap bitmap(300, 23, 24);
+    wxMemoryDC dc(bitmap);
+    const wxRect row(0, 0, 300, 23);
+    list->OnDrawBackground(dc, row, 0);
+    list->OnDrawItem(dc, row, 0);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage other = bitmap.ConvertToImage();
+    EXPECT_PIXEL(other, 299, 11, ThemeTeal);
+    EXPECT_GT(CountNear(other, wxRect(8, 0, 40, 23), kWhite, 40), 5);
+    dc.SelectObject(bitmap);
+    list->OnDrawBackground(dc, row, 1);
+    list->OnDrawItem(dc, row, 5);  // beyond the lines: nothing drawn
+    dc.SelectObject(wxNullBitmap);
+    const wxImage current = bitmap.ConvertToImage();
+    EXPECT_PIXEL(current, 299, 11, ThemeAccentBlue);
+    EXPECT_EQ(CountNear(current, wxRect(0, 0, 300, 23), ThemeAccentBlue, 0), 300 * 23);
+}
+
+TEST_F(WidgetRender, TabArtHighlightsTheActiveTabAboveTheExtraHeight) {
+    ColoredTabArt art(ThemeSectionFill, -1, 10);
+    ASSERT_EQ(panel->FromDIP(10), 10) << "the probes assume the standard resolution";
+    auto* page = new wxPanel(panel);
+    wxAuiNotebookPage tab;
+    tab.window = page;
+    tab.caption = "MDI";
+    tab.active = true;
+    tab.hover = false;
+    wxBitmap bitmap(200, 60, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    wxRect out, button;
+    int extent = 0;
+    art.DrawTab(dc, panel, tab, wxRect(0, 0, 200, 60), 0, &out, &button, &extent);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage active = bitmap.ConvertToImage();
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.width, extent);
+    EXPECT_EQ(out.height, 60);
+    EXPECT_TRUE(button.IsEmpty());
+    EXPECT_PIXEL(active, 8, 25, wxColour(225, 236, 254));  // no tag: the default highlight
+    EXPECT_PIXEL(active, 8, 55, ThemeSectionFill);         // the bottom 10 px stay background
+    EXPECT_PIXEL(active, 8, 47, ThemeSectionFill);
+    EXPECT_PIXEL(active, 2, 25, ThemeSectionFill);
+
+    SetTabColour(page);  // white tag on a section-fill notebook
+    tab.active = false;
+    dc.SelectObject(bitmap);
+    art.DrawTab(dc, panel, tab, wxRect(0, 0, 200, 60), 0, &out, &button, &extent);
+    tab.active = true;
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_PIXEL(bitmap.ConvertToImage(), 8, 25, ThemeSectionFill);  // inactive: no highlight
+    dc.SelectObject(bitmap);
+    art.DrawTab(dc, panel, tab, wxRect(0, 0, 200, 60), 0, &out, &button, &extent);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_PIXEL(bitmap.ConvertToImage(), 8, 25, ThemeWhite);
+
+    // Size: 20 px wider than the base art's; the clone keeps the rules.
+    std::unique_ptr<wxAuiTabArt> clone(art.Clone());
+    wxMemoryDC measure;
+    wxBitmap scratch(10, 10, 24);
+    measure.SelectObject(scratch);
+    int x1 = 0, x2 = 0;
+    const wxSize mine = art.GetTabSize(measure, panel, "MDI", wxBitmapBundle(), true, 0, &x1);
+    const wxSize cloned = clone->GetTabSize(measure, panel, "MDI", wxBitmapBundle(), true, 0, &x2);
+    EXPECT_EQ(mine, cloned);
+    EXPECT_EQ(x1, mine.x);
+    ColoredTabArt flat(ThemeSectionFill, -1, 0);
+    const wxSize noExtra = flat.GetTabSize(measure, panel, "MDI", wxBitmapBundle(), true, 0, &x2);
+    EXPECT_EQ(mine, noExtra + wxSize(0, 10));
+    ColoredTabArt main(ThemeWhite, 12, 0);
+    const wxSize fixed = main.GetTabSize(measure, panel, "MDI", wxBitmapBundle(), true, 0, &x2);
+    EXPECT_EQ(fixed.y, 12 + measure.GetCharHeight());  // the bold font is left selected
+    EXPECT_EQ(fixed.x, noExtra.x);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The console's push button: borderless and custom-painted, with an optional sub-label, outline
+// ring and indicator lamp that blinks on the button's own timer. Emits wxEVT_BUTTON.
+#pragma once
+
+#include <wx/control.h>
+#include <wx/timer.h>
+
+class FlatButton : public wxControl {
+public:
+    FlatButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize);
+    ~FlatButton() override;
+
+    void SetLabel(const wxString& label) override;
+    bool SetBackgroundColour(const wxColour& colour) override;
+    bool SetForegroundColour(const wxColour& colour) override;
+
+    void SetBlinking(bool blinking);
+    void SetSecondary();
+    void SetRing(const wxColour& colour, double width);
+    void SetIndicator(bool shown);
+    void SetIndicatorColour(const wxColour& colour);
+    void SetSubLabel(const wxString& text);
+
+    bool IsPressed() const { return pressed; }
+    bool IsBlinking() const { return blinking; }
+    bool IsBlinkLit() const { return blinkPhase; }
+    bool HasRing() const { return ringShown; }
+    const wxColour& GetRingColour() const { return ringColour; }
+    double GetRingWidth() const { return ringWidth; }
+    wxTimer& BlinkTimer() { return blinkTimer; }
+
+    // Paints the button into dc at its client size (the paint handler's body).
+    void Render(wxDC& dc);
+
+    // Time between two phases of the blinking lamp.
+    static constexpr int kBlinkPeriodMs = 300;
+
+protected:
+    wxSize DoGetBestSize() const override;
+    // Disabling a button mid-press drops the press and its mouse capture. On GTK a disabled
+    // parent is not reported to the child, and the toolkit then swallows the release: the idle
+    // check drops the press (and the capture) in that case.
+    void DoEnable(bool enable) override;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnEnter(wxMouseEvent& event);
+    void OnLeave(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnBlinkTimer(wxTimerEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void CancelPress();
+
+    bool hover = false;
+    bool pressed = false;
+    bool secondary = false;
+    wxString subLabel;
+    bool ringShown = false;
+    wxColour ringColour;
+    double ringWidth = 4.0;
+    bool indicator = false;
+    bool blinking = false;
+    wxColour blinkColour{230, 40, 60};
+    bool blinkPhase = false;
+    wxTimer blinkTimer;
+};

@@ -1,0 +1,143 @@
+#include "ui/FlatSlider.h"
+
+#include <wx/dcbuffer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/Theme.h"
+#include "ui/WidgetPaint.h"
+
+std::int32_t SnapSliderValue(std::int32_t v, std::int32_t min, std::int32_t max, std::int32_t step) {
+    if (max < min) max = min;
+    std::int64_t c = std::clamp<std::int64_t>(v, min, max);
+    if (step > 1) {
+        const std::int64_t offset = c - min + step / 2;
+        c = min + static_cast<std::int64_t>(step) * (offset / step);  // offset >= 0: division floors
+        c = std::clamp<std::int64_t>(c, min, max);
+    }
+    return static_cast<std::int32_t>(c);
+}
+
+bool SliderValueAtX(int x, int clientWidth, std::int32_t min, std::int32_t max, std::int32_t& value) {
+    const int u = clientWidth - 2;
+    if (u <= 0) return false;
+    const double t = std::clamp(static_cast<double>(x - 1) / u, 0.0, 1.0);
+    const double span = static_cast<double>(max) - static_cast<double>(min);
+    value =
+        static_cast<std::int32_t>(std::clamp(min + std::trunc(span * t + 0.5), -2147483648.0, 2147483647.0));
+    return true;
+}
+
+FlatSlider::FlatSlider(wxWindow* parent, wxWindowID id, std::int32_t initial, std::int32_t lo,
+                       std::int32_t hi, const wxString& caption, const wxPoint& /*pos*/,
+                       const wxSize& /*size*/)
+    : min(lo),
+      max(hi),
+      value(std::clamp(initial, lo, std::max(lo, hi))),
+      label(caption),
+      fillColour(ThemeAccentBlue),
+      labelColour(ThemeTextMuted) {
+    wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                      "control");
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (parent) SetBackgroundColour(parent->GetBackgroundColour());
+    Bind(wxEVT_PAINT, &FlatSlider::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &FlatSlider::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &FlatSlider::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &FlatSlider::OnMotion, this);
+    Bind(wxEVT_SIZE, [](wxSizeEvent& e) { RefreshOnEvent(e); });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &FlatSlider::OnCaptureLost, this);
+    Bind(wxEVT_IDLE, &FlatSlider::OnIdle, this);
+}
+
+FlatSlider::~FlatSlider() {
+    if (HasCapture()) ReleaseMouse();
+}
+
+void FlatSlider::SetValue(std::int32_t v) {
+    const std::int32_t snapped = SnapValue(v);
+    if (snapped == value) return;
+    value = snapped;
+    Refresh();
+}
+
+void FlatSlider::SetValueFromX(int x) {
+    std::int32_t raw = 0;
+    if (!SliderValueAtX(x, GetClientSize().x, min, max, raw)) return;
+    const std::int32_t v = SnapValue(raw);
+    if (v == value) return;
+    value = v;
+    Refresh();
+    Update();
+    wxCommandEvent changed(wxEVT_SLIDER, GetId());
+    changed.SetInt(value);
+    EmitCommand(this, changed);
+}
+
+void FlatSlider::EndDrag() {
+    dragging = false;
+    if (HasCapture()) ReleaseMouse();
+}
+
+void FlatSlider::DoEnable(bool enable) {
+    wxControl::DoEnable(enable);
+    if (!enable) EndDrag();
+}
+
+void FlatSlider::OnIdle(wxIdleEvent& event) {
+    if (dragging && !IsEnabled()) EndDrag();
+    event.Skip();
+}
+
+void FlatSlider::OnLeftDown(wxMouseEvent& event) {
+    dragging = true;
+    if (!HasCapture()) CaptureMouse();
+    SetValueFromX(event.GetX());
+}
+
+void FlatSlider::OnLeftUp(wxMouseEvent&) {
+    EndDrag();
+}
+
+void FlatSlider::OnMotion(wxMouseEvent& event) {
+    if (dragging && event.Dragging() && event.LeftIsDown()) SetValueFromX(event.GetX());
+}
+
+void FlatSlider::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    dragging = false;
+}
+
+void FlatSlider::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    Render(dc);
+}
+
+void FlatSlider::Render(wxDC& dc) {
+    ClearTo(dc, GetBackgroundColour());
+    auto gc = MakeGraphicsContext(dc);
+    if (!gc) return;
+    const int w = GetClientSize().x;
+    if (!label.empty()) {
+        gc->SetFont(wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL), labelColour);
+        gc->DrawText(label, 1, 2);
+    }
+    const wxString text = wxString::Format("%d%%", static_cast<int>(value));
+    gc->SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD), fillColour);
+    double tw = 0, th = 0;
+    gc->GetTextExtent(text, &tw, &th);
+    gc->DrawText(text, w - tw - 1, 1);
+
+    const double trackWidth = std::max(0, w - 2);
+    gc->SetPen(*wxTRANSPARENT_PEN);
+    gc->SetBrush(wxBrush(trackColour));
+    gc->DrawRoundedRectangle(1, 22, trackWidth, 10, 5);
+    if (max > min) {
+        const double fraction = (static_cast<double>(value) - min) / (static_cast<double>(max) - min);
+        if (fraction > 0) {
+            const double filled = std::max(10.0, std::trunc(trackWidth * fraction + 0.5));
+            gc->SetBrush(wxBrush(fillColour));
+            gc->DrawRoundedRectangle(1, 22, filled, 10, 5);
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#include "ui/RoundedCard.h"
+
+#include <wx/dcbuffer.h>
+
+#include "ui/WidgetPaint.h"
+
+RoundedCard::RoundedCard(wxWindow* parent, const wxColour& fill, const wxColour& border, double r,
+                         double width)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
+      fillColour(fill),
+      borderColour(border),
+      radius(r),
+      borderWidth(width) {
+    // Children that take their parent's background blend into the card.
+    SetBackgroundColour(fill);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &RoundedCard::OnPaint, this);
+}
+
+void RoundedCard::OnPaint(wxPaintEvent&) {
+    wxBufferedPaintDC dc(this);
+    Render(dc);
+}
+
+void RoundedCard::Render(wxDC& dc) {
+    ClearTo(dc, SurroundColour(this, wxColour(238, 241, 245)));
+    auto gc = MakeGraphicsContext(dc);
+    if (!gc) return;
+    const wxSize size = GetClientSize();
+    const double w = size.x;
+    const double h = size.y;
+    gc->SetPen(*wxTRANSPARENT_PEN);
+    gc->SetBrush(wxBrush(fillColour));
+    gc->DrawRoundedRectangle(0.5, 0.5, w - 1, h - 1, radius);
+    const double b = borderWidth;
+    gc->SetBrush(*wxTRANSPARENT_BRUSH);
+    gc->SetPen(wxPen(borderColour, static_cast<int>(b), wxPENSTYLE_SOLID));
+    gc->DrawRoundedRectangle(b / 2, b / 2, w - b, h - b, radius);
+}
