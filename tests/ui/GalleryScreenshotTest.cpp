@@ -112,8 +112,14 @@ TEST_F(GalleryScreenshot, EveryWidgetShowsItsColoursOnScreen) {
         wxRemoveFile(path);
         // Without NODISABLE the toolkit disables every window while waiting, and native ones
         // (the bitmaps) repaint greyed out.
-        const long rc = wxExecute("import -window root " + path, wxEXEC_SYNC | wxEXEC_NODISABLE);
-        if (rc == -1) GTEST_SKIP() << "skipped: ImageMagick's import is not installed";
+        // Bounded: a screenshot that stalls (seen once on a busy shared display) is taken again.
+        const long rc =
+            wxExecute("timeout -k 2 15 import -window root " + path, wxEXEC_SYNC | wxEXEC_NODISABLE);
+        if (rc == -1 || rc == 127) GTEST_SKIP() << "skipped: ImageMagick's import is not installed";
+        if (rc == 124 || rc == 137) {
+            bad = {"the screenshot did not finish within 15 s"};
+            continue;
+        }
         ASSERT_EQ(rc, 0);
         wxImage shot;
         ASSERT_TRUE(shot.LoadFile(path, wxBITMAP_TYPE_PNG));
