@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
+#include "motion/GcodeText.h"
 #include "motion/McodeList.h"
 
 struct OptFloat {
@@ -17,7 +17,7 @@ struct OptInt {
 };
 
 struct GcodeBlock {
-    std::string rawLine;  // the line as read, comments included, without its line end
+    GcodeRawLine rawLine;  // the line as read, comments included, without its line end
     OptInt lineNo;        // N word
     OptInt command;       // effective G code of the block
     OptInt feedMode;      // 94 or 95 when the line holds G94 or G95

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include "motion/GcodeComments.h"
 #include "motion/GcodeNumber.h"
 #include "motion/GcodeWordScanner.h"
+#include "platform/LargeBufferAdvice.h"
 
 namespace {
 
@@ -87,68 +89,109 @@ std::vector<GcodeBlock> GcodeParser::ParseString(std::string_view text) {
 
 std::vector<GcodeBlock> GcodeParser::ParseFile(const std::string& path) {
     Reset();
-    std::string content;
-    bool readable = false;
+    std::vector<GcodeBlock> blocks;
     {
         // The bytes are UTF-8 whatever the platform's narrow encoding.
         const std::filesystem::path file(std::u8string(path.begin(), path.end()));
         std::error_code ec;
         if (!std::filesystem::is_directory(file, ec)) {
             std::ifstream in(file, std::ios::binary);
+            const std::uintmax_t size = in ? std::filesystem::file_size(file, ec) : 0;
+            if (in && !ec && size > 0 && size <= kMaxGcodeTextBufferBytes) {
+                // Usual case: the whole file in one read, straight into the buffer the blocks
+                // share. A file that grows meanwhile is read to its end below.
+                GcodeTextBuffer text(static_cast<std::size_t>(size));
+                AdviseLargeBuffer(text.data(), static_cast<std::size_t>(size));
+                in.read(text.data(), static_cast<std::streamsize>(size));
+                text.Shrink(static_cast<std::size_t>(in.gcount()));
+                in.peek();
+                if (!in.bad() && in.eof()) {
+                    ReserveBlocks(text.view(), blocks);
+                    ParseBuffer(text, blocks);
+                    if (HasRejectingProblem()) blocks.clear();
+                    return blocks;
+                }
+                in.clear();
+                in.seekg(0);
+            }
             if (in) {
+                // Size unknown (not a regular file) or beyond one buffer: read in chunks.
+                std::string content;
                 std::string chunk(1 << 16, '\0');
                 while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
                     content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
                 }
-                readable = !in.bad();
+                if (!in.bad()) return ParseText(content);
             }
         }
     }
-    if (!readable) {
-        if (consoleOut) std::fprintf(consoleOut, "Failed to open file: %s\n", path.c_str());
-        fileUnreadable = true;
-        unreadablePath = path;
-        return {};
-    }
-    return ParseText(content);
+    if (consoleOut) std::fprintf(consoleOut, "Failed to open file: %s\n", path.c_str());
+    fileUnreadable = true;
+    unreadablePath = path;
+    return {};
+}
+
+void GcodeParser::ReserveBlocks(std::string_view text, std::vector<GcodeBlock>& blocks) const {
+    blocks.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    AdviseLargeBuffer(blocks.data(), blocks.capacity() * sizeof(GcodeBlock));
 }
 
 std::vector<GcodeBlock> GcodeParser::ParseText(std::string_view text) {
     std::vector<GcodeBlock> blocks;
-    blocks.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (!ParseLine(text.substr(start, end - start), blocks)) break;
-        start = end + 1;
+    ReserveBlocks(text, blocks);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = GcodeTextChunkEnd(text, start, kMaxGcodeTextBufferBytes);
+        const std::string_view piece = text.substr(start, end - start);
+        GcodeTextBuffer buffer(piece.size());
+        AdviseLargeBuffer(buffer.data(), piece.size());
+        std::memcpy(buffer.data(), piece.data(), piece.size());
+        if (!ParseBuffer(buffer, blocks)) break;
+        start = end;
     }
     if (HasRejectingProblem()) blocks.clear();
     return blocks;
 }
 
+bool GcodeParser::ParseBuffer(const GcodeTextBuffer& text, std::vector<GcodeBlock>& blocks) {
+    const std::string_view all = text.view();
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        if (!ParseLineOf(text, start, end - start, blocks)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool GcodeParser::ParseLine(std::string_view line, std::vector<GcodeBlock>& blocks) {
+    return ParseLineOf(GcodeTextBuffer(line), 0, line.size(), blocks);
+}
+
+bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, std::size_t size,
+                              std::vector<GcodeBlock>& blocks) {
     ++linesRead;
+    std::string_view line = text.view().substr(offset, size);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kMaxGcodeLineBytes) {
         lineTooLongAt = linesRead;
         return false;
     }
-    std::string_view text = line;
+    std::string_view stripped = line;
     if (HasCommentMark(line)) {
-        StripCommentsInto(line, stripped);
-        text = stripped;
+        StripCommentsInto(line, strippedBuffer);
+        stripped = strippedBuffer;
     }
-    if (IsBlank(text)) return true;
+    if (IsBlank(stripped)) return true;
 
     const OptFloat startX = lastX;
     const OptFloat startY = lastY;
     const auto blockNo = static_cast<std::int32_t>(blocks.size() + 1);
     GcodeBlock& block = blocks.emplace_back();
-    block.rawLine.assign(line);
+    block.rawLine = GcodeRawLine(text, offset, line.size());
     lineUnsupportedCode = 0;
     lineMachineMove = false;
-    if (!TokenizeLine(text, block)) {
+    if (!TokenizeLine(stripped, block)) {
         blocks.pop_back();
         numberOutOfRangeAt = linesRead;
         if (consoleOut) std::fputs("stof argument out of range\n", consoleOut);

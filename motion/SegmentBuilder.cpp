@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/LargeBufferAdvice.h"
+
 namespace {
 
 double Distance(double dx, double dy, double dz) {
@@ -70,6 +72,7 @@ SegmentBuildResult BuildSegments(const std::vector<GcodeBlock>& blocks, double s
     MotionSegment here = PointAt(startX, startY, startZ);
     std::vector<MotionSegment>& out = result.segments;
     out.reserve(blocks.size() + blocks.size() / 4);
+    AdviseLargeBuffer(out.data(), out.capacity() * sizeof(MotionSegment));
 
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const GcodeBlock& b = blocks[k];
@@ -205,6 +208,7 @@ std::vector<MotionSegment> PreprocessSegments(const std::vector<MotionSegment>& 
     }
     std::vector<MotionSegment> out;
     out.reserve(size);
+    AdviseLargeBuffer(out.data(), out.capacity() * sizeof(MotionSegment));
     for (const MotionSegment& s : segments) {
         if (s.isMcode || s.isDwell) {
             out.push_back(s);
