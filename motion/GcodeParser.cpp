@@ -368,7 +368,9 @@ void GcodeParser::CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloa
     const double i = block.i.present ? block.i.value : 0.0;
     const double j = block.j.present ? block.j.value : 0.0;
     const double radius = std::sqrt(i * i + j * j);
-    if (!(radius > 0)) return;            // no centre: built as a straight move
+    if (!(radius > 0)) return;  // no centre: built as a straight move
+    // No sweep exceeds a full turn: most arcs are small enough to skip the angle.
+    if (ArcChordCount(2 * std::numbers::pi, radius) <= kMaxArcChords) return;
     double sweep = 2 * std::numbers::pi;  // start unknown here: the worst case
     if (startX.present && startY.present) {
         const double sx = startX.value;
