@@ -32,6 +32,12 @@ bool IsCoordinateSystemCode(std::int32_t c) {
     return c == 10 || c == 28 || c == 30 || c == 52 || c == 92;
 }
 
+// Canned cycles: modal, so they would turn the following lines' axis words into holes, and
+// their Z is the hole bottom, not where the tool stays. Rejected whatever their fraction.
+bool IsCannedCycleCode(std::int32_t c) {
+    return c == 73 || c == 74 || c == 76 || (c >= 81 && c <= 89);
+}
+
 bool IsModalGroupCode(std::int32_t c) {
     return c == 17 || c == 20 || c == 21 || c == 40 || c == 49 || c == 54 || c == 61 || c == 64 || c == 80 ||
            c == 90;
@@ -101,7 +107,6 @@ std::vector<GcodeBlock> GcodeParser::ParseFile(const std::string& path) {
                 // Usual case: the whole file in one read, straight into the buffer the blocks
                 // share. A file that grows meanwhile is read to its end below.
                 GcodeTextBuffer text(static_cast<std::size_t>(size));
-                AdviseLargeBuffer(text.data(), static_cast<std::size_t>(size));
                 in.read(text.data(), static_cast<std::streamsize>(size));
                 text.Shrink(static_cast<std::size_t>(in.gcount()));
                 in.peek();
@@ -132,8 +137,7 @@ std::vector<GcodeBlock> GcodeParser::ParseFile(const std::string& path) {
 }
 
 void GcodeParser::ReserveBlocks(std::string_view text, std::vector<GcodeBlock>& blocks) const {
-    blocks.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    AdviseLargeBuffer(blocks.data(), blocks.capacity() * sizeof(GcodeBlock));
+    ReserveLargeBuffer(blocks, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
 }
 
 std::vector<GcodeBlock> GcodeParser::ParseText(std::string_view text) {
@@ -143,7 +147,6 @@ std::vector<GcodeBlock> GcodeParser::ParseText(std::string_view text) {
         const std::size_t end = GcodeTextChunkEnd(text, start, kMaxGcodeTextBufferBytes);
         const std::string_view piece = text.substr(start, end - start);
         GcodeTextBuffer buffer(piece.size());
-        AdviseLargeBuffer(buffer.data(), piece.size());
         std::memcpy(buffer.data(), piece.data(), piece.size());
         if (!ParseBuffer(buffer, blocks)) break;
         start = end;
@@ -231,7 +234,9 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
             case 'G': {
                 if (!TruncateToInt32(value, c)) return false;
                 const bool integral = std::fabs(static_cast<double>(value) - c) < 0.001;
-                if ((integral && IsUnsupportedCode(c)) || IsCoordinateSystemCode(c)) lineUnsupportedCode = c;
+                if ((integral && IsUnsupportedCode(c)) || IsCoordinateSystemCode(c) || IsCannedCycleCode(c)) {
+                    lineUnsupportedCode = c;
+                }
                 if (integral && (c == 20 || c == 21)) unitChoice = c == 20 ? 1 : 0;
                 if (c >= 0 && c <= 3) {
                     motionCode = {c, true};
@@ -294,6 +299,14 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
                 if (consoleOut) std::fprintf(consoleOut, "Unsupported command: %c\n", word.letter);
                 break;
         }
+    }
+
+    // A code the console gives no meaning (probing G38.x, G33, splines, ...) makes no move, yet
+    // its X, Y and Z would become the remembered position and shift the next move: rejected.
+    const bool wroteEndPoint = block.x.present || block.y.present || block.z.present;
+    if (lineUnsupportedCode == 0 && wroteEndPoint && nonModalCode.present && nonModalCode.value != 4 &&
+        nonModalCode.value != 53) {
+        lineUnsupportedCode = nonModalCode.value;
     }
 
     if (unitChoice >= 0) {

@@ -1,13 +1,16 @@
 #include "motion/GcodeText.h"
 
+#include "platform/LargeBufferAdvice.h"
+
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
 
 GcodeTextBuffer::GcodeTextBuffer(std::size_t size) : shared_(new Shared) {
-    shared_->bytes = new char[size];
+    shared_->bytes = new char[LargeBufferBytes(size)];
     shared_->size = size;
+    AdviseLargeBuffer(shared_->bytes, size);
 }
 
 GcodeTextBuffer::GcodeTextBuffer(std::string_view text) : GcodeTextBuffer(text.size()) {

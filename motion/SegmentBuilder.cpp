@@ -71,8 +71,7 @@ SegmentBuildResult BuildSegments(const std::vector<GcodeBlock>& blocks, double s
     }
     MotionSegment here = PointAt(startX, startY, startZ);
     std::vector<MotionSegment>& out = result.segments;
-    out.reserve(blocks.size() + blocks.size() / 4);
-    AdviseLargeBuffer(out.data(), out.capacity() * sizeof(MotionSegment));
+    ReserveLargeBuffer(out, blocks.size() + blocks.size() / 4);
 
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const GcodeBlock& b = blocks[k];
@@ -207,8 +206,7 @@ std::vector<MotionSegment> PreprocessSegments(const std::vector<MotionSegment>& 
         }
     }
     std::vector<MotionSegment> out;
-    out.reserve(size);
-    AdviseLargeBuffer(out.data(), out.capacity() * sizeof(MotionSegment));
+    ReserveLargeBuffer(out, size);
     for (const MotionSegment& s : segments) {
         if (s.isMcode || s.isDwell) {
             out.push_back(s);

@@ -100,8 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "M3 X4 Y5 Z3 F100 | G1 X7 Y5 Z3 F100"},
         ParseCase{"G4 G1 X1", "G4 X1"}, ParseCase{"G1 G0 X1", "G0 X1"}, ParseCase{"G94 X1", "FM94 X1"},
         ParseCase{"G94", "G94 FM94"}, ParseCase{"G95 G1 X1", "G1 FM95 X1"}, ParseCase{"G4 P0.5", "G4 P0.5"},
-        ParseCase{"G-1 X1", "G-1 X1"}, ParseCase{"G1.5 X1", "G1 X1"},
-        ParseCase{"G91.5 X1", "G91 X1"},  // not integral, so not the rejected G91
+        ParseCase{"G-1 F5", "G-1 F5"}, ParseCase{"G1.5 X1", "G1 X1"},
+        ParseCase{"G91.5 F5", "G91 F5"},  // not integral, so not the rejected G91
+        // A code without meaning here is kept while it writes no end point.
+        ParseCase{"G0 X1\nG43 H1\nG98", "G0 X1 | G43 X1 | G98 X1"},
         ParseCase{"G0 X10\nG0 G53 X0\nG1 Y1", "G0 X10 | G53 X0 | G1 X10 Y1"},
         ParseCase{"G2 X10 Y0 I5 J0\nX5", "G2 X10 Y0 I5 J0 | G2 X5 Y0"}, ParseCase{"G2 X10 I5", "G2 X10 I5"},
         ParseCase{"G1 X10 I5", "G1 X10"}, ParseCase{"G1 X1 S1000 P2 R3", "G1 X1 P2 S1000 R3"}));
@@ -226,7 +228,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ProblemCase{"G0 X1\nG28 Z0", GcodeProblemKind::Unsupported, {28, 2, 1}},
                       ProblemCase{"G30", GcodeProblemKind::Unsupported, {30, 1, 1}},
                       ProblemCase{"G92.1", GcodeProblemKind::Unsupported, {92, 1, 1}},
-                      ProblemCase{"G28.1 X0", GcodeProblemKind::Unsupported, {28, 1, 1}}));
+                      ProblemCase{"G28.1 X0", GcodeProblemKind::Unsupported, {28, 1, 1}},
+                      // Probing: the tool stops at the contact, not at the axis words.
+                      ProblemCase{"G0 X1\nG38.2 Z-10 F100\nG0 X5", GcodeProblemKind::Unsupported, {38, 2, 1}},
+                      ProblemCase{"G38.3 X5", GcodeProblemKind::Unsupported, {38, 1, 1}},
+                      // Canned cycles: Z is the hole bottom, and the cycle repeats on later lines;
+                      // refused even where the line itself writes no end point.
+                      ProblemCase{"G81 R2 Z-5 F100\nX10 Y10\nG80", GcodeProblemKind::Unsupported, {81, 1, 1}},
+                      ProblemCase{"G0 X0\nG83 X1 Y1 Z-3 Q1 R1\nG89 X2", GcodeProblemKind::Unsupported, {83, 2, 2}},
+                      ProblemCase{"G73 X1 Z-1 R1\nG74 Z-1\nG76 Z-1", GcodeProblemKind::Unsupported, {73, 1, 3}},
+                      ProblemCase{"G82.5 R1 P0.5", GcodeProblemKind::Unsupported, {82, 1, 1}},
+                      ProblemCase{"G84", GcodeProblemKind::Unsupported, {84, 1, 1}},
+                      // Any other code that makes no move but writes X, Y or Z.
+                      ProblemCase{"G33 Z-5 K1", GcodeProblemKind::Unsupported, {33, 1, 1}},
+                      ProblemCase{"G5 X1 Y1 I1 J1 P1 Q1", GcodeProblemKind::Unsupported, {5, 1, 1}},
+                      ProblemCase{"G0 G43 H1 Z10", GcodeProblemKind::Unsupported, {43, 1, 1}},
+                      ProblemCase{"Y2 G-1", GcodeProblemKind::Unsupported, {-1, 1, 1}},
+                      ProblemCase{"G91.5 X1", GcodeProblemKind::Unsupported, {91, 1, 1}},
+                      ProblemCase{"G1 X1\ng38.2 x2", GcodeProblemKind::Unsupported, {38, 2, 1}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Arcs, GcodeParserProblems,
