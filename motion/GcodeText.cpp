@@ -1,11 +1,11 @@
 #include "motion/GcodeText.h"
 
-#include "platform/LargeBufferAdvice.h"
-
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/LargeBufferAdvice.h"
 
 GcodeTextBuffer::GcodeTextBuffer(std::size_t size) : shared_(new Shared) {
     shared_->bytes = new char[LargeBufferBytes(size)];

@@ -1,8 +1,8 @@
-#include "platform/LargeBufferAdvice.h"
-
 #include <sys/mman.h>
 
 #include <cstdint>
+
+#include "platform/LargeBufferAdvice.h"
 
 namespace {
 
