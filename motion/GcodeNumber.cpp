@@ -33,10 +33,12 @@ bool FastToFloat(std::string_view text, float& out) {
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
         scale += fraction ? 1 : 0;
     }
-    // Trailing zeros of the fraction (CAM output pads to four decimals) change nothing.
-    while (scale > 0 && mantissa % 10 == 0) {
-        mantissa /= 10;
-        --scale;
+    if (mantissa > kExactFloatMantissa || scale > 10) {
+        // Trailing zeros of the fraction (CAM output pads to four decimals) change nothing.
+        while (scale > 0 && mantissa % 10 == 0) {
+            mantissa /= 10;
+            --scale;
+        }
     }
     float value = 0;
     if (mantissa <= kExactFloatMantissa && scale <= 10) {
