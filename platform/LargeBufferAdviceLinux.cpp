@@ -12,6 +12,12 @@ constexpr std::uintptr_t kPage = 4096;
 constexpr std::size_t kAllocatorHeader = 64;
 // Below this a buffer is not worth a system call.
 constexpr std::size_t kLargeBuffer = 2 * kLargePage;
+// MADV_COLLAPSE (Linux 6.1), spelled out for older headers.
+#ifdef MADV_COLLAPSE
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25;
+#endif
 
 }  // namespace
 
@@ -23,7 +29,13 @@ void AdviseLargeBuffer(void* data, std::size_t bytes) {
     const std::uintptr_t first = begin & ~(kPage - 1);
     const std::uintptr_t last = (begin + bytes + kPage - 1) & ~(kPage - 1);
     // Failure (an older kernel, no transparent huge pages) leaves ordinary pages: nothing to do.
-    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    if (madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0) return;
+    // The allocator wrote its header into the first page before the hint, so that stretch
+    // already has small pages and would take a fault for each of the others: make it one
+    // large page now, in a single call (older kernels refuse; then it simply stays small).
+    if (first % kLargePage == 0 && first + kLargePage <= last) {
+        (void)madvise(reinterpret_cast<void*>(first), kLargePage, kCollapse);
+    }
 }
 
 std::size_t LargeBufferBytes(std::size_t bytes) {
