@@ -168,7 +168,9 @@ bool GcodeParser::ParseBuffer(const GcodeTextBuffer& text, std::vector<GcodeBloc
 }
 
 bool GcodeParser::ParseLine(std::string_view line, std::vector<GcodeBlock>& blocks) {
-    return ParseLineOf(GcodeTextBuffer(line), 0, line.size(), blocks);
+    // A line beyond the bound is refused whole, so no more of it than shows that is copied.
+    const std::string_view kept = line.substr(0, kMaxGcodeLineBytes + 2);
+    return ParseLineOf(GcodeTextBuffer(kept), 0, kept.size(), blocks);
 }
 
 bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, std::size_t size,

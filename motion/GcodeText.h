@@ -49,7 +49,8 @@ public:
     // A line of its own (blocks made by hand).
     GcodeRawLine(std::string_view text);  // NOLINT(google-explicit-constructor): reads as a string
     GcodeRawLine(const char* text) : GcodeRawLine(std::string_view(text)) {}  // NOLINT
-    // Bytes [offset, offset + size) of text, which must hold them.
+    // Bytes [offset, offset + size) of text, which must hold them within its first
+    // kMaxGcodeTextBufferBytes.
     GcodeRawLine(const GcodeTextBuffer& text, std::size_t offset, std::size_t size) noexcept;
     GcodeRawLine(const GcodeRawLine& other) noexcept;
     GcodeRawLine(GcodeRawLine&& other) noexcept;

@@ -334,6 +334,30 @@ TEST(GcodeParser, AcceptsALineAtTheLengthBound) {
     EXPECT_FALSE(parser.HasRejectingProblem());
 }
 
+// One line handed in directly: the bound counts the line without its one '\r'.
+TEST(GcodeParser, OneLineAtAndBeyondTheLengthBound) {
+    const std::string atBound = "G1 X1" + std::string(kMaxGcodeLineBytes - 5, ' ');
+    struct Case {
+        std::string line;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {atBound, true},          {atBound + "\r", true},
+        {atBound + " ", false},   {atBound + "\r\r", false},
+        {atBound + " \r", false}, {atBound + std::string(100000, ' ') + "\r", false},
+    };
+    for (const Case& c : cases) {
+        GcodeParser parser;
+        std::vector<GcodeBlock> blocks;
+        EXPECT_EQ(parser.ParseLine(c.line, blocks), c.accepted) << c.line.size();
+        EXPECT_EQ(blocks.size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(parser.lineTooLongAt, c.accepted ? 0 : 1);
+        if (c.accepted) {
+            EXPECT_EQ(blocks[0].rawLine, atBound);
+        }
+    }
+}
+
 TEST(GcodeParser, StopsAtANumberOutOfRangeAndKeepsEarlierProblems) {
     GcodeParser parser;
     std::FILE* out = std::tmpfile();
