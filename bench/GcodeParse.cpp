@@ -2,6 +2,7 @@
 // tokenizer the scanner replaced. Run on one core: taskset -c 2 build/bench/bench_GcodeParse
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -160,9 +161,16 @@ void ReportLines(benchmark::State& state, bool withRatio) {
 
 const AxisMaxSpeeds kSpeeds{12000, 12000, 3000};
 
+long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void ParseAndBuild(benchmark::State& state, bool withChords) {
     const Program& program = TheProgram();
     RegexLinesPerSecond();
+    const long faultsBefore = MinorPageFaults();
     for (auto _ : state) {
         GcodeParser parser;
         const auto blocks = parser.ParseString(program.text);
@@ -174,18 +182,26 @@ void ParseAndBuild(benchmark::State& state, bool withChords) {
         benchmark::DoNotOptimize(built.segments.data());
     }
     ReportLines(state, true);
+    // Shows whether the runs really met fresh memory (each first touch of a page is a fault).
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(MinorPageFaults() - faultsBefore),
+                                                       benchmark::Counter::kAvgIterations);
+    state.counters["block_bytes"] = sizeof(GcodeBlock);
+    state.counters["segment_bytes"] = sizeof(MotionSegment);
 }
 
 // The allocator keeps what a parse freed, as in a console that has loaded a program before.
-// Without this every iteration maps fresh pages, and on a virtual machine a first touch of a
-// page can cost tens of microseconds: the cold figures above show that cost.
 void KeepFreedMemory() {
-    static const bool done = [] {
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        return true;
-    }();
-    benchmark::DoNotOptimize(done);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// A first load: every big buffer is mapped anew and given back when freed (fixed thresholds
+// stop the allocator from raising them after the first free and keeping the pages), so each
+// run touches fresh pages, as the operator's first opening of a file does. On a virtual
+// machine a first touch of a 4 KiB page can cost tens of microseconds.
+void FreshMemoryEachRun() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
 void BM_TokenizeRegex(benchmark::State& state) {
@@ -202,11 +218,13 @@ void BM_TokenizeScanner(benchmark::State& state) {
 BENCHMARK(BM_TokenizeScanner)->Unit(benchmark::kMillisecond);
 
 void BM_ParseAndBuild_ColdMemory(benchmark::State& state) {
+    FreshMemoryEachRun();
     ParseAndBuild(state, false);
 }
 BENCHMARK(BM_ParseAndBuild_ColdMemory)->Unit(benchmark::kMillisecond);
 
 void BM_ParseBuildAndChords_ColdMemory(benchmark::State& state) {
+    FreshMemoryEachRun();
     ParseAndBuild(state, true);
 }
 BENCHMARK(BM_ParseBuildAndChords_ColdMemory)->Unit(benchmark::kMillisecond);

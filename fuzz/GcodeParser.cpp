@@ -2,6 +2,7 @@
 // sanitizer, every problem must come with its text, and a rejected program must be empty.
 #include "motion/GcodeParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto problems = parser.Problems();
     for (const GcodeProblem& p : problems) Check(!p.text.empty() && !p.key.empty());
     if (parser.HasRejectingProblem()) Check(blocks.empty());
+    // Each block's raw line is the next line of the text that yields one, exactly.
+    std::size_t lineStart = 0;
+    for (const GcodeBlock& b : blocks) {
+        const std::string_view raw = b.rawLine;
+        for (;;) {
+            Check(lineStart < size);
+            const std::size_t end = std::min(text.find('\n', lineStart), size);
+            std::string_view line = text.substr(lineStart, end - lineStart);
+            lineStart = end + 1;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line == raw && line.data() != raw.data()) break;  // a copy, not the input itself
+        }
+    }
     for (const GcodeBlock& b : blocks) {
         for (const OptFloat* v : {&b.x, &b.y, &b.z, &b.f, &b.i, &b.j, &b.p, &b.s, &b.r}) {
             Check(!v->present || std::isfinite(v->value));

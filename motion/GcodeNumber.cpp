@@ -1,35 +1,59 @@
 #include "motion/GcodeNumber.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// Powers of ten a float holds exactly.
-constexpr float kExactPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr std::uint32_t kExactMantissa = 1u << 24;
+// Powers of ten a float (a double) holds exactly.
+constexpr float kExactPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactFloatMantissa = std::uint64_t{1} << 24;
+constexpr std::uint64_t kExactDoubleMantissa = std::uint64_t{1} << 53;
 
-// Most G-code numbers have few digits: with an integer mantissa and a power of ten both exact
-// as floats, one division is correctly rounded, so the slow general path is rarely needed.
+// Most G-code numbers have few significant digits: with an integer mantissa and a power of ten
+// both exact, one division is correctly rounded, so the slow general path is rarely needed.
 bool FastToFloat(std::string_view text, float& out) {
     std::size_t k = 0;
     const bool negative = text[0] == '-';
     if (text[0] == '-' || text[0] == '+') ++k;
-    std::uint32_t mantissa = 0;
-    int fractionDigits = -1;  // -1 until the point is seen
+    if (text.size() - k > 19) return false;  // keeps the mantissa within 64 bits
+    std::uint64_t mantissa = 0;
+    int scale = 0;
+    bool fraction = false;
     for (; k < text.size(); ++k) {
         const char c = text[k];
         if (c == '.') {
-            fractionDigits = 0;
+            fraction = true;
             continue;
         }
-        mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
-        if (mantissa > kExactMantissa) return false;
-        if (fractionDigits >= 0 && ++fractionDigits > 10) return false;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        scale += fraction ? 1 : 0;
     }
-    const int scale = fractionDigits < 0 ? 0 : fractionDigits;
-    const float value = static_cast<float>(mantissa) / kExactPow10[scale];
+    if (mantissa > kExactFloatMantissa || scale > 10) {
+        // Trailing zeros of the fraction (CAM output pads to four decimals) change nothing.
+        while (scale > 0 && mantissa % 10 == 0) {
+            mantissa /= 10;
+            --scale;
+        }
+    }
+    float value = 0;
+    if (mantissa <= kExactFloatMantissa && scale <= 10) {
+        value = static_cast<float>(mantissa) / kExactPow10f[scale];
+    } else if (mantissa <= kExactDoubleMantissa && scale <= 22) {
+        // The double quotient is correctly rounded; narrowing it rounds correctly too unless it
+        // lies within one double step of a point halfway between two floats.
+        const double wide = static_cast<double>(mantissa) / kExactPow10[scale];
+        const std::uint64_t low = std::bit_cast<std::uint64_t>(wide) & ((std::uint64_t{1} << 29) - 1);
+        const std::uint64_t half = std::uint64_t{1} << 28;
+        if (low + 1 >= half && low <= half + 1) return false;
+        value = static_cast<float>(wide);
+    } else {
+        return false;
+    }
     out = negative ? -value : value;
     return true;
 }

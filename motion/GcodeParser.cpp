@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include "motion/GcodeComments.h"
 #include "motion/GcodeNumber.h"
 #include "motion/GcodeWordScanner.h"
+#include "platform/LargeBufferAdvice.h"
 
 namespace {
 
@@ -28,6 +30,12 @@ bool IsUnsupportedCode(std::int32_t c) {
 // shift the next move): rejected whatever their fraction (G28.1, G92.1 ... too).
 bool IsCoordinateSystemCode(std::int32_t c) {
     return c == 10 || c == 28 || c == 30 || c == 52 || c == 92;
+}
+
+// Canned cycles: modal, so they would turn the following lines' axis words into holes, and
+// their Z is the hole bottom, not where the tool stays. Rejected whatever their fraction.
+bool IsCannedCycleCode(std::int32_t c) {
+    return c == 73 || c == 74 || c == 76 || (c >= 81 && c <= 89);
 }
 
 bool IsModalGroupCode(std::int32_t c) {
@@ -87,68 +95,108 @@ std::vector<GcodeBlock> GcodeParser::ParseString(std::string_view text) {
 
 std::vector<GcodeBlock> GcodeParser::ParseFile(const std::string& path) {
     Reset();
-    std::string content;
-    bool readable = false;
+    std::vector<GcodeBlock> blocks;
     {
         // The bytes are UTF-8 whatever the platform's narrow encoding.
         const std::filesystem::path file(std::u8string(path.begin(), path.end()));
         std::error_code ec;
         if (!std::filesystem::is_directory(file, ec)) {
             std::ifstream in(file, std::ios::binary);
+            const std::uintmax_t size = in ? std::filesystem::file_size(file, ec) : 0;
+            if (in && !ec && size > 0 && size <= kMaxGcodeTextBufferBytes) {
+                // Usual case: the whole file in one read, straight into the buffer the blocks
+                // share. A file that grows meanwhile is read to its end below.
+                GcodeTextBuffer text(static_cast<std::size_t>(size));
+                in.read(text.data(), static_cast<std::streamsize>(size));
+                text.Shrink(static_cast<std::size_t>(in.gcount()));
+                in.peek();
+                if (!in.bad() && in.eof()) {
+                    ReserveBlocks(text.view(), blocks);
+                    ParseBuffer(text, blocks);
+                    if (HasRejectingProblem()) blocks.clear();
+                    return blocks;
+                }
+                in.clear();
+                in.seekg(0);
+            }
             if (in) {
+                // Size unknown (not a regular file) or beyond one buffer: read in chunks.
+                std::string content;
                 std::string chunk(1 << 16, '\0');
                 while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
                     content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
                 }
-                readable = !in.bad();
+                if (!in.bad()) return ParseText(content);
             }
         }
     }
-    if (!readable) {
-        if (consoleOut) std::fprintf(consoleOut, "Failed to open file: %s\n", path.c_str());
-        fileUnreadable = true;
-        unreadablePath = path;
-        return {};
-    }
-    return ParseText(content);
+    if (consoleOut) std::fprintf(consoleOut, "Failed to open file: %s\n", path.c_str());
+    fileUnreadable = true;
+    unreadablePath = path;
+    return {};
+}
+
+void GcodeParser::ReserveBlocks(std::string_view text, std::vector<GcodeBlock>& blocks) const {
+    ReserveLargeBuffer(blocks, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
 }
 
 std::vector<GcodeBlock> GcodeParser::ParseText(std::string_view text) {
     std::vector<GcodeBlock> blocks;
-    blocks.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (!ParseLine(text.substr(start, end - start), blocks)) break;
-        start = end + 1;
+    ReserveBlocks(text, blocks);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = GcodeTextChunkEnd(text, start, kMaxGcodeTextBufferBytes);
+        const std::string_view piece = text.substr(start, end - start);
+        GcodeTextBuffer buffer(piece.size());
+        std::memcpy(buffer.data(), piece.data(), piece.size());
+        if (!ParseBuffer(buffer, blocks)) break;
+        start = end;
     }
     if (HasRejectingProblem()) blocks.clear();
     return blocks;
 }
 
+bool GcodeParser::ParseBuffer(const GcodeTextBuffer& text, std::vector<GcodeBlock>& blocks) {
+    const std::string_view all = text.view();
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        if (!ParseLineOf(text, start, end - start, blocks)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool GcodeParser::ParseLine(std::string_view line, std::vector<GcodeBlock>& blocks) {
+    // A line beyond the bound is refused whole, so no more of it than shows that is copied.
+    const std::string_view kept = line.substr(0, kMaxGcodeLineBytes + 2);
+    return ParseLineOf(GcodeTextBuffer(kept), 0, kept.size(), blocks);
+}
+
+bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, std::size_t size,
+                              std::vector<GcodeBlock>& blocks) {
     ++linesRead;
+    std::string_view line = text.view().substr(offset, size);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kMaxGcodeLineBytes) {
         lineTooLongAt = linesRead;
         return false;
     }
-    std::string_view text = line;
+    std::string_view stripped = line;
     if (HasCommentMark(line)) {
-        StripCommentsInto(line, stripped);
-        text = stripped;
+        StripCommentsInto(line, strippedBuffer);
+        stripped = strippedBuffer;
     }
-    if (IsBlank(text)) return true;
+    if (IsBlank(stripped)) return true;
 
     const OptFloat startX = lastX;
     const OptFloat startY = lastY;
     const auto blockNo = static_cast<std::int32_t>(blocks.size() + 1);
     GcodeBlock& block = blocks.emplace_back();
-    block.rawLine.assign(line);
+    block.rawLine = GcodeRawLine(text, offset, line.size());
     lineUnsupportedCode = 0;
     lineMachineMove = false;
-    if (!TokenizeLine(text, block)) {
+    if (!TokenizeLine(stripped, block)) {
         blocks.pop_back();
         numberOutOfRangeAt = linesRead;
         if (consoleOut) std::fputs("stof argument out of range\n", consoleOut);
@@ -188,7 +236,9 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
             case 'G': {
                 if (!TruncateToInt32(value, c)) return false;
                 const bool integral = std::fabs(static_cast<double>(value) - c) < 0.001;
-                if ((integral && IsUnsupportedCode(c)) || IsCoordinateSystemCode(c)) lineUnsupportedCode = c;
+                if ((integral && IsUnsupportedCode(c)) || IsCoordinateSystemCode(c) || IsCannedCycleCode(c)) {
+                    lineUnsupportedCode = c;
+                }
                 if (integral && (c == 20 || c == 21)) unitChoice = c == 20 ? 1 : 0;
                 if (c >= 0 && c <= 3) {
                     motionCode = {c, true};
@@ -251,6 +301,14 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
                 if (consoleOut) std::fprintf(consoleOut, "Unsupported command: %c\n", word.letter);
                 break;
         }
+    }
+
+    // A code the console gives no meaning (probing G38.x, G33, splines, ...) makes no move, yet
+    // its X, Y and Z would become the remembered position and shift the next move: rejected.
+    const bool wroteEndPoint = block.x.present || block.y.present || block.z.present;
+    if (lineUnsupportedCode == 0 && wroteEndPoint && nonModalCode.present && nonModalCode.value != 4 &&
+        nonModalCode.value != 53) {
+        lineUnsupportedCode = nonModalCode.value;
     }
 
     if (unitChoice >= 0) {
@@ -325,7 +383,9 @@ void GcodeParser::CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloa
     const double i = block.i.present ? block.i.value : 0.0;
     const double j = block.j.present ? block.j.value : 0.0;
     const double radius = std::sqrt(i * i + j * j);
-    if (!(radius > 0)) return;            // no centre: built as a straight move
+    if (!(radius > 0)) return;  // no centre: built as a straight move
+    // No sweep exceeds a full turn: most arcs are small enough to skip the angle.
+    if (ArcChordCount(2 * std::numbers::pi, radius) <= kMaxArcChords) return;
     double sweep = 2 * std::numbers::pi;  // start unknown here: the worst case
     if (startX.present && startY.present) {
         const double sx = startX.value;

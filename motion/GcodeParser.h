@@ -67,10 +67,15 @@ public:
 private:
     void Reset();
     std::vector<GcodeBlock> ParseText(std::string_view text);
+    // The lines of one buffer (the whole text or a piece of it ending at a line end).
+    bool ParseBuffer(const GcodeTextBuffer& text, std::vector<GcodeBlock>& blocks);
+    bool ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, std::size_t size,
+                     std::vector<GcodeBlock>& blocks);
+    void ReserveBlocks(std::string_view text, std::vector<GcodeBlock>& blocks) const;
     void CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloat startY, std::int32_t blockNo);
     void AddArcError(std::int32_t blockNo);
 
     bool lineMachineMove = false;  // scratch: the line is a G53 move with axis words
     std::int32_t linesRead = 0;
-    std::string stripped;  // reused buffer for the comment-free line
+    std::string strippedBuffer;  // reused buffer for the comment-free line
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/LargeBufferAdvice.h"
+
 namespace {
 
 double Distance(double dx, double dy, double dz) {
@@ -69,7 +71,7 @@ SegmentBuildResult BuildSegments(const std::vector<GcodeBlock>& blocks, double s
     }
     MotionSegment here = PointAt(startX, startY, startZ);
     std::vector<MotionSegment>& out = result.segments;
-    out.reserve(blocks.size() + blocks.size() / 4);
+    ReserveLargeBuffer(out, blocks.size() + blocks.size() / 4);
 
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const GcodeBlock& b = blocks[k];
@@ -204,7 +206,7 @@ std::vector<MotionSegment> PreprocessSegments(const std::vector<MotionSegment>& 
         }
     }
     std::vector<MotionSegment> out;
-    out.reserve(size);
+    ReserveLargeBuffer(out, size);
     for (const MotionSegment& s : segments) {
         if (s.isMcode || s.isDwell) {
             out.push_back(s);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "motion/ArcGeometry.h"
 #include "motion/GcodeParser.h"
@@ -100,8 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "M3 X4 Y5 Z3 F100 | G1 X7 Y5 Z3 F100"},
         ParseCase{"G4 G1 X1", "G4 X1"}, ParseCase{"G1 G0 X1", "G0 X1"}, ParseCase{"G94 X1", "FM94 X1"},
         ParseCase{"G94", "G94 FM94"}, ParseCase{"G95 G1 X1", "G1 FM95 X1"}, ParseCase{"G4 P0.5", "G4 P0.5"},
-        ParseCase{"G-1 X1", "G-1 X1"}, ParseCase{"G1.5 X1", "G1 X1"},
-        ParseCase{"G91.5 X1", "G91 X1"},  // not integral, so not the rejected G91
+        ParseCase{"G-1 F5", "G-1 F5"}, ParseCase{"G1.5 X1", "G1 X1"},
+        ParseCase{"G91.5 F5", "G91 F5"},  // not integral, so not the rejected G91
+        // A code without meaning here is kept while it writes no end point.
+        ParseCase{"G0 X1\nG43 H1\nG98", "G0 X1 | G43 X1 | G98 X1"},
         ParseCase{"G0 X10\nG0 G53 X0\nG1 Y1", "G0 X10 | G53 X0 | G1 X10 Y1"},
         ParseCase{"G2 X10 Y0 I5 J0\nX5", "G2 X10 Y0 I5 J0 | G2 X5 Y0"}, ParseCase{"G2 X10 I5", "G2 X10 I5"},
         ParseCase{"G1 X10 I5", "G1 X10"}, ParseCase{"G1 X1 S1000 P2 R3", "G1 X1 P2 S1000 R3"}));
@@ -123,6 +127,54 @@ TEST(GcodeParser, KeepsTheRawLineWithCommentsAndDropsOneCarriageReturn) {
     EXPECT_EQ(blocks[0].rawLine, "G1 X10 (move ; to ten) Y5 ; rest");
     EXPECT_EQ(blocks[1].rawLine, "G1 X2\r");
     EXPECT_EQ(blocks[2].rawLine, "M5");
+}
+
+// Blocks share the program's text: copies keep it alive after the parse and the list are gone,
+// on any thread, and read the same bytes.
+TEST(GcodeParser, RawLinesOutliveTheParseAndTheList) {
+    std::vector<GcodeBlock> copies;
+    GcodeBlock assigned;
+    {
+        std::string program = "G0 X1 (a)\n\nG1 Y2 ; b\r\nM5";
+        GcodeParser parser;
+        auto blocks = parser.ParseString(program);
+        program.assign(program.size(), '#');  // the parse kept its own copy
+        ASSERT_EQ(blocks.size(), 3u);
+        copies = blocks;
+        assigned = blocks[1];
+        GcodeBlock moved = std::move(blocks[2]);
+        EXPECT_TRUE(blocks[2].rawLine.empty());
+        EXPECT_EQ(moved.rawLine, "M5");
+    }
+    std::thread reader([&copies] {
+        const std::vector<GcodeBlock> mine = copies;
+        EXPECT_EQ(mine[0].rawLine.str(), "G0 X1 (a)");
+    });
+    reader.join();
+    EXPECT_EQ(copies[1].rawLine, "G1 Y2 ; b");
+    EXPECT_EQ(assigned.rawLine.view(), "G1 Y2 ; b");
+    EXPECT_EQ(copies[2].rawLine.size(), 2u);
+    copies.clear();
+    EXPECT_EQ(assigned.rawLine, "G1 Y2 ; b");
+    assigned.rawLine = "G4 P1";  // a block made by hand
+    EXPECT_EQ(assigned.rawLine, "G4 P1");
+    EXPECT_EQ(GcodeBlock{}.rawLine, "");
+}
+
+TEST(GcodeText, ChunksEndAtALineFeed) {
+    struct Case {
+        const char* text;
+        std::size_t start, maxBytes, end;
+    };
+    const Case cases[] = {
+        {"G0\nG1\nG2", 0, 100, 8},  // the rest fits
+        {"G0\nG1\nG2", 0, 7, 6},    // up to the last line feed within the bound
+        {"G0\nG1\nG2", 3, 3, 6},   {"G0\nG1\nG2", 6, 2, 8},
+        {"G0 X1 Y2\nG1", 0, 4, 4},  // no line feed: that line is too long anyway
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GcodeTextChunkEnd(c.text, c.start, c.maxBytes), c.end) << c.text << " from " << c.start;
+    }
 }
 
 TEST(GcodeParser, StartsInInchesForTheMdiEntry) {
@@ -217,16 +269,34 @@ const std::string kLongLine(kMaxGcodeLineBytes + 1, ' ');
 
 INSTANTIATE_TEST_SUITE_P(
     Unsupported, GcodeParserProblems,
-    ::testing::Values(ProblemCase{"G1 X1\nG91\nG1 X2", GcodeProblemKind::Unsupported, {91, 2, 1}},
-                      ProblemCase{"G1 X1\nG55\nG41 X2\n(c)\nG59", GcodeProblemKind::Unsupported, {55, 2, 3}},
-                      ProblemCase{"G42 G56", GcodeProblemKind::Unsupported, {56, 1, 1}},
-                      ProblemCase{"G92 X0 Y0", GcodeProblemKind::Unsupported, {92, 1, 1}},
-                      ProblemCase{"G10 L2 P1 X5", GcodeProblemKind::Unsupported, {10, 1, 1}},
-                      ProblemCase{"G52 X5", GcodeProblemKind::Unsupported, {52, 1, 1}},
-                      ProblemCase{"G0 X1\nG28 Z0", GcodeProblemKind::Unsupported, {28, 2, 1}},
-                      ProblemCase{"G30", GcodeProblemKind::Unsupported, {30, 1, 1}},
-                      ProblemCase{"G92.1", GcodeProblemKind::Unsupported, {92, 1, 1}},
-                      ProblemCase{"G28.1 X0", GcodeProblemKind::Unsupported, {28, 1, 1}}));
+    ::testing::Values(
+        ProblemCase{"G1 X1\nG91\nG1 X2", GcodeProblemKind::Unsupported, {91, 2, 1}},
+        ProblemCase{"G1 X1\nG55\nG41 X2\n(c)\nG59", GcodeProblemKind::Unsupported, {55, 2, 3}},
+        ProblemCase{"G42 G56", GcodeProblemKind::Unsupported, {56, 1, 1}},
+        ProblemCase{"G92 X0 Y0", GcodeProblemKind::Unsupported, {92, 1, 1}},
+        ProblemCase{"G10 L2 P1 X5", GcodeProblemKind::Unsupported, {10, 1, 1}},
+        ProblemCase{"G52 X5", GcodeProblemKind::Unsupported, {52, 1, 1}},
+        ProblemCase{"G0 X1\nG28 Z0", GcodeProblemKind::Unsupported, {28, 2, 1}},
+        ProblemCase{"G30", GcodeProblemKind::Unsupported, {30, 1, 1}},
+        ProblemCase{"G92.1", GcodeProblemKind::Unsupported, {92, 1, 1}},
+        ProblemCase{"G28.1 X0", GcodeProblemKind::Unsupported, {28, 1, 1}},
+        // Probing: the tool stops at the contact, not at the axis words.
+        ProblemCase{"G0 X1\nG38.2 Z-10 F100\nG0 X5", GcodeProblemKind::Unsupported, {38, 2, 1}},
+        ProblemCase{"G38.3 X5", GcodeProblemKind::Unsupported, {38, 1, 1}},
+        // Canned cycles: Z is the hole bottom, and the cycle repeats on later lines;
+        // refused even where the line itself writes no end point.
+        ProblemCase{"G81 R2 Z-5 F100\nX10 Y10\nG80", GcodeProblemKind::Unsupported, {81, 1, 1}},
+        ProblemCase{"G0 X0\nG83 X1 Y1 Z-3 Q1 R1\nG89 X2", GcodeProblemKind::Unsupported, {83, 2, 2}},
+        ProblemCase{"G73 X1 Z-1 R1\nG74 Z-1\nG76 Z-1", GcodeProblemKind::Unsupported, {73, 1, 3}},
+        ProblemCase{"G82.5 R1 P0.5", GcodeProblemKind::Unsupported, {82, 1, 1}},
+        ProblemCase{"G84", GcodeProblemKind::Unsupported, {84, 1, 1}},
+        // Any other code that makes no move but writes X, Y or Z.
+        ProblemCase{"G33 Z-5 K1", GcodeProblemKind::Unsupported, {33, 1, 1}},
+        ProblemCase{"G5 X1 Y1 I1 J1 P1 Q1", GcodeProblemKind::Unsupported, {5, 1, 1}},
+        ProblemCase{"G0 G43 H1 Z10", GcodeProblemKind::Unsupported, {43, 1, 1}},
+        ProblemCase{"Y2 G-1", GcodeProblemKind::Unsupported, {-1, 1, 1}},
+        ProblemCase{"G91.5 X1", GcodeProblemKind::Unsupported, {91, 1, 1}},
+        ProblemCase{"G1 X1\ng38.2 x2", GcodeProblemKind::Unsupported, {38, 2, 1}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Arcs, GcodeParserProblems,
@@ -262,6 +332,30 @@ TEST(GcodeParser, AcceptsALineAtTheLengthBound) {
     line.resize(kMaxGcodeLineBytes, ' ');
     EXPECT_EQ(parser.ParseString(line + "\r\n").size(), 1u);
     EXPECT_FALSE(parser.HasRejectingProblem());
+}
+
+// One line handed in directly: the bound counts the line without its one '\r'.
+TEST(GcodeParser, OneLineAtAndBeyondTheLengthBound) {
+    const std::string atBound = "G1 X1" + std::string(kMaxGcodeLineBytes - 5, ' ');
+    struct Case {
+        std::string line;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {atBound, true},          {atBound + "\r", true},
+        {atBound + " ", false},   {atBound + "\r\r", false},
+        {atBound + " \r", false}, {atBound + std::string(100000, ' ') + "\r", false},
+    };
+    for (const Case& c : cases) {
+        GcodeParser parser;
+        std::vector<GcodeBlock> blocks;
+        EXPECT_EQ(parser.ParseLine(c.line, blocks), c.accepted) << c.line.size();
+        EXPECT_EQ(blocks.size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(parser.lineTooLongAt, c.accepted ? 0 : 1);
+        if (c.accepted) {
+            EXPECT_EQ(blocks[0].rawLine, atBound);
+        }
+    }
 }
 
 TEST(GcodeParser, StopsAtANumberOutOfRangeAndKeepsEarlierProblems) {
@@ -307,7 +401,36 @@ TEST(GcodeParser, ReadsAFileWithAUtf8NameAndWindowsLineEnds) {
     GcodeParser parser;
     const auto blocks = parser.ParseFile(path);
     EXPECT_EQ(DescribeAll(blocks), "G0 X1 Y2 | G1 X3 Y2 F600 | M5 X3 Y2 F600");
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[1].rawLine, "G1 X3 F600");
+    EXPECT_EQ(blocks[2].rawLine, "M5");
     EXPECT_TRUE(parser.Problems().empty());
+}
+
+// An empty file is an empty program, and a file whose size is not known beforehand (a pipe,
+// a device) is read to its end.
+TEST(GcodeParser, ReadsEmptyFilesAndFilesOfUnknownSize) {
+    testsupport::TempDir dir;
+    const std::string empty = (dir.Path() / "empty.nc").string();
+    testsupport::WriteFile(empty, "");
+    GcodeParser parser;
+    EXPECT_TRUE(parser.ParseFile(empty).empty());
+    EXPECT_TRUE(parser.Problems().empty());
+
+    const std::string fifo = (dir.Path() / "pipe.nc").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&fifo] {
+        std::FILE* out = std::fopen(fifo.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs("G0 X1\nG1 Y2\n", out);
+        std::fclose(out);
+    });
+    GcodeParser fromPipe;
+    const auto blocks = fromPipe.ParseFile(fifo);
+    writer.join();
+    EXPECT_EQ(DescribeAll(blocks), "G0 X1 | G1 X1 Y2");
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].rawLine, "G1 Y2");
 }
 
 TEST(GcodeParser, ReportsAFileThatCannotBeRead) {

@@ -2,6 +2,7 @@
 // corpus, and the number conversion against the standard library's.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <random>
 #include <string>
@@ -101,6 +102,46 @@ TEST(GcodeNumber, AgreesWithTheStandardConversion) {
         float got = -1;
         ASSERT_TRUE(GcodeNumberToFloat(text, got)) << text;
         ASSERT_EQ(got, expected) << text;
+    }
+}
+
+// Numbers near the edges of the quick conversions: mantissas beyond 2^24 and 2^53, values
+// halfway (or one double step from halfway) between two floats, padded fractions.
+TEST(GcodeNumber, AgreesWithTheStandardConversionAtRoundingEdges) {
+    const char* const texts[] = {
+        "16777216",
+        "16777217",
+        "16777218",
+        "16777219",
+        "33554433",
+        "33554435",
+        "1677721.7",
+        "2631.1250",
+        "2631.12500000",
+        "-2631.125000000000",
+        "9007199254740993",
+        "9007199254740992",
+        "0.1",
+        "0.10000000000000",
+        "1.00000005960464477539",
+        "1.0000000596046448",
+        "1.0000001788139343",
+        "0.000000000000000000001",
+        "1234567890123.4567",
+        "4294967297.5",
+        "+0.0000",
+        "-0",
+        "99999999999999999",
+        "3.14159265358979",
+    };
+    for (const char* text : texts) {
+        const std::string_view view(text);
+        float expected = 0;
+        const char* first = view.data() + (view[0] == '+' ? 1 : 0);
+        std::from_chars(first, view.data() + view.size(), expected, std::chars_format::fixed);
+        float got = -1;
+        ASSERT_TRUE(GcodeNumberToFloat(view, got)) << text;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << text;
     }
 }
 
