@@ -1,17 +1,49 @@
 // main() of the window tests: starts the toolkit (needs a display) and runs GoogleTest.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+
+// Last: Xlib defines macros (None, Bool) that clash with the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+// A display that is busy with many test processes may refuse a connection for a moment: wait
+// for it (bounded) rather than fail a test for the machine's load.
+bool WaitForDisplay() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XCloseDisplay(display);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests must not need a display.
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
+    if (!WaitForDisplay()) {
+        std::fprintf(stderr, "window tests: no X display could be opened (DISPLAY=%s)\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        return 2;
+    }
     wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) return 2;
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "window tests: the toolkit did not start\n");
+        return 2;
+    }
     wxTheApp->CallOnInit();
     const int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
