@@ -29,8 +29,8 @@ bool MacroAbortRequested(lua_State* L);
 
 // Opens base, string, table, math and utf8 and removes what a macro must not reach: the loaders,
 // collectgarbage, the 5.3 compatibility math functions; replaces pcall, xpcall and setmetatable
-// with versions that keep an abort from being swallowed and refuse finalizers. Raises Lua errors,
-// so call it in protected mode.
+// with versions that keep an abort from being swallowed and refuse finalizers; every string, table
+// and utf8 function checks the abort before it runs. Raises Lua errors, so call it in protected mode.
 void OpenSandbox(lua_State* L);
 
 // "Message" and "print", writing into the run context's output.
