@@ -49,7 +49,8 @@ std::vector<std::uint32_t> DiscoveryTargets(const AdapterEntry& adapter) {
     return targets;
 }
 
-void SendTo(DiscoverySendContext& context, std::uint32_t address, std::uint16_t port, const ClientClock& clock) {
+void SendTo(DiscoverySendContext& context, std::uint32_t address, std::uint16_t port,
+            const ClientClock& clock) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         if (context.socket->SendTo(address, port, context.request, context.requestLength)) {
             ++context.sent;
@@ -71,8 +72,8 @@ std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adap
 
     std::vector<UdpSocket> kept;  // in adapter order
     for (const AdapterEntry& adapter : adapters) {
-        Append(report, "[iface] %s  %s / %s\n", adapter.description.c_str(), IpToText(adapter.address).c_str(),
-               IpToText(adapter.mask).c_str());
+        Append(report, "[iface] %s  %s / %s\n", adapter.description.c_str(),
+               IpToText(adapter.address).c_str(), IpToText(adapter.mask).c_str());
         UdpSocket socket;
         if (!socket.Open()) {  // non-blocking from the start
             Append(report, "    socket() FALLO, WSA=%d\n", socket.LastError());
@@ -90,7 +91,8 @@ std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adap
             for (std::uint32_t target : targets) SendTo(context, target, port, timing.clock);
         }
         Append(report, "    enviados=%d  fallidos=%d  ultimoWSA=%d  (difusion %s, %s)\n", context.sent,
-               context.failed, context.lastError, IpToText(SubnetBroadcast(adapter)).c_str(), "255.255.255.255");
+               context.failed, context.lastError, IpToText(SubnetBroadcast(adapter)).c_str(),
+               "255.255.255.255");
         if (HostPart(adapter) > 255) {
             report += "    (subred mas ancha que /24: NO se hace barrido host a host)\n";
         }
@@ -113,9 +115,10 @@ std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adap
                 PacketHeader header;
                 if (!DecodeHeader(buffer.data(), length, header)) continue;
                 ++received;
-                Append(report, "[rx] de %s:%u  %d bytes  magic=0x%04X ver=%u tipo=%u\n", IpToText(fromIp).c_str(),
-                       static_cast<unsigned>(fromPort), static_cast<int>(length), static_cast<unsigned>(header.magic),
-                       static_cast<unsigned>(header.version), static_cast<unsigned>(header.type));
+                Append(report, "[rx] de %s:%u  %d bytes  magic=0x%04X ver=%u tipo=%u\n",
+                       IpToText(fromIp).c_str(), static_cast<unsigned>(fromPort), static_cast<int>(length),
+                       static_cast<unsigned>(header.magic), static_cast<unsigned>(header.version),
+                       static_cast<unsigned>(header.type));
                 if (header.magic != kPacketMagic || header.version != kPacketVersion ||
                     header.type != TypeCode(PacketType::StatusReply)) {
                     continue;
@@ -128,7 +131,7 @@ std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adap
         if (timing.clock.nowMs() >= end) break;
     }
 
-    Append(report, "[fin] tarjetas usadas=%d  paquetes recibidos=%d  controladoras=%d\n", static_cast<int>(kept.size()),
-           received, static_cast<int>(boards.size()));
+    Append(report, "[fin] tarjetas usadas=%d  paquetes recibidos=%d  controladoras=%d\n",
+           static_cast<int>(kept.size()), received, static_cast<int>(boards.size()));
     return boards;
 }

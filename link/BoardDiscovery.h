@@ -53,7 +53,8 @@ struct DiscoverySendContext {
 };
 // One request to address:port: up to three tries, sleeping 2 ms after "would block" or "no buffer
 // space"; counted as sent or failed.
-void SendTo(DiscoverySendContext& context, std::uint32_t address, std::uint16_t port, const ClientClock& clock);
+void SendTo(DiscoverySendContext& context, std::uint32_t address, std::uint16_t port,
+            const ClientClock& clock);
 
 // The discovery over the given adapters. `report` is cleared, then gets the discovery's lines.
 std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adapters,

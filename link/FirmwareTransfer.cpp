@@ -82,8 +82,8 @@ bool ControllerClient::FirmwareExchange(UdpSocket& transferSocket, std::uint32_t
             std::size_t got = 0;
             std::uint32_t fromIp = 0;
             std::uint16_t fromPort = 0;
-            const auto result =
-                transferSocket.Receive(buffer.data(), buffer.size(), got, fromIp, fromPort, firmwareWaits.waitMs);
+            const auto result = transferSocket.Receive(buffer.data(), buffer.size(), got, fromIp, fromPort,
+                                                       firmwareWaits.waitMs);
             if (result != UdpSocket::RecvResult::Data) continue;
             FwAck ack;
             if (fromIp != ip || fromPort != port || !DecodeFwAck(buffer.data(), got, ack)) continue;
@@ -126,7 +126,8 @@ bool ControllerClient::UpdateFirmware(const std::string& path, const FirmwarePro
     }
 
     const std::uint32_t count = FirmwareSequenceCount(size);
-    FirmwareSequence sequence(TakeSequenceIds(count), count, [this](std::uint32_t n) { return TakeSequenceIds(n); });
+    FirmwareSequence sequence(TakeSequenceIds(count), count,
+                              [this](std::uint32_t n) { return TakeSequenceIds(n); });
 
     FwAck ack;
     std::uint32_t seq = sequence.Next();
@@ -137,7 +138,8 @@ bool ControllerClient::UpdateFirmware(const std::string& path, const FirmwarePro
         return false;
     }
     if (ack.status != kFwAckOk) {
-        errorText = std::string("el controlador ha rechazado la actualizacion: ") + FirmwareRefusalText(ack.reason);
+        errorText =
+            std::string("el controlador ha rechazado la actualizacion: ") + FirmwareRefusalText(ack.reason);
         return false;
     }
 
@@ -164,7 +166,8 @@ bool ControllerClient::UpdateFirmware(const std::string& path, const FirmwarePro
             seq = sequence.Next();
             const auto abort = EncodeSimpleCommand(PacketType::FwAbort, seq);
             FwAck ignored;
-            FirmwareExchange(transfer, ip, port, abort.data(), abort.size(), seq, ignored, kFirmwareAbortAttempts);
+            FirmwareExchange(transfer, ip, port, abort.data(), abort.size(), seq, ignored,
+                             kFirmwareAbortAttempts);
             errorText = "actualizacion cancelada";
             return false;
         }

@@ -43,7 +43,8 @@ Step ReadLiteral(std::string_view text, std::size_t& pos, std::string_view liter
 }
 
 // One answer starting right after "MOVRA IP=".
-Step ParseAnswer(std::string_view text, std::size_t pos, bool timeUp, std::string& ipText, std::uint16_t& port) {
+Step ParseAnswer(std::string_view text, std::size_t pos, bool timeUp, std::string& ipText,
+                 std::uint16_t& port) {
     std::uint64_t octets[4] = {};
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
@@ -119,7 +120,8 @@ bool ProbeComPort(const std::string& portName, std::string& ipTextOut, std::uint
         }
         std::uint8_t chunk[kUsbProbeReadBytes];
         std::size_t length = 0;
-        const SerialPort::ReadResult got = port.Read(chunk, sizeof chunk, length, timing.readTotalMs, timing.readGapMs);
+        const SerialPort::ReadResult got =
+            port.Read(chunk, sizeof chunk, length, timing.readTotalMs, timing.readGapMs);
         if (got == SerialPort::ReadResult::Error) break;  // the device went away
         received.append(reinterpret_cast<const char*>(chunk), length);
         if (received.size() > kUsbProbeBufferLimit) received.erase(0, received.size() - kUsbProbeBufferKeep);
@@ -133,11 +135,13 @@ bool ProbeComPort(const std::string& portName, std::string& ipTextOut, std::uint
     return found;
 }
 
-bool FindControllerOverUsb(const std::vector<std::string>& ports, std::string& ipTextOut, std::uint16_t& portOut,
-                           std::string& portNameOut, std::string& messageOut, const UsbProbeTiming& timing) {
+bool FindControllerOverUsb(const std::vector<std::string>& ports, std::string& ipTextOut,
+                           std::uint16_t& portOut, std::string& portNameOut, std::string& messageOut,
+                           const UsbProbeTiming& timing) {
     if (ports.empty()) {
         messageOut =
-            "No se ha detectado ningun puerto COM.\n\nConecta el controlador al PC con el cable USB e intentalo de "
+            "No se ha detectado ningun puerto COM.\n\nConecta el controlador al PC con el cable USB e "
+            "intentalo de "
             "nuevo.";
         return false;
     }
@@ -149,8 +153,10 @@ bool FindControllerOverUsb(const std::vector<std::string>& ports, std::string& i
         }
     }
     messageOut =
-        "No se ha encontrado el controlador en ningun puerto USB.\n\nComprueba que:\n  -  el controlador esta "
-        "encendido y conectado por USB,\n  -  has cerrado cualquier programa que use sus puertos (Arduino IDE,\n"
+        "No se ha encontrado el controlador en ningun puerto USB.\n\nComprueba que:\n  -  el controlador "
+        "esta "
+        "encendido y conectado por USB,\n  -  has cerrado cualquier programa que use sus puertos (Arduino "
+        "IDE,\n"
         "      monitor serie, PuTTY...),\n  -  el firmware del controlador admite la consulta de IP por USB.";
     return false;
 }

@@ -42,8 +42,8 @@ bool ProbeComPort(const std::string& portName, std::string& ipTextOut, std::uint
                   std::string& messageOut, const UsbProbeTiming& timing = SystemUsbProbeTiming());
 
 // Every port in turn until one answers.
-bool FindControllerOverUsb(const std::vector<std::string>& ports, std::string& ipTextOut, std::uint16_t& portOut,
-                           std::string& portNameOut, std::string& messageOut,
+bool FindControllerOverUsb(const std::vector<std::string>& ports, std::string& ipTextOut,
+                           std::uint16_t& portOut, std::string& portNameOut, std::string& messageOut,
                            const UsbProbeTiming& timing = SystemUsbProbeTiming());
 // Over ListComPorts().
 bool FindControllerOverUsb(std::string& ipTextOut, std::uint16_t& portOut, std::string& portNameOut,

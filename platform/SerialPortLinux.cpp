@@ -108,7 +108,8 @@ SerialPort::ReadResult SerialPort::Read(std::uint8_t* buf, std::size_t cap, std:
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return len > 0 ? ReadResult::Data : ReadResult::Error;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return len > 0 ? ReadResult::Data : ReadResult::Error;
         // Nothing waiting (or end of input): wait for more within the total, and after a first
         // byte within the gap too.
         int wait = MsUntil(deadline);

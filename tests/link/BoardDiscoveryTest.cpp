@@ -105,7 +105,7 @@ TEST(DiscoveryTargets, SubnetSizesDecideTheSweep) {
         bool swept;
     };
     const Case cases[] = {
-        {"255.255.0.0", 2, false},       {"255.255.254.0", 2, false}, {"255.255.255.128", 2 + 125, true},
+        {"255.255.0.0", 2, false},        {"255.255.254.0", 2, false},   {"255.255.255.128", 2 + 125, true},
         {"255.255.255.252", 2 + 1, true}, {"255.255.255.254", 2, false}, {"255.255.255.255", 2, false},
     };
     for (const Case& c : cases) {
@@ -200,12 +200,13 @@ TEST_F(DiscoveryTest, SlashTwentyFourOnTwoPortsFindsEachBoardOnce) {
 TEST_F(DiscoveryTest, SlashSixteenDoesNoHostSweepAndSaysSo) {
     const auto boards = Discover({{"lo-wide", kHost1, 0xFFFF0000u}}, {port, port}, report, clock);
     EXPECT_TRUE(boards.empty());
-    EXPECT_EQ(Lines(report), (std::vector<std::string>{
-                                 "[iface] lo-wide  127.0.0.1 / 255.255.0.0",
-                                 "    enviados=4  fallidos=0  ultimoWSA=0  (difusion 127.0.255.255, 255.255.255.255)",
-                                 "    (subred mas ancha que /24: NO se hace barrido host a host)",
-                                 "[fin] tarjetas usadas=1  paquetes recibidos=0  controladoras=0",
-                             }));
+    EXPECT_EQ(Lines(report),
+              (std::vector<std::string>{
+                  "[iface] lo-wide  127.0.0.1 / 255.255.0.0",
+                  "    enviados=4  fallidos=0  ultimoWSA=0  (difusion 127.0.255.255, 255.255.255.255)",
+                  "    (subred mas ancha que /24: NO se hace barrido host a host)",
+                  "[fin] tarjetas usadas=1  paquetes recibidos=0  controladoras=0",
+              }));
     EXPECT_EQ(RequestsSeen(*first), 0u);
     EXPECT_EQ(RequestsSeen(*second), 0u);
 }
@@ -228,10 +229,12 @@ TEST_F(DiscoveryTest, AVersionTwoReplyIsOnlyLogged) {
     clock.ready = [&] { return first->RepliesSent() >= 1 && second->RepliesSent() >= 1; };
     const auto boards = Discover({{"lo-test", kHost1, kMask24}}, {port}, report, clock);
     EXPECT_EQ(boards, (std::vector<DiscoveredBoard>{{0x7F000002u, port}}));
-    EXPECT_NE(report.find("[rx] de 127.0.0.3:" + std::to_string(port) + "  48 bytes  magic=0x5A4C ver=2 tipo=9\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("[rx] de 127.0.0.3:" + std::to_string(port) + "  48 bytes  magic=0x5A4C ver=2 tipo=9\n"),
+        std::string::npos)
         << report;
-    EXPECT_NE(report.find("[fin] tarjetas usadas=1  paquetes recibidos=2  controladoras=1\n"), std::string::npos);
+    EXPECT_NE(report.find("[fin] tarjetas usadas=1  paquetes recibidos=2  controladoras=1\n"),
+              std::string::npos);
 }
 
 TEST_F(DiscoveryTest, EachAdapterHasItsOwnSocket) {

@@ -175,7 +175,8 @@ TEST_F(FirmwareTransferTest, ImagesOutsideTheBoundsSendNothing) {
     for (std::size_t size : {std::size_t{0}, std::size_t{4095}, kFirmwareMaxImageSize + 1}) {
         const std::uint32_t before = client.TakeSequenceIds(0);
         EXPECT_FALSE(client.UpdateFirmware(WriteImage(size), Recorder(), error));
-        EXPECT_EQ(error, "el fichero no parece una imagen de firmware valida (tamano fuera de rango)") << size;
+        EXPECT_EQ(error, "el fichero no parece una imagen de firmware valida (tamano fuera de rango)")
+            << size;
         EXPECT_EQ(client.TakeSequenceIds(0), before);
     }
     EXPECT_FALSE(client.UpdateFirmware((dir / "missing.bin").string(), Recorder(), error));
@@ -193,15 +194,16 @@ TEST_F(FirmwareTransferTest, LargestImageIsAnnounced) {
     const auto packets = FirmwarePackets();
     ASSERT_GE(packets.size(), 1u);
     EXPECT_TRUE(packets[0].Is(PacketType::FwBegin));
-    EXPECT_NE(packets[0].fields.find(std::to_string(kFirmwareMaxImageSize)), std::string::npos) << packets[0].fields;
+    EXPECT_NE(packets[0].fields.find(std::to_string(kFirmwareMaxImageSize)), std::string::npos)
+        << packets[0].fields;
 }
 
 TEST_F(FirmwareTransferTest, AnUnusableAckIsIgnoredAndTheSamePacketResent) {
     // Each reply looks like the acknowledgement but fails one of the checks: the client sends the
     // same FwBegin again (same number) and takes the board's repeated acknowledgement.
     const std::vector<Fault> faults = {
-        {FaultKind::Drop, 0, 1},           {FaultKind::WrongSequence, 1, 1}, {FaultKind::WrongMagic, 0, 1},
-        {FaultKind::WrongType, 9, 1},      {FaultKind::WrongLength, -1, 1},  {FaultKind::OtherAddress, 0, 1},
+        {FaultKind::Drop, 0, 1},      {FaultKind::WrongSequence, 1, 1}, {FaultKind::WrongMagic, 0, 1},
+        {FaultKind::WrongType, 9, 1}, {FaultKind::WrongLength, -1, 1},  {FaultKind::OtherAddress, 0, 1},
         {FaultKind::OtherPort, 0, 1},
     };
     client.SetFirmwareWaits({20, 10});
@@ -264,7 +266,8 @@ TEST_F(FirmwareTransferTest, RefusedBeginNamesTheReason) {
         sim->WithModel([&](boardsim::BoardModel& m) { m.InjectFwBeginRefusal(reason); });
         const std::size_t mark = sim->Record().Mark();
         EXPECT_FALSE(client.UpdateFirmware(WriteImage(4096), Recorder(), error));
-        EXPECT_EQ(error, std::string("el controlador ha rechazado la actualizacion: ") + FirmwareRefusalText(reason));
+        EXPECT_EQ(error, std::string("el controlador ha rechazado la actualizacion: ") +
+                             FirmwareRefusalText(reason));
         EXPECT_EQ(sim->Record().PacketsSince(mark).size(), 1u);
     }
     EXPECT_TRUE(calls.empty());
@@ -294,7 +297,8 @@ TEST_F(FirmwareTransferTest, ResumeAtOffsetZeroStartsTheImageAgain) {
     const auto packets = FirmwarePackets();
     for (const PacketRecord& p : packets) {
         EXPECT_TRUE(sequenceIds.insert(p.sequenceId).second) << p.sequenceId;
-        if (p.Is(PacketType::FwBlock)) offsets.push_back(std::stoul(p.fields.substr(p.fields.find("offset=") + 7)));
+        if (p.Is(PacketType::FwBlock))
+            offsets.push_back(std::stoul(p.fields.substr(p.fields.find("offset=") + 7)));
     }
     EXPECT_EQ(offsets, (std::vector<std::uint32_t>{0, 960, 1920, 0, 960, 1920, 2880, 3840, 4800}));
     EXPECT_TRUE(packets.back().Is(PacketType::FwFinish));
@@ -320,7 +324,8 @@ TEST_F(FirmwareTransferTest, CancelSendsExactlyOneAbort) {
 TEST_F(FirmwareTransferTest, AnUnansweredAbortIsSentTwice) {
     client.SetFirmwareWaits({1, 10});
     sim->AddFault(PacketType::FwAbort, Fault{FaultKind::Drop, 0, -1});
-    EXPECT_FALSE(client.UpdateFirmware(WriteImage(5000), [](int, const std::string&) { return false; }, error));
+    EXPECT_FALSE(client.UpdateFirmware(
+        WriteImage(5000), [](int, const std::string&) { return false; }, error));
     EXPECT_EQ(error, "actualizacion cancelada");
     ASSERT_TRUE(sim->WaitForPackets(1 + 1 + 2));
     EXPECT_EQ(sim->Record().CountOf(PacketType::FwAbort), 2u);
@@ -394,7 +399,8 @@ TEST(FirmwareTransferScripted, FinishStatusDecidesTheOutcome) {
     testsupport::WriteFile(dir / "fw.bin", std::string(bytes.begin(), bytes.end()));
     for (const auto& [finishStatus, text] : table) {
         FakeBoard board([status = finishStatus](FakeBoard& b, const BoardDatagram& d) {
-            const std::uint8_t s = d.Type() == TypeCode(PacketType::FwFinish) ? static_cast<std::uint8_t>(status) : 0;
+            const std::uint8_t s =
+                d.Type() == TypeCode(PacketType::FwFinish) ? static_cast<std::uint8_t>(status) : 0;
             b.Reply(d, Bytes(EncodeFwAck(Ack(d, s))));
         });
         ControllerClient client;
@@ -434,7 +440,8 @@ TEST(FirmwareTransferScripted, BlockStatusesAndAnOffsetBeyondTheImage) {
             FwAck ack = Ack(d, 0);
             if (d.Type() == TypeCode(PacketType::FwFinish)) ack.status = 5;
             // The second block gets the case's answer.
-            if (d.Type() == TypeCode(PacketType::FwBlock) && BlockOffset(d) == 960) ack = Ack(d, c.status, c.offset);
+            if (d.Type() == TypeCode(PacketType::FwBlock) && BlockOffset(d) == 960)
+                ack = Ack(d, c.status, c.offset);
             b.Reply(d, Bytes(EncodeFwAck(ack)));
         });
         ControllerClient client;
