@@ -140,9 +140,8 @@ bool FindControllerOverUsb(const std::vector<std::string>& ports, std::string& i
                            const UsbProbeTiming& timing) {
     if (ports.empty()) {
         messageOut =
-            "No se ha detectado ningun puerto COM.\n\nConecta el controlador al PC con el cable USB e "
-            "intentalo de "
-            "nuevo.";
+            "No se ha detectado ningun puerto COM.\n\n"
+            "Conecta el controlador al PC con el cable USB e intentalo de nuevo.";
         return false;
     }
     for (const std::string& name : ports) {
@@ -153,11 +152,12 @@ bool FindControllerOverUsb(const std::vector<std::string>& ports, std::string& i
         }
     }
     messageOut =
-        "No se ha encontrado el controlador en ningun puerto USB.\n\nComprueba que:\n  -  el controlador "
-        "esta "
-        "encendido y conectado por USB,\n  -  has cerrado cualquier programa que use sus puertos (Arduino "
-        "IDE,\n"
-        "      monitor serie, PuTTY...),\n  -  el firmware del controlador admite la consulta de IP por USB.";
+        "No se ha encontrado el controlador en ningun puerto USB.\n\n"
+        "Comprueba que:\n"
+        "  -  el controlador esta encendido y conectado por USB,\n"
+        "  -  has cerrado cualquier programa que use sus puertos (Arduino IDE,\n"
+        "      monitor serie, PuTTY...),\n"
+        "  -  el firmware del controlador admite la consulta de IP por USB.";
     return false;
 }
 

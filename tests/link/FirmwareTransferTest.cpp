@@ -387,6 +387,29 @@ std::uint32_t BlockOffset(const BoardDatagram& d) {
     return d.bytes[8] | d.bytes[9] << 8 | d.bytes[10] << 16 | static_cast<std::uint32_t>(d.bytes[11]) << 24;
 }
 
+// A transfer of an image of `size` bytes to a scripted board; the percents reported go to `percents`.
+struct ScriptedRun {
+    bool ok = false;
+    std::string error = "old";
+    std::vector<int> percents;
+};
+ScriptedRun RunAgainst(FakeBoard::Responder responder, std::size_t size) {
+    testsupport::TempDir dir;
+    const auto bytes = ImageBytes(size);
+    testsupport::WriteFile(dir / "fw.bin", std::string(bytes.begin(), bytes.end()));
+    FakeBoard board(std::move(responder));
+    ControllerClient client;
+    ScriptedRun run;
+    EXPECT_TRUE(client.Open("127.0.0.1", board.Port()));
+    run.ok = client.UpdateFirmware((dir / "fw.bin").string(),
+                                   [&](int p, const std::string&) {
+                                       run.percents.push_back(p);
+                                       return true;
+                                   },
+                                   run.error);
+    return run;
+}
+
 TEST(FirmwareTransferScripted, FinishStatusDecidesTheOutcome) {
     const std::vector<std::pair<int, std::string>> table = {
         {5, ""},
@@ -394,35 +417,21 @@ TEST(FirmwareTransferScripted, FinishStatusDecidesTheOutcome) {
         {3, "el cierre de la actualizacion ha fallado en el controlador"},
         {4, "la imagen no ha pasado la verificacion: el controlador sigue con la anterior"},
     };
-    testsupport::TempDir dir;
-    const auto bytes = ImageBytes(4096);
-    testsupport::WriteFile(dir / "fw.bin", std::string(bytes.begin(), bytes.end()));
     for (const auto& [finishStatus, text] : table) {
-        FakeBoard board([status = finishStatus](FakeBoard& b, const BoardDatagram& d) {
-            const std::uint8_t s =
-                d.Type() == TypeCode(PacketType::FwFinish) ? static_cast<std::uint8_t>(status) : 0;
-            b.Reply(d, Bytes(EncodeFwAck(Ack(d, s))));
-        });
-        ControllerClient client;
-        ASSERT_TRUE(client.Open("127.0.0.1", board.Port()));
-        std::string error = "old";
-        std::vector<int> percents;
-        const bool ok = client.UpdateFirmware((dir / "fw.bin").string(),
-                                              [&](int p, const std::string&) {
-                                                  percents.push_back(p);
-                                                  return true;
-                                              },
-                                              error);
-        EXPECT_EQ(ok, finishStatus == 5);
-        EXPECT_EQ(error, text);
-        EXPECT_EQ(percents.size(), finishStatus == 5 ? 6u : 5u);
+        const ScriptedRun run = RunAgainst(
+            [status = finishStatus](FakeBoard& b, const BoardDatagram& d) {
+                const std::uint8_t s =
+                    d.Type() == TypeCode(PacketType::FwFinish) ? static_cast<std::uint8_t>(status) : 0;
+                b.Reply(d, Bytes(EncodeFwAck(Ack(d, s))));
+            },
+            4096);
+        EXPECT_EQ(run.ok, finishStatus == 5);
+        EXPECT_EQ(run.error, text);
+        EXPECT_EQ(run.percents.size(), finishStatus == 5 ? 6u : 5u);
     }
 }
 
 TEST(FirmwareTransferScripted, BlockStatusesAndAnOffsetBeyondTheImage) {
-    testsupport::TempDir dir;
-    const auto bytes = ImageBytes(5000);
-    testsupport::WriteFile(dir / "fw.bin", std::string(bytes.begin(), bytes.end()));
     struct Case {
         std::uint8_t status;
         std::uint32_t offset;
@@ -436,29 +445,21 @@ TEST(FirmwareTransferScripted, BlockStatusesAndAnOffsetBeyondTheImage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
-        FakeBoard board([c](FakeBoard& b, const BoardDatagram& d) {
-            FwAck ack = Ack(d, 0);
-            if (d.Type() == TypeCode(PacketType::FwFinish)) ack.status = 5;
-            // The second block gets the case's answer.
-            if (d.Type() == TypeCode(PacketType::FwBlock) && BlockOffset(d) == 960)
-                ack = Ack(d, c.status, c.offset);
-            b.Reply(d, Bytes(EncodeFwAck(ack)));
-        });
-        ControllerClient client;
-        ASSERT_TRUE(client.Open("127.0.0.1", board.Port()));
-        std::string error;
-        std::vector<int> percents;
-        const bool ok = client.UpdateFirmware((dir / "fw.bin").string(),
-                                              [&](int p, const std::string&) {
-                                                  percents.push_back(p);
-                                                  return true;
-                                              },
-                                              error);
-        EXPECT_EQ(ok, c.ok);
-        EXPECT_EQ(error, c.text);
-        for (int p : percents) EXPECT_LE(p, 100);
+        const ScriptedRun run = RunAgainst(
+            [c](FakeBoard& b, const BoardDatagram& d) {
+                FwAck ack = Ack(d, 0);
+                if (d.Type() == TypeCode(PacketType::FwFinish)) ack.status = 5;
+                // The second block gets the case's answer.
+                if (d.Type() == TypeCode(PacketType::FwBlock) && BlockOffset(d) == 960)
+                    ack = Ack(d, c.status, c.offset);
+                b.Reply(d, Bytes(EncodeFwAck(ack)));
+            },
+            5000);
+        EXPECT_EQ(run.ok, c.ok);
+        EXPECT_EQ(run.error, c.ok ? "" : c.text);
+        for (int p : run.percents) EXPECT_LE(p, 100);
         if (c.ok) {
-            EXPECT_EQ(percents, (std::vector<int>{19, 100, 100}));
+            EXPECT_EQ(run.percents, (std::vector<int>{19, 100, 100}));
         }
     }
 }
