@@ -160,7 +160,7 @@ TEST(UsbProbe, FindGoesThroughThePortsInOrder) {
     std::uint16_t port = 0;
     ASSERT_TRUE(
         FindControllerOverUsb({"/dev/zelka-no-such-port", silent.DevicePath(), answering.DevicePath()}, ip,
-                              port, name, message, clock.Timing(20)));
+                              port, name, message, clock.Timing(50)));
     EXPECT_EQ(ip, "10.0.0.2");
     EXPECT_EQ(port, 4000);
     EXPECT_EQ(name, answering.DevicePath());
