@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "link/ControllerConfig.h"
@@ -25,6 +26,16 @@ struct ClientClock {
     std::function<void(int ms)> sleepMs;
 };
 ClientClock SystemClientClock();
+
+// Progress of a firmware transfer (percent, text); returning false asks to cancel.
+using FirmwareProgress = std::function<bool(int percent, const std::string& text)>;
+
+// The waits of one firmware exchange attempt: up to `waitsPerAttempt` waits of `waitMs` for the
+// acknowledgement (shortened by tests of a silent board).
+struct FirmwareWaits {
+    int waitMs = 40;
+    int waitsPerAttempt = 10;
+};
 
 // Name of a header-only command in the TX log ("Simple?" for codes without one).
 const char* CommandName(std::uint8_t type);
@@ -131,6 +142,17 @@ public:
     // The DiagRequest exchange. Same conditions as Connect.
     bool RequestDiag(DiagReply& diagOut);
 
+    // Sends a firmware image file to the board and has it verified and installed, on a socket of
+    // its own (the status poll goes on meanwhile). False with one reason in `errorText` (cleared
+    // first). Run on one thread at a time, while the link is open and the machine idle.
+    bool UpdateFirmware(const std::string& path, const FirmwareProgress& progress, std::string& errorText);
+    // Sends one firmware packet and waits for the board's acknowledgement of `sequenceId`; up to
+    // `attempts` sends of the same bytes.
+    bool FirmwareExchange(UdpSocket& transferSocket, std::uint32_t ip, std::uint16_t port,
+                          const std::uint8_t* packet, std::size_t length, std::uint32_t sequenceId,
+                          FwAck& ackOut, int attempts);
+    void SetFirmwareWaits(const FirmwareWaits& waits) { firmwareWaits = waits; }
+
     // Reads waiting datagrams, dropping unusable ones, until one is accepted as a status (copied to
     // `statusOut`) or as the awaited probe reply, or nothing is waiting.
     ReceiveResult ReceiveStep(StatusReply& statusOut);
@@ -163,6 +185,7 @@ private:
     void Pace();
 
     ClientClock clock;
+    FirmwareWaits firmwareWaits;  // used by the firmware transfer's thread only
 
     UdpSocket socket;
     std::atomic<bool> isOpen{false};
