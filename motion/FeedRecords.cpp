@@ -126,7 +126,8 @@ ReverseSpeeds PlanReverseRecord(const ReverseLine& line, std::span<const Reverse
     const std::array<double, 3> u = {d[0] / length, d[1] / length, d[2] / length};
     const double cap = LineCap(limits, line.rapid, revFeed, u);
     const double accel = AccelAlong(limits, u);
-    const double vIn = carry.valid && Dot(u, carry.dir) >= kReverseCollinearDot ? std::min(carry.endSpeed, cap) : 0.0;
+    const double vIn =
+        carry.valid && Dot(u, carry.dir) >= kReverseCollinearDot ? std::min(carry.endSpeed, cap) : 0.0;
     const double stopLimit = StopLimitAhead(u, ahead, limits, revFeed, cap, accel);
     s.vEnd = std::min({cap, stopLimit, std::sqrt(2 * accel * length + vIn * vIn)});
     // Braking inside the line is bounded too; with consistent limits this changes nothing.

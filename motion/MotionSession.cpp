@@ -60,9 +60,7 @@ void MotionSession::Start() {
 
 void MotionSession::Stop() {
     feedRun = false;
-    {
-        std::lock_guard<std::mutex> lock(feedWaitMutex);
-    }
+    { std::lock_guard<std::mutex> lock(feedWaitMutex); }
     feedCv.notify_all();
     if (feedThread.joinable()) feedThread.join();
     pollRun = false;
@@ -108,6 +106,11 @@ void MotionSession::WakeFeeder() {
         ++wakeCount;
     }
     feedCv.notify_all();
+}
+
+std::uint64_t MotionSession::StatusesAccepted() {
+    std::lock_guard<std::mutex> lock(feedWaitMutex);
+    return statusCount;
 }
 
 int MotionSession::RecordsInFlight() const {
@@ -160,18 +163,19 @@ void MotionSession::FeedThread() {
     std::uint64_t usedWakes = 0;
     while (feedRun) {
         if (!WaitForFeedWork(usedStatuses, usedWakes)) return;
-        if (!FeedGateOpen()) continue;
-        const int budget = FeedBudget();
-        if (budget <= 0) continue;
-        try {
-            FeedSome(budget);
-        } catch (const std::exception& e) {
-            LogCrashLine(std::string("FeedThread exception: ") + e.what());
-            stop = true;
-        } catch (...) {
-            LogCrashLine("FeedThread unknown exception");
-            stop = true;
+        const int budget = FeedGateOpen() ? FeedBudget() : 0;
+        if (budget > 0) {
+            try {
+                FeedSome(budget);
+            } catch (const std::exception& e) {
+                LogCrashLine(std::string("FeedThread exception: ") + e.what());
+                stop = true;
+            } catch (...) {
+                LogCrashLine("FeedThread unknown exception");
+                stop = true;
+            }
         }
+        statusesFed = usedStatuses;
     }
 }
 
@@ -434,7 +438,8 @@ MotionSession::Flush MotionSession::FlushReverseBatch(FeedBatch& batch, const Pa
         std::lock_guard<std::mutex> lock(segMutex);
         if (bufferGeneration.load() == pass.generation) {
             for (std::uint8_t k = 0; k < batch.count; ++k) {
-                if (batch.indices[k] < segments.size()) seqToIndex[batch.records[k].segmentId] = batch.indices[k];
+                if (batch.indices[k] < segments.size())
+                    seqToIndex[batch.records[k].segmentId] = batch.indices[k];
             }
         }
     } else if (result == Flush::Failed) {
@@ -481,8 +486,8 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
         if (!PassValid(pass)) return;
         const std::uint32_t idx = revIdx;
         if (idx < floor) {
-            LogReverse("FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)", static_cast<std::size_t>(idx),
-                       static_cast<std::size_t>(floor));
+            LogReverse("FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)",
+                       static_cast<std::size_t>(idx), static_cast<std::size_t>(floor));
             FinishReverseAtStart(batch, pass);
             return;
         }

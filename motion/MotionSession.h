@@ -83,6 +83,10 @@ public:
 
     // Records in batches the board had not received when it answered the last status.
     int RecordsInFlight() const;
+    // Statuses the poll accepted, and those the feed thread has finished a pass for (tests wait on
+    // the second reaching the first).
+    std::uint64_t StatusesAccepted();
+    std::uint64_t StatusesFed() const { return statusesFed.load(); }
 
     // --- job flags (shared without a lock)
     std::atomic<bool> isRunning{false};
@@ -181,10 +185,11 @@ private:
 
     std::atomic<std::uint32_t> stopEpoch{0};
     std::atomic<std::uint64_t> bufferGeneration{0};  // changed only under segMutex
-    std::mutex haltMutex;  // a built-in M code and HaltFeeding exclude each other
+    std::mutex haltMutex;                            // a built-in M code and HaltFeeding exclude each other
 
     std::uint64_t statusCount = 0;  // under feedWaitMutex
     std::uint64_t wakeCount = 0;    // under feedWaitMutex
+    std::atomic<std::uint64_t> statusesFed{0};
 
     mutable std::mutex flightMutex;  // a leaf lock
     InFlightLedger ledger;
