@@ -321,8 +321,11 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
             if (batch.count == kMaxBatchRecords || budget == 0) {
                 if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return;
                 resumeUsed = false;
+                // A status that came during the batch's pause may have freed slots; the ledger
+                // still counts every record in flight.
+                budget = FeedBudget();
             }
-            if (budget == 0) return;
+            if (budget <= 0) return;
             continue;
         }
         // Nothing to send for anything else.
@@ -535,7 +538,10 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
             batch.indices[batch.count] = idx;
             ++batch.count;
             --budget;
-            if (batch.count == kMaxBatchRecords && FlushReverseBatch(batch, pass) != Flush::Sent) return;
+            if (batch.count == kMaxBatchRecords) {
+                if (FlushReverseBatch(batch, pass) != Flush::Sent) return;
+                budget = FeedBudget();
+            }
         }
         if (idx == 0) {
             if (plain) LogReverse("FeedReverse: idx=0 -> reverse-at-start");
