@@ -101,7 +101,9 @@ void BM_SessionThroughput(benchmark::State& state) {
         if (std::getenv("ZELKA_BENCH_DETAIL") != nullptr) {
             std::vector<double> gaps;
             for (std::size_t k = 1; k < batches.size(); ++k) {
-                const double gap = std::chrono::duration<double, std::milli>(batches[k].arrival - batches[k - 1].arrival).count();
+                const double gap =
+                    std::chrono::duration<double, std::milli>(batches[k].arrival - batches[k - 1].arrival)
+                        .count();
                 if (gap > 21.0 || batches[k].segments.size() != 16)
                     std::printf("batch %zu: %zu records, gap %.2f ms\n", k, batches[k].segments.size(), gap);
             }
@@ -111,9 +113,10 @@ void BM_SessionThroughput(benchmark::State& state) {
         state.counters["ratio"] = rate / kProtocolLimit;
         state.counters["drops"] = drops;
         state.counters["idle_ms"] = static_cast<double>(idleMs);
-        std::printf("session throughput: %.1f records/s, protocol limit %.0f records/s, ratio %.3f, drops %u, "
-                    "board idle %ld ms, send aborts %d\n",
-                    rate, kProtocolLimit, rate / kProtocolLimit, drops, idleMs, host.aborts.load());
+        std::printf(
+            "session throughput: %.1f records/s, protocol limit %.0f records/s, ratio %.3f, drops %u, "
+            "board idle %ld ms, send aborts %d\n",
+            rate, kProtocolLimit, rate / kProtocolLimit, drops, idleMs, host.aborts.load());
     }
 }
 

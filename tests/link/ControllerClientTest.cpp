@@ -412,7 +412,8 @@ TEST(ControllerClientSegments, GatedBatchAsksUnderTheStatusLockAndReportsItsSequ
     for (SegmentRecord& r : records) r.feed = 10;
     std::uint32_t seq = 0;
     const std::uint32_t before = link.client.TakeSequenceIds(0);
-    EXPECT_EQ(link.client.SendSegmentBatchGated(records, 3, [] { return false; }, &seq),
+    EXPECT_EQ(link.client.SendSegmentBatchGated(
+                  records, 3, [] { return false; }, &seq),
               ControllerClient::GatedSend::Refused);
     EXPECT_EQ(records[0].segmentId, 0u);
     EXPECT_EQ(seq, 0u);

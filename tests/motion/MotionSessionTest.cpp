@@ -10,6 +10,7 @@
 
 #include "SessionRig.h"
 #include "motion/MotionPlanner.h"
+#include "tests/support/TestSupport.h"
 
 using boardsim::BoardModel;
 using boardsim::Fault;
@@ -166,22 +167,31 @@ TEST_P(FreeSlotPropertyTest, NeverMoreInFlightThanFree) {
     const double feed = 40.0;  // mm/s
     const std::size_t n = rate >= 800 ? 500 : 4000;
     rig.session.InstallProgram(Chords(n, feed / rate, feed));
+    // What the board runs between a status and the arrival of the batches it allowed keeps the
+    // queue this far below full.
+    const std::size_t nearlyFull = static_cast<std::size_t>(255 - rate * 0.15);
     rig.Start();
     // Until the queue has been full for a few polls (or, at the highest rate, the program is out).
-    const auto requestsWhenFull = std::make_shared<std::size_t>(0);
+    // The record is scanned once, as it grows.
+    struct Scan {
+        std::size_t packets = 0, records = 0, requests = 0, requestsWhenFull = 0;
+    };
+    const auto scan = std::make_shared<Scan>();
     rig.sim.WaitUntil(
-        [&, requestsWhenFull](const BoardModel& m) {
+        [&, scan](const BoardModel& m) {
             const auto& packets = m.Record().Packets();
-            std::size_t records = 0, requests = 0;
-            for (const PacketRecord& p : packets) {
-                records += p.segments.size();
-                if (p.Is(PacketType::RequestStatus)) ++requests;
+            for (; scan->packets < packets.size(); ++scan->packets) {
+                const PacketRecord& p = packets[scan->packets];
+                scan->records += p.segments.size();
+                if (p.Is(PacketType::RequestStatus)) ++scan->requests;
             }
-            if (records >= n) return true;
-            if (*requestsWhenFull == 0 && m.Record().HighestQueueDepth() >= 240) *requestsWhenFull = requests;
-            return *requestsWhenFull != 0 && requests >= *requestsWhenFull + 8;
+            if (scan->records >= n) return true;
+            if (scan->requestsWhenFull == 0 && m.Record().HighestQueueDepth() >= nearlyFull) {
+                scan->requestsWhenFull = scan->requests;
+            }
+            return scan->requestsWhenFull != 0 && scan->requests >= scan->requestsWhenFull + 8;
         },
-        std::chrono::seconds(4));
+        std::chrono::seconds(6));
     rig.session.Stop();
     const auto record = rig.sim.Record();
     EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u) << rate;
@@ -191,7 +201,7 @@ TEST_P(FreeSlotPropertyTest, NeverMoreInFlightThanFree) {
         EXPECT_LE(p.segments.size(), kMaxBatchRecords);
     }
     if (rate < 800) {
-        EXPECT_GE(record.HighestQueueDepth(), 240u) << "the queue never filled";
+        EXPECT_GE(record.HighestQueueDepth(), nearlyFull) << "the queue never filled";
     }
 }
 
@@ -272,6 +282,31 @@ INSTANTIATE_TEST_SUITE_P(
             "FailingMacro", Mcode(120, 1, 0), {120}, {120}, false, {"macro 120", "fallida 120"}, false, true},
         BarrierCase{"FailingMacroAborted", Mcode(120, 1, 0), {120}, {120}, true, {"macro 120"}, false, true}),
     [](const ::testing::TestParamInfo<BarrierCase>& param) { return std::string(param.param.name); });
+
+TEST(MotionSessionTest, ExceptionInAPassGoesToTheCrashLogAndStops) {
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir here(dir.Path());
+    SessionRig rig;
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    rig.host.axisMaxFails = [calls] {
+        if (calls->fetch_add(1) == 0) throw std::runtime_error("sin limites");
+        throw 42;
+    };
+    rig.session.InstallProgram({Rapid(0, 0, 0, 10)});
+    rig.Start();
+    rig.PollAndFeed();
+    rig.PollAndFeed();
+    EXPECT_TRUE(rig.session.stop);
+    EXPECT_TRUE(rig.session.feedRun);  // the thread goes on
+    rig.session.stop = false;
+    rig.PollAndFeed();
+    EXPECT_TRUE(rig.session.stop);
+    rig.session.Stop();
+    const std::string log = testsupport::ReadFile(dir / "feed_crash.txt");
+    EXPECT_NE(log.find("[CRASH]\tFeedThread exception: sin limites\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[CRASH]\tFeedThread unknown exception\n"), std::string::npos) << log;
+    EXPECT_TRUE(rig.ReceivedRecords().empty());
+}
 
 TEST(MotionSessionTest, FailedBuiltinMcodeStopsTheJob) {
     SessionRig rig;

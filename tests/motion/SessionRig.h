@@ -23,7 +23,10 @@ public:
     void MacroFallida(int code) override;
     void OnCommandSendAbort() override;
     void OnReverseBatchFailed() override;
-    AxisMaxSpeeds GetAxisMaxSpeeds() override { return axisMax; }
+    AxisMaxSpeeds GetAxisMaxSpeeds() override {
+        if (axisMaxFails) axisMaxFails();
+        return axisMax;
+    }
     PlannerConfig GetPlannerLimits() override { return limits; }
     double GetCutFeed() override { return 0.0; }
     std::uint64_t MacroAbortGeneration() override { return generation.load(); }
@@ -34,6 +37,7 @@ public:
     std::set<int> failing;
     bool mcodeResult = true;
     std::function<void(int)> duringMacro;  // runs inside RunMcodeMacro when the macro exists
+    std::function<void()> axisMaxFails;    // may throw from GetAxisMaxSpeeds
     AxisMaxSpeeds axisMax{6000, 6000, 3000};
     PlannerConfig limits{12000, 12000, 6000, 500, 500, 250, 0.05, 0, 0};
     std::atomic<std::uint64_t> generation{0};
