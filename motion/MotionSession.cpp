@@ -247,7 +247,7 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
             s = segments[cursor];
         }
         if (s.isDwell) {
-            if (!Barrier(batch, pass, cursor, expectedNext)) return;
+            if (!Barrier(batch, pass, cursor, expectedNext, resumeUsed)) return;
             resumeUsed = false;
             Dwell(s.dwellSeconds, pass);
             if (!Advance(pass, cursor, expectedNext)) return;
@@ -255,7 +255,7 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
             continue;
         }
         if (s.isMcode) {
-            if (!Barrier(batch, pass, cursor, expectedNext)) return;
+            if (!Barrier(batch, pass, cursor, expectedNext, resumeUsed)) return;
             resumeUsed = false;
             const int c = s.code;
             if (c >= 100 || (c >= 3 && c <= 9)) {
@@ -338,8 +338,8 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
 }
 
 bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor,
-                            std::uint32_t& expectedNext) {
-    if (FlushBatch(batch, pass, cursor, expectedNext, false) != Flush::Sent) return false;
+                            std::uint32_t& expectedNext, bool resumeUsed) {
+    if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return false;
     const std::uint32_t last = lastSentId.load();
     if (last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) return false;
     if (!client.AllSentDone()) return false;

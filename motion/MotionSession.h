@@ -166,7 +166,8 @@ private:
     void FeedSome(int budget);
     void FeedForward(int budget, const Pass& pass);
     // Flushes the batch and waits (by returning false) until the board drained all of it.
-    bool Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext);
+    bool Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext,
+                 bool resumeUsed);
     void Dwell(double seconds, const Pass& pass);
     bool Advance(const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext);
     void MacroFailure(int code);

@@ -139,19 +139,24 @@ TEST(MotionSessionTest, UnplannedLinesTakeTheirFallbackSpeeds) {
 
 TEST(MotionSessionTest, ResumeStartsTheFirstRecordAtThePausePoint) {
     SessionRig rig;
-    rig.session.InstallProgram({Line(0, 0, 10, 0, 20, -1), Line(10, 0, 20, 0, 20, -1)});
+    // The resumed line, a barrier, and a line that must start at its own start again.
+    rig.session.InstallProgram({Line(0, 0, 10, 0, 20, -1), Mcode(150, 10, 0), Line(10, 0, 20, 0, 20, -1)});
     rig.session.resumePos = {4.0, 0.5, -0.5};
     rig.session.useResumePos = true;
     rig.Start();
     rig.PollAndFeed();
     rig.PollAndFeed();
+    ASSERT_TRUE(rig.WaitForRecords(1));
+    EXPECT_FALSE(rig.session.useResumePos);
+    rig.sim.AdvanceTime(1000);
+    for (int k = 0; k < 3; ++k) rig.PollAndFeed();
     ASSERT_TRUE(rig.WaitForRecords(2));
     const auto r = rig.ReceivedRecords();
     EXPECT_FLOAT_EQ(r[0].x0, 4.0f);
     EXPECT_FLOAT_EQ(r[0].y0, 0.5f);
     EXPECT_FLOAT_EQ(r[0].z1, -0.5f);  // a level line stays at the paused height
     EXPECT_FLOAT_EQ(r[1].x0, 10.0f);
-    EXPECT_FALSE(rig.session.useResumePos);
+    EXPECT_FLOAT_EQ(r[1].z0, -1.0f);
 }
 
 // Board consumption rates from 50 to 800 records a second: the queue never overflows and
