@@ -40,7 +40,7 @@ void BM_SessionThroughput(benchmark::State& state) {
     const std::size_t chords = static_cast<std::size_t>(state.range(0));
     // The board runs the chords a little slower than the limit, so its queue neither runs dry
     // nor fills during the program: what arrives is what the session can deliver.
-    const double boardRate = 0.97 * kProtocolLimit;
+    const double boardRate = 0.95 * kProtocolLimit;
     const double feed = 40.0;  // mm/s
     const double length = feed / boardRate;
     for (auto _ : state) {
@@ -81,7 +81,11 @@ void BM_SessionThroughput(benchmark::State& state) {
             });
             if (received >= chords || std::chrono::steady_clock::now() > bound) break;
             if (received > 0) started = true;
-            if (started && idle) ++idleMs;
+            if (started && idle) {
+                ++idleMs;
+                if (std::getenv("ZELKA_BENCH_DETAIL") != nullptr)
+                    std::printf("idle with %zu records received\n", received);
+            }
         }
         session.Stop();
         const boardsim::BoardRecord record = sim.Record();
