@@ -125,6 +125,13 @@ public:
     // The first min(count, 16) records in one batch; their consecutive wire ids are written into
     // the caller's records. Records past the 16th are left untouched. Paced when it went out whole.
     bool SendSegmentBatch(SegmentRecord* records, std::size_t count);
+    // The same, but `gate` is asked under the status lock right before the ids are taken: a caller
+    // that must not send after another thread's stop command checks its stop state there, since
+    // every motion command takes that lock for its send. Refused: nothing sent, no id taken.
+    // `sequenceOut` gets the batch's sequence id when it went out whole.
+    enum class GatedSend { Sent, Refused, Failed };
+    GatedSend SendSegmentBatchGated(SegmentRecord* records, std::size_t count,
+                                    const std::function<bool()>& gate, std::uint32_t* sequenceOut);
 
     bool SendJog(std::uint8_t axis, std::int8_t direction, double feedMmMin);
     bool SendSetAxisPosition(std::uint8_t axis, double position);
