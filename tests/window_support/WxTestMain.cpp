@@ -39,8 +39,14 @@ int main(int argc, char** argv) {
                      std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
         return 2;
     }
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
+    // The toolkit's start opens its own display connection, which a busy display may refuse too.
+    bool started = false;
+    for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        wxApp::SetInstance(new wxApp());  // a failed start deletes the previous one
+        started = wxEntryStart(argc, argv);
+    }
+    if (!started) {
         std::fprintf(stderr, "window tests: the toolkit did not start\n");
         return 2;
     }
