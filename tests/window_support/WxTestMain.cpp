@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 // Last: Xlib defines macros (None, Bool) that clash with the headers above.
 #include <X11/Xlib.h>
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
                      std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
         return 2;
     }
+    // Log to stderr, never to the toolkit's default target: that one shows queued messages in a
+    // modal message box, which nobody closes under Xvfb (a failed start would hang there).
+    delete wxLog::SetActiveTarget(new wxLogStderr());
     // The toolkit's start opens its own display connection, which a busy display may refuse too.
     bool started = false;
     for (int attempt = 0; attempt < 10 && !started; ++attempt) {
