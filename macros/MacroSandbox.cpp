@@ -129,17 +129,45 @@ void CheckAbortBeforeEachCall(lua_State* L) {
     }
 }
 
-// ---- Table functions bounded by their range ------------------------------------------------------
-// table.move, insert, remove, concat and sort each loop over a range inside one C call, where
-// neither the count hook nor the abort check above can reach, and the range comes from the script
-// (or from its "__len"): table.move({}, 1, 1e15, 2) would run for days. No table within the memory
-// cap holds more elements than this (an array slot takes 16 bytes), so a longer range spans only
-// holes and is refused. Within the bound, the library's own function does the work.
+// ---- Table functions bounded by their range -----------------------------------------------------
+// table.move, insert, remove, concat, sort and unpack each loop over a range inside one C call,
+// where neither the count hook nor the abort check above can reach, and the range comes from the
+// script (or from its "__len"): table.move({}, 1, 1e15, 2) would run for days. No table within the
+// memory cap holds more elements than this (an array slot takes 16 bytes), so a longer range spans
+// only holes and is refused. Within the bound, the library's own function does the work.
 constexpr lua_Unsigned kMaxTableRange = kMacroMemoryLimitBytes / 16;
+// Lua follows at most this many "__index" or "__newindex" links for one missing key.
+constexpr lua_Unsigned kMaxMetaChain = 2000;
 
-// Raises "table.<name>: rango demasiado grande" when [first, last] holds more than the bound.
-void CheckTableRange(lua_State* L, const char* name, lua_Integer first, lua_Integer last) {
-    if (last >= first && static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(first) >= kMaxTableRange)
+// How many links a missing key may follow from the value at idx through field, as Lua follows
+// them: on through tables and other values, ending at a function or at a value without it.
+lua_Unsigned MetaChainLength(lua_State* L, int idx, const char* field) {
+    lua_pushvalue(L, idx);
+    lua_Unsigned links = 0;
+    while (links < kMaxMetaChain && luaL_getmetafield(L, -1, field) != LUA_TNIL) {
+        ++links;
+        lua_replace(L, -2);
+        if (lua_isfunction(L, -1)) break;
+    }
+    lua_pop(L, 1);
+    return links;
+}
+
+// What one element costs the library's loop, in table lookups: a chain of "__index" tables makes
+// each read of a hole walk the chain, so the bound shrinks by the chains the loop reads and writes
+// through.
+lua_Unsigned ElementCost(lua_State* L, int readFrom, int writeTo) {
+    lua_Unsigned cost = 1;
+    if (readFrom != 0) cost += MetaChainLength(L, readFrom, "__index");
+    if (writeTo != 0) cost += MetaChainLength(L, writeTo, "__newindex");
+    return cost;
+}
+
+// Raises "table.<name>: rango demasiado grande" when [first, last] holds more elements than the
+// bound allows at this cost per element.
+void CheckTableRange(lua_State* L, const char* name, lua_Integer first, lua_Integer last, lua_Unsigned cost) {
+    if (last >= first &&
+        static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(first) >= kMaxTableRange / cost)
         luaL_error(L, "table.%s: rango demasiado grande", name);
 }
 
@@ -180,7 +208,10 @@ void CheckAbortInTableCall(lua_State* L) {
 
 int BoundedMove(lua_State* L) {
     CheckAbortInTableCall(L);
-    CheckTableRange(L, "move", luaL_checkinteger(L, 2), luaL_checkinteger(L, 3));
+    const lua_Integer first = luaL_checkinteger(L, 2);
+    const lua_Integer last = luaL_checkinteger(L, 3);
+    luaL_checkinteger(L, 4);
+    CheckTableRange(L, "move", first, last, ElementCost(L, 1, lua_isnoneornil(L, 5) ? 1 : 5));
     return CallTableLibrary(L);
 }
 
@@ -193,7 +224,7 @@ int BoundedInsert(lua_State* L) {
         const lua_Integer pos = luaL_checkinteger(L, 2);
         // A position out of [1, #t + 1] is the library's own error.
         if (static_cast<lua_Unsigned>(pos) - 1u < static_cast<lua_Unsigned>(size) + 1u)
-            CheckTableRange(L, "insert", pos, size);
+            CheckTableRange(L, "insert", pos, size, ElementCost(L, 1, 1));
     }
     FreezeLength(L, size);
     return CallTableLibrary(L);
@@ -206,7 +237,7 @@ int BoundedRemove(lua_State* L) {
     const lua_Integer size = luaL_len(L, 1);
     const lua_Integer pos = luaL_optinteger(L, 2, size);
     if (pos == size || static_cast<lua_Unsigned>(pos) - 1u <= static_cast<lua_Unsigned>(size))
-        CheckTableRange(L, "remove", pos, size);
+        CheckTableRange(L, "remove", pos, size, ElementCost(L, 1, 1));
     FreezeLength(L, size);
     return CallTableLibrary(L);
 }
@@ -217,7 +248,7 @@ int BoundedConcat(lua_State* L) {
     const lua_Integer size = luaL_len(L, 1);
     luaL_optlstring(L, 2, "", nullptr);
     const lua_Integer first = luaL_optinteger(L, 3, 1);
-    CheckTableRange(L, "concat", first, luaL_optinteger(L, 4, size));
+    CheckTableRange(L, "concat", first, luaL_optinteger(L, 4, size), ElementCost(L, 1, 0));
     FreezeLength(L, size);
     return CallTableLibrary(L);
 }
@@ -227,21 +258,20 @@ int BoundedSort(lua_State* L) {
     CheckAbortInTableCall(L);
     if (!lua_istable(L, 1)) return CallTableLibrary(L);
     const lua_Integer size = luaL_len(L, 1);
-    CheckTableRange(L, "sort", 1, size);
+    CheckTableRange(L, "sort", 1, size, ElementCost(L, 1, 1));
     FreezeLength(L, size);
     return CallTableLibrary(L);
 }
 
-// The library's unpack already refuses more results than the stack can take; its length is still
-// taken only once, by passing it as the explicit end.
+// The library's unpack refuses more results than the stack takes, but each may walk a chain. The
+// length is passed on as the explicit end, so it is taken only once.
 int BoundedUnpack(lua_State* L) {
     CheckAbortInTableCall(L);
-    if (lua_isnoneornil(L, 3)) {
-        luaL_optinteger(L, 2, 1);
-        const lua_Integer last = luaL_len(L, 1);
-        lua_settop(L, 2);
-        lua_pushinteger(L, last);
-    }
+    const lua_Integer first = luaL_optinteger(L, 2, 1);
+    const lua_Integer last = lua_isnoneornil(L, 3) ? luaL_len(L, 1) : luaL_checkinteger(L, 3);
+    CheckTableRange(L, "unpack", first, last, ElementCost(L, 1, 0));
+    lua_settop(L, 2);
+    lua_pushinteger(L, last);
     return CallTableLibrary(L);
 }
 

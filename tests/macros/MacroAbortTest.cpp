@@ -74,6 +74,12 @@ public:
     std::atomic<bool> started{false};
 };
 
+// A script prefix: "chain" is a table whose holes are looked up (and written) through 1999 more
+// tables, so each element of a range costs 2000 lookups.
+constexpr char kLongIndexChain[] =
+    "local chain = {} do local cur = chain for i = 1, 1999 do local nx = {} setmetatable(cur, {__index = nx, "
+    "__newindex = nx}) cur = nx end end ";
+
 struct EscapeCase {
     const char* name;
     const char* code;
@@ -128,6 +134,11 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
         // A range within the bound is one bounded call; the abort is checked before the next.
         {"moves up to the range bound in a loop", "while true do table.move({}, 1, 4194304, 2) end",
          kWatchdogAbortText},
+        {"moves through a long chain up to the range bound in a loop",
+         "local chain = {} do local cur = chain for i = 1, 1999 do local nx = {} setmetatable(cur, {__index "
+         "= nx}) "
+         "cur = nx end end while true do table.move(chain, 1, 1000, 2, {}) end",
+         kWatchdogAbortText},
         {"insert and remove on a huge length in a loop",
          "local t = setmetatable({}, {__len = function() return 1e15 end}) while true do table.insert(t, 0) "
          "table.remove(t) end",
@@ -174,6 +185,12 @@ TEST(MacroAbort, HugeTableRangesAreRefused) {
         {"insert", "table.insert(t, 1, 0)", "table.insert: rango demasiado grande"},
         {"remove", "table.remove(t, 1)", "table.remove: rango demasiado grande"},
         {"concat", "table.concat(t)", "table.concat: rango demasiado grande"},
+        {"move through a long chain", "table.move(chain, 1, 10000, 2, {})",
+         "table.move: rango demasiado grande"},
+        {"move into a long chain", "table.move({}, 1, 10000, 2, setmetatable({}, {__newindex = chain}))",
+         "table.move: rango demasiado grande"},
+        {"unpack through a long chain", "table.unpack(chain, 1, 10000)",
+         "table.unpack: rango demasiado grande"},
         {"concat of an explicit range", "table.concat(setmetatable({}, {__index = rawlen}), '', 1, 1e15)",
          "table.concat: rango demasiado grande"},
         // The library itself takes up to 2^31 - 1 elements; these read 0 and write nowhere.
@@ -185,7 +202,7 @@ TEST(MacroAbort, HugeTableRangesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MacroEngine engine;
-        AsyncRun run(engine, std::string(hugeLength) + c.code);
+        AsyncRun run(engine, std::string(hugeLength) + kLongIndexChain + c.code);
         run.FinishWithin(kStartDeadline, std::string(c.name) + " (not refused)");
         EXPECT_FALSE(run.ok);
         // The error line: the script's position, then the text.

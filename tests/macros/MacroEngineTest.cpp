@@ -159,6 +159,10 @@ TEST(MacroSandbox, OrdinaryTableUseStillWorks) {
          "1 2 3\n3 2 1\n"},
         {"local t = {} for i = 1, 100000 do t[i] = i end table.move(t, 1, #t, 2) print(#t, t[100001])",
          "100001\t100000\n"},
+        {"local t = setmetatable({}, {__index = {}}) for i = 1, 100000 do t[i] = i end table.move(t, 1, #t, "
+         "2) "
+         "print(#t, t[100001], select('#', table.unpack(t, 1, 100000)))",
+         "100001\t100000\t100000\n"},
         {"local n = 0 local t = setmetatable({}, {__len = function() n = n + 1 return 0 end}) "
          "table.insert(t, 'a') "
          "table.insert(t, 1, 'b') table.remove(t) table.concat(t) table.unpack(t) table.sort(t) print(n, "
