@@ -135,18 +135,17 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
         {"moves up to the range bound in a loop", "while true do table.move({}, 1, 4194304, 2) end",
          kWatchdogAbortText},
         {"moves through a long chain up to the range bound in a loop",
-         "local chain = {} do local cur = chain for i = 1, 1999 do local nx = {} setmetatable(cur, {__index "
-         "= nx}) "
-         "cur = nx end end while true do table.move(chain, 1, 1000, 2, {}) end",
+         "local chain = {} do local cur = chain for i = 1, 1999 do local nx = {} "
+         "setmetatable(cur, {__index = nx}) cur = nx end end "
+         "while true do table.move(chain, 1, 1000, 2, {}) end",
          kWatchdogAbortText},
         {"insert and remove on a huge length in a loop",
          "local t = setmetatable({}, {__len = function() return 1e15 end}) while true do table.insert(t, 0) "
          "table.remove(t) end",
          kWatchdogAbortText},
         {"unpack of a huge length in a loop",
-         "local t = setmetatable({}, {__len = function() return 1e15 end}) while true do pcall(table.unpack, "
-         "t) "
-         "end",
+         "local t = setmetatable({}, {__len = function() return 1e15 end}) "
+         "while true do pcall(table.unpack, t) end",
          kWatchdogAbortText},
         {"pcall around Sleep", "while true do pcall(Sleep, 10) end", kMacroAbortText},
         {"pcall around WaitForResume", "while true do pcall(WaitForResume, 'x') end", kMacroAbortText},
