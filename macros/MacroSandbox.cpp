@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "macros/LuaBinding.h"
+#include "macros/MacroEngine.h"
 
 void SetMacroRunContext(lua_State* L, MacroRunContext* ctx) {
     std::memcpy(lua_getextraspace(L), &ctx, sizeof ctx);
@@ -127,6 +129,166 @@ void CheckAbortBeforeEachCall(lua_State* L) {
     }
 }
 
+// ---- Table functions bounded by their range -----------------------------------------------------
+// table.move, insert, remove, concat, sort and unpack each loop over a range inside one C call,
+// where neither the count hook nor the abort check above can reach, and the range comes from the
+// script (or from its "__len"): table.move({}, 1, 1e15, 2) would run for days. No table within the
+// memory cap holds more elements than this (an array slot takes 16 bytes), so a longer range spans
+// only holes and is refused. Within the bound, the library's own function does the work.
+constexpr lua_Unsigned kMaxTableRange = kMacroMemoryLimitBytes / 16;
+// Lua follows at most this many "__index" or "__newindex" links for one missing key.
+constexpr lua_Unsigned kMaxMetaChain = 2000;
+
+// How many links a missing key may follow from the value at idx through field, as Lua follows
+// them: on through tables and other values, ending at a function or at a value without it.
+lua_Unsigned MetaChainLength(lua_State* L, int idx, const char* field) {
+    lua_pushvalue(L, idx);
+    lua_Unsigned links = 0;
+    while (links < kMaxMetaChain && luaL_getmetafield(L, -1, field) != LUA_TNIL) {
+        ++links;
+        lua_replace(L, -2);
+        if (lua_isfunction(L, -1)) break;
+    }
+    lua_pop(L, 1);
+    return links;
+}
+
+// What one element costs the library's loop, in table lookups: a chain of "__index" tables makes
+// each read of a hole walk the chain, so the bound shrinks by the chains the loop reads and writes
+// through.
+lua_Unsigned ElementCost(lua_State* L, int readFrom, int writeTo) {
+    lua_Unsigned cost = 1;
+    if (readFrom != 0) cost += MetaChainLength(L, readFrom, "__index");
+    if (writeTo != 0) cost += MetaChainLength(L, writeTo, "__newindex");
+    return cost;
+}
+
+// Raises "table.<name>: rango demasiado grande" when [first, last] holds more elements than the
+// bound allows at this cost per element.
+void CheckTableRange(lua_State* L, const char* name, lua_Integer first, lua_Integer last, lua_Unsigned cost) {
+    if (last >= first &&
+        static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(first) >= kMaxTableRange / cost)
+        luaL_error(L, "table.%s: rango demasiado grande", name);
+}
+
+int FrozenLength(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    return 1;
+}
+
+// The library takes the length itself: a "__len" that answers small to the check and huge to the
+// library would slip through. So a table with "__len" is handed over as an empty view whose length
+// is the one checked and whose reads and writes go to the table (and on through its metamethods).
+void FreezeLength(lua_State* L, lua_Integer length) {
+    if (luaL_getmetafield(L, 1, "__len") == LUA_TNIL) return;  // the raw length stays as it is
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 3);
+    lua_pushvalue(L, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushinteger(L, length);
+    lua_pushcclosure(L, FrozenLength, 1);
+    lua_setfield(L, -2, "__len");
+    lua_setmetatable(L, -2);
+    lua_replace(L, 1);
+}
+
+// Each stand-in checks the abort (the check above passes over functions with upvalues), reads its
+// arguments as the library does, and runs the library's function (upvalue 1) in this same call, so
+// Lua's messages still name the function as the script called it.
+int CallTableLibrary(lua_State* L) {
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+void CheckAbortInTableCall(lua_State* L) {
+    if (MacroAbortRequested(L)) luaL_error(L, "%s", kWatchdogAbortText);
+}
+
+int BoundedMove(lua_State* L) {
+    CheckAbortInTableCall(L);
+    const lua_Integer first = luaL_checkinteger(L, 2);
+    const lua_Integer last = luaL_checkinteger(L, 3);
+    luaL_checkinteger(L, 4);
+    CheckTableRange(L, "move", first, last, ElementCost(L, 1, lua_isnoneornil(L, 5) ? 1 : 5));
+    return CallTableLibrary(L);
+}
+
+// insert(t, pos, v) moves t[pos .. #t] up by one; insert(t, v) moves nothing.
+int BoundedInsert(lua_State* L) {
+    CheckAbortInTableCall(L);
+    if (!lua_istable(L, 1)) return CallTableLibrary(L);  // which refuses it
+    const lua_Integer size = luaL_len(L, 1);
+    if (lua_gettop(L) == 3) {
+        const lua_Integer pos = luaL_checkinteger(L, 2);
+        // A position out of [1, #t + 1] is the library's own error.
+        if (static_cast<lua_Unsigned>(pos) - 1u < static_cast<lua_Unsigned>(size) + 1u)
+            CheckTableRange(L, "insert", pos, size, ElementCost(L, 1, 1));
+    }
+    FreezeLength(L, size);
+    return CallTableLibrary(L);
+}
+
+// remove(t, pos) moves t[pos + 1 .. #t] down by one.
+int BoundedRemove(lua_State* L) {
+    CheckAbortInTableCall(L);
+    if (!lua_istable(L, 1)) return CallTableLibrary(L);
+    const lua_Integer size = luaL_len(L, 1);
+    const lua_Integer pos = luaL_optinteger(L, 2, size);
+    if (pos == size || static_cast<lua_Unsigned>(pos) - 1u <= static_cast<lua_Unsigned>(size))
+        CheckTableRange(L, "remove", pos, size, ElementCost(L, 1, 1));
+    FreezeLength(L, size);
+    return CallTableLibrary(L);
+}
+
+int BoundedConcat(lua_State* L) {
+    CheckAbortInTableCall(L);
+    if (!lua_istable(L, 1)) return CallTableLibrary(L);
+    const lua_Integer size = luaL_len(L, 1);
+    luaL_optlstring(L, 2, "", nullptr);
+    const lua_Integer first = luaL_optinteger(L, 3, 1);
+    CheckTableRange(L, "concat", first, luaL_optinteger(L, 4, size), ElementCost(L, 1, 0));
+    FreezeLength(L, size);
+    return CallTableLibrary(L);
+}
+
+// The library sorts t[1 .. #t]; it only refuses 2^31 elements and more.
+int BoundedSort(lua_State* L) {
+    CheckAbortInTableCall(L);
+    if (!lua_istable(L, 1)) return CallTableLibrary(L);
+    const lua_Integer size = luaL_len(L, 1);
+    CheckTableRange(L, "sort", 1, size, ElementCost(L, 1, 1));
+    FreezeLength(L, size);
+    return CallTableLibrary(L);
+}
+
+// The library's unpack refuses more results than the stack takes, but each may walk a chain. The
+// length is passed on as the explicit end, so it is taken only once.
+int BoundedUnpack(lua_State* L) {
+    CheckAbortInTableCall(L);
+    const lua_Integer first = luaL_optinteger(L, 2, 1);
+    const lua_Integer last = lua_isnoneornil(L, 3) ? luaL_len(L, 1) : luaL_checkinteger(L, 3);
+    CheckTableRange(L, "unpack", first, last, ElementCost(L, 1, 0));
+    lua_settop(L, 2);
+    lua_pushinteger(L, last);
+    return CallTableLibrary(L);
+}
+
+// Replaces the range-driven functions of the table library (on top of the stack) by their stand-ins.
+void BoundTableRanges(lua_State* L) {
+    const std::pair<const char*, lua_CFunction> standIns[] = {
+        {"move", BoundedMove},     {"insert", BoundedInsert}, {"remove", BoundedRemove},
+        {"concat", BoundedConcat}, {"sort", BoundedSort},     {"unpack", BoundedUnpack},
+    };
+    for (const auto& [name, standIn] : standIns) {
+        lua_getfield(L, -1, name);
+        lua_pushcclosure(L, standIn, 1);
+        lua_setfield(L, -2, name);
+    }
+}
+// ---- End of the table functions bounded by their range -------------------------------------------
+
 void OpenLibrary(lua_State* L, const char* name, lua_CFunction open) {
     luaL_requiref(L, name, open, 1);
     lua_pop(L, 1);
@@ -211,6 +373,10 @@ void OpenSandbox(lua_State* L) {
         lua_pushnil(L);
         lua_setfield(L, -2, name);
     }
+    lua_pop(L, 1);
+    // Before the abort check goes in, which passes over these stand-ins: they check it themselves.
+    lua_getglobal(L, LUA_TABLIBNAME);
+    BoundTableRanges(L);
     lua_pop(L, 1);
     for (const char* name : {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_UTF8LIBNAME}) {
         lua_getglobal(L, name);

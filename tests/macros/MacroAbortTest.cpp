@@ -14,6 +14,7 @@
 #include "macros/MacroSandbox.h"
 #include "tests/macros/FakeMacroHost.h"
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 namespace {
@@ -73,6 +74,12 @@ public:
     std::atomic<bool> started{false};
 };
 
+// A script prefix: "chain" is a table whose holes are looked up (and written) through 1999 more
+// tables, so each element of a range costs 2000 lookups.
+constexpr char kLongIndexChain[] =
+    "local chain = {} do local cur = chain for i = 1, 1999 do local nx = {} setmetatable(cur, {__index = nx, "
+    "__newindex = nx}) cur = nx end end ";
+
 struct EscapeCase {
     const char* name;
     const char* code;
@@ -124,6 +131,22 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
          kWatchdogAbortText},
         {"pattern search in a loop", "local s = string.rep('a', 5000) while true do s:find('.-b') end",
          kWatchdogAbortText},
+        // A range within the bound is one bounded call; the abort is checked before the next.
+        {"moves up to the range bound in a loop", "while true do table.move({}, 1, 4194304, 2) end",
+         kWatchdogAbortText},
+        {"moves through a long chain up to the range bound in a loop",
+         "local chain = {} do local cur = chain for i = 1, 1999 do local nx = {} "
+         "setmetatable(cur, {__index = nx}) cur = nx end end "
+         "while true do table.move(chain, 1, 1000, 2, {}) end",
+         kWatchdogAbortText},
+        {"insert and remove on a huge length in a loop",
+         "local t = setmetatable({}, {__len = function() return 1e15 end}) while true do table.insert(t, 0) "
+         "table.remove(t) end",
+         kWatchdogAbortText},
+        {"unpack of a huge length in a loop",
+         "local t = setmetatable({}, {__len = function() return 1e15 end}) "
+         "while true do pcall(table.unpack, t) end",
+         kWatchdogAbortText},
         {"pcall around Sleep", "while true do pcall(Sleep, 10) end", kMacroAbortText},
         {"pcall around WaitForResume", "while true do pcall(WaitForResume, 'x') end", kMacroAbortText},
     };
@@ -147,6 +170,53 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
         // The request stays set after the run, until the next one starts.
         EXPECT_TRUE(engine.AbortRequested());
     }
+}
+
+// A table function whose range has more elements than the memory cap could hold loops inside one C
+// call, out of the abort's reach: it is refused before it starts.
+TEST(MacroAbort, HugeTableRangesAreRefused) {
+    const char* const hugeLength = "local t = setmetatable({}, {__len = function() return 1e15 end}) ";
+    const EscapeCase cases[] = {
+        {"move", "table.move({}, 1, 1e15, 2)", "table.move: rango demasiado grande"},
+        {"move just past the bound", "table.move({}, 1, 4194305, 2)", "table.move: rango demasiado grande"},
+        {"move from the lowest index", "table.move({}, math.mininteger, -1, 1)",
+         "table.move: rango demasiado grande"},
+        {"insert", "table.insert(t, 1, 0)", "table.insert: rango demasiado grande"},
+        {"remove", "table.remove(t, 1)", "table.remove: rango demasiado grande"},
+        {"concat", "table.concat(t)", "table.concat: rango demasiado grande"},
+        {"move through a long chain", "table.move(chain, 1, 10000, 2, {})",
+         "table.move: rango demasiado grande"},
+        {"move into a long chain", "table.move({}, 1, 10000, 2, setmetatable({}, {__newindex = chain}))",
+         "table.move: rango demasiado grande"},
+        {"unpack through a long chain", "table.unpack(chain, 1, 10000)",
+         "table.unpack: rango demasiado grande"},
+        {"concat of an explicit range", "table.concat(setmetatable({}, {__index = rawlen}), '', 1, 1e15)",
+         "table.concat: rango demasiado grande"},
+        // The library itself takes up to 2^31 - 1 elements; these read 0 and write nowhere.
+        {"sort",
+         "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = rawlen, "
+         "__newindex = rawequal}))",
+         "table.sort: rango demasiado grande"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MacroEngine engine;
+        AsyncRun run(engine, std::string(hugeLength) + kLongIndexChain + c.code);
+        run.FinishWithin(kStartDeadline, std::string(c.name) + " (not refused)");
+        EXPECT_FALSE(run.ok);
+        // The error line: the script's position, then the text.
+        EXPECT_THAT(run.output.substr(0, run.output.find('\n')), EndsWith(std::string("]:1: ") + c.expected));
+        EXPECT_THAT(run.output, HasSubstr("\nstack traceback:\n"));
+    }
+    // The length is taken once: a "__len" answering 1 to the check and 1e15 after cannot reach the loop.
+    MacroEngine engine;
+    AsyncRun run(
+        engine,
+        "local n = 0 local g = setmetatable({}, {__len = function() n = n + 1 return n == 1 and 1 or 1e15 "
+        "end}) table.insert(g, 1, 0) print(n, rawget(g, 1), rawget(g, 2))");
+    run.FinishWithin(kStartDeadline, "the length that grows (taken twice)");
+    EXPECT_TRUE(run.ok) << run.output;
+    EXPECT_EQ(run.output, "1\t0\tnil\n");
 }
 
 TEST(MacroAbort, TwoThreadsRacingRunOneWinsAndTheAbortStopsIt) {

@@ -135,6 +135,60 @@ TEST(MacroSandbox, FinalizersAreRefused) {
     EXPECT_THAT(r.output, HasSubstr("cannot change a protected metatable"));
 }
 
+// The range-bounded table functions still do what the library does, its errors included, and take
+// a "__len" exactly once per call, with reads and writes landing on the table itself.
+TEST(MacroSandbox, OrdinaryTableUseStillWorks) {
+    struct Case {
+        const char* code;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) print(table.concat(t, ','))",
+         "0,1,2,3,4\n"},
+        {"local t = {1, 2, 3} print(table.remove(t), table.remove(t, 1), #t, t[1])", "3\t1\t1\t2\n"},
+        {"print(table.concat(table.move({1, 2, 3}, 1, 3, 2), ','))", "1,1,2,3\n"},
+        {"print(table.concat(table.move({1, 2}, 1, 2, 1, {9, 9, 9}), ','))", "1,2,9\n"},
+        {"print(table.concat({1, 2, 3, 4}, '-', 2, 3), table.concat({}), table.concat({1}, ',', 1, 0))",
+         "2-3\t\t\n"},
+        {"print(table.unpack({1, 2, 3})) print(table.unpack({1, 2, 3}, 2)) print(table.unpack({1, 2, 3}, 2, "
+         "3))",
+         "1\t2\t3\n2\t3\n2\t3\n"},
+        {"local t = {3, 1, 2} table.sort(t) print(table.concat(t, ' ')) table.sort(t, function(a, b) return "
+         "a > b "
+         "end) print(table.concat(t, ' '))",
+         "1 2 3\n3 2 1\n"},
+        {"local t = {} for i = 1, 100000 do t[i] = i end table.move(t, 1, #t, 2) print(#t, t[100001])",
+         "100001\t100000\n"},
+        {"local t = setmetatable({}, {__index = {}}) for i = 1, 100000 do t[i] = i end table.move(t, 1, #t, "
+         "2) "
+         "print(#t, t[100001], select('#', table.unpack(t, 1, 100000)))",
+         "100001\t100000\t100000\n"},
+        {"local n = 0 local t = setmetatable({}, {__len = function() n = n + 1 return 0 end}) "
+         "table.insert(t, 'a') "
+         "table.insert(t, 1, 'b') table.remove(t) table.concat(t) table.unpack(t) table.sort(t) print(n, "
+         "t[1], "
+         "t[2])",
+         "6\tb\tnil\n"},
+        {"local t = setmetatable({1, 2, 3, 4}, {__len = function() return 2 end}) table.insert(t, 9) "
+         "print(table.concat(t, ','), t[3], table.remove(t, 1), rawget(t, 1), t[4])",
+         "1,2\t9\t1\t2\t4\n"},
+        {"print(pcall(table.insert, {}, 5, 1)) print(pcall(table.insert, {}, 1, 2, 3)) "
+         "print(pcall(table.concat, {{}})) print(pcall(table.remove, {}, 3)) print(pcall(table.insert, nil, "
+         "1))",
+         "false\tbad argument #2 to 'table.insert' (position out of bounds)\n"
+         "false\twrong number of arguments to 'insert'\n"
+         "false\tinvalid value (table) at index 1 in table for 'concat'\n"
+         "false\tbad argument #1 to 'table.remove' (position out of bounds)\n"  // sic: the library's own
+         "false\tbad argument #1 to 'table.insert' (table expected, got nil)\n"},
+    };
+    MacroEngine engine;
+    for (const auto& c : cases) {
+        const RunResult r = RunMacro(engine, c.code);
+        EXPECT_TRUE(r.ok) << c.code << "\n" << r.output;
+        EXPECT_EQ(r.output, c.output) << c.code;
+    }
+}
+
 TEST(MacroSandbox, PcallAndXpcallBehaveAsLuasWithoutAnAbort) {
     MacroEngine engine;
     const RunResult r =
