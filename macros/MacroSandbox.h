@@ -10,6 +10,7 @@
 
 inline constexpr char kMacroAbortText[] = "macro abortado";
 inline constexpr char kWatchdogAbortText[] = "macro abortado (watchdog)";
+inline constexpr char kPatternTooCostlyText[] = "patrón demasiado costoso para este texto";
 // The watchdog runs every this many virtual-machine instructions.
 inline constexpr int kWatchdogInstructionCount = 1000;
 
@@ -29,7 +30,8 @@ bool MacroAbortRequested(lua_State* L);
 
 // Opens base, string, table, math and utf8 and removes what a macro must not reach: the loaders,
 // collectgarbage, the 5.3 compatibility math functions; replaces pcall, xpcall and setmetatable
-// with versions that keep an abort from being swallowed and refuse finalizers. Raises Lua errors,
+// with versions that keep an abort from being swallowed and refuse finalizers; guards string.find,
+// match, gmatch and gsub against an abort and against patterns too costly to match. Raises Lua errors,
 // so call it in protected mode.
 void OpenSandbox(lua_State* L);
 
