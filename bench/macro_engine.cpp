@@ -1,9 +1,9 @@
 // Cost of a macro run: building the sandboxed state and binding the API each time, and the
 // watchdog's hook in a pure-Lua loop, the pattern guard on ordinary calls, and the longest call the
 // guard lets through.
-#include <string>
-
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "macros/MacroEngine.h"
 #include "macros/PatternCost.h"
@@ -71,8 +71,8 @@ void WorstAllowedPattern(benchmark::State& state, char fill, const std::string& 
         (allowed ? low : high) = mid;
     }
     MacroEngine engine;
-    const std::string code =
-        "string.find(string.rep('" + std::string(1, fill) + "', " + std::to_string(low) + "), '" + pattern + "')";
+    const std::string code = "string.find(string.rep('" + std::string(1, fill) + "', " + std::to_string(low) +
+                             "), '" + pattern + "')";
     for (auto _ : state) {
         std::string output;
         benchmark::DoNotOptimize(engine.Run(code, output));

@@ -117,7 +117,8 @@ int GuardedPatternCall(lua_State* L) {
         const char* subject = lua_tolstring(L, 1, &subjectLength);  // Lua's function converts too
         const char* pattern = lua_tolstring(L, 2, &patternLength);
         const bool plain = call == PatternCall::Find && lua_toboolean(L, 4);
-        if (PatternCostBound({subject, subjectLength}, {pattern, patternLength}, call, plain) > kPatternCostBudget)
+        if (PatternCostBound({subject, subjectLength}, {pattern, patternLength}, call, plain) >
+            kPatternCostBudget)
             return luaL_error(L, "%s", kPatternTooCostlyText);
     }
     return lua_tocfunction(L, lua_upvalueindex(1))(L);

@@ -32,17 +32,38 @@ constexpr char kSpecials[] = "^$*+?.([%-";
 bool MatchClass(int c, int cl) {
     bool res = false;
     switch (std::tolower(cl)) {
-        case 'a': res = std::isalpha(c) != 0; break;
-        case 'c': res = std::iscntrl(c) != 0; break;
-        case 'd': res = std::isdigit(c) != 0; break;
-        case 'g': res = std::isgraph(c) != 0; break;
-        case 'l': res = std::islower(c) != 0; break;
-        case 'p': res = std::ispunct(c) != 0; break;
-        case 's': res = std::isspace(c) != 0; break;
-        case 'u': res = std::isupper(c) != 0; break;
-        case 'w': res = std::isalnum(c) != 0; break;
-        case 'x': res = std::isxdigit(c) != 0; break;
-        default: return cl == c;
+        case 'a':
+            res = std::isalpha(c) != 0;
+            break;
+        case 'c':
+            res = std::iscntrl(c) != 0;
+            break;
+        case 'd':
+            res = std::isdigit(c) != 0;
+            break;
+        case 'g':
+            res = std::isgraph(c) != 0;
+            break;
+        case 'l':
+            res = std::islower(c) != 0;
+            break;
+        case 'p':
+            res = std::ispunct(c) != 0;
+            break;
+        case 's':
+            res = std::isspace(c) != 0;
+            break;
+        case 'u':
+            res = std::isupper(c) != 0;
+            break;
+        case 'w':
+            res = std::isalnum(c) != 0;
+            break;
+        case 'x':
+            res = std::isxdigit(c) != 0;
+            break;
+        default:
+            return cl == c;
     }
     return std::isupper(cl) ? !res : res;
 }
@@ -173,10 +194,14 @@ double Combinations(double n, std::size_t k) {
 
 bool PatternClassMatches(unsigned char c, std::string_view item) {
     switch (item[0]) {
-        case '.': return true;
-        case '%': return MatchClass(c, static_cast<unsigned char>(item[1]));
-        case '[': return MatchBracketClass(c, item);
-        default: return static_cast<unsigned char>(item[0]) == c;
+        case '.':
+            return true;
+        case '%':
+            return MatchClass(c, static_cast<unsigned char>(item[1]));
+        case '[':
+            return MatchBracketClass(c, item);
+        default:
+            return static_cast<unsigned char>(item[0]) == c;
     }
 }
 

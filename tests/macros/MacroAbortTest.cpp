@@ -124,11 +124,14 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
         {"pcall around a refused pattern",
          "local s = string.rep('a', 200000) while true do pcall(string.find, s, '.-.-.-.-.-b') end",
          kWatchdogAbortText},
-        {"slow allowed find", "local s = string.rep('a', 300) while true do s:find('.-.-b') end", kWatchdogAbortText},
-        {"slow allowed gmatch", "local s = string.rep('a', 300) while true do for x in s:gmatch('.-.-b') do end end",
+        {"slow allowed find", "local s = string.rep('a', 300) while true do s:find('.-.-b') end",
+         kWatchdogAbortText},
+        {"slow allowed gmatch",
+         "local s = string.rep('a', 300) while true do for x in s:gmatch('.-.-b') do end end",
          kWatchdogAbortText},
         {"slow allowed gsub in pcall",
-         "local s = string.rep('(', 5000) while true do pcall(string.gsub, s, '%b()', '') end", kWatchdogAbortText},
+         "local s = string.rep('(', 5000) while true do pcall(string.gsub, s, '%b()', '') end",
+         kWatchdogAbortText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +175,8 @@ TEST(MacroAbort, CostlyPatternsAreRefusedAtOnce) {
         AsyncRun run(engine, code);
         run.FinishWithin(kAbortDeadline, std::string("refusing ") + code);
         EXPECT_FALSE(run.ok);
-        EXPECT_THAT(run.output, HasSubstr(std::string(":1: ") + kPatternTooCostlyText + "\nstack traceback:"));
+        EXPECT_THAT(run.output,
+                    HasSubstr(std::string(":1: ") + kPatternTooCostlyText + "\nstack traceback:"));
     }
 }
 

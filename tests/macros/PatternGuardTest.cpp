@@ -26,7 +26,8 @@ TEST(PatternGuard, OrdinaryPatternsStillWork) {
         {"print(string.match('X10 Y20', 'X(%-?%d+) Y(%-?%d+)'))", "10\t20\n"},
         {"print(('G1 X10.5 Y-20 F300'):match('^G(%d+)%s+X([%-%d%.]+)%s+Y([%-%d%.]+)%s+F(%d+)'))",
          "1\t10.5\t-20\t300\n"},
-        {"for l, v in ('G0 X1.5 Y-2 Z3'):gmatch('(%a)([%-%d%.]+)') do t = (t or '') .. l .. '=' .. v .. ';' end "
+        {"for l, v in ('G0 X1.5 Y-2 Z3'):gmatch('(%a)([%-%d%.]+)') do t = (t or '') .. l .. '=' .. v .. ';' "
+         "end "
          "print(t)",
          "G=0;X=1.5;Y=-2;Z=3;\n"},
         {"print(('  texto con espacios  '):match('^%s*(.-)%s*$'))", "texto con espacios\n"},
@@ -73,7 +74,8 @@ TEST(PatternGuard, AnAbortStopsTheNextPatternCall) {
         };
         std::string output;
         // pcall does not catch while the abort stands, so the run ends with the watchdog's text.
-        EXPECT_FALSE(engine.Run(std::string("IsConnected() pcall(function() return ") + call + " end)", output));
+        EXPECT_FALSE(
+            engine.Run(std::string("IsConnected() pcall(function() return ") + call + " end)", output));
         EXPECT_THAT(output, HasSubstr(kWatchdogAbortText));
     }
 }
@@ -83,10 +85,10 @@ TEST(PatternCostRule, ClassTestAgreesWithLuas) {
     LuaState state(kMacroMemoryLimitBytes);
     lua_State* L = state.get();
     luaL_requiref(L, LUA_STRLIBNAME, luaopen_string, 1);
-    const std::string items[] = {".",     "%a",     "%A",   "%c",      "%d",    "%D",    "%g",  "%l",
-                                 "%p",    "%s",     "%S",   "%u",      "%w",    "%x",    "%X",  "%%",
-                                 "%.",    "x",      "[a-f]", "[^a-f]", "[%d.-]", "[%-]", "[]]", "[^]]",
-                                 "[a-]",  "[-a]",   "[%a_]", "[^%s%d]", "[z-a]", "[^^]"};
+    const std::string items[] = {".",    "%a",   "%A",    "%c",      "%d",     "%D",   "%g",  "%l",
+                                 "%p",   "%s",   "%S",    "%u",      "%w",     "%x",   "%X",  "%%",
+                                 "%.",   "x",    "[a-f]", "[^a-f]",  "[%d.-]", "[%-]", "[]]", "[^]]",
+                                 "[a-]", "[-a]", "[%a_]", "[^%s%d]", "[z-a]",  "[^^]"};
     for (const auto& item : items) {
         for (int c = 0; c < 256; ++c) {
             lua_getfield(L, -1, "find");
@@ -118,8 +120,8 @@ TEST(PatternCostRule, RefusesOnlyWhatCanRunLong) {
         {"X10 Y20", "X(%d+)%s*Y(%d+)", PatternCall::Match, false, false},
         {line.c_str(), "^%s*(.-)%s*$", PatternCall::Match, false, false},
         {line.c_str(), "(%a)%s*([%-%d%.]+)", PatternCall::Gmatch, false, false},
-        {line.c_str(), "^G(%d+)%s+X([%-%d%.]+)%s+Y([%-%d%.]+)%s+Z([%-%d%.]+)%s+F(%d+)", PatternCall::Match, false,
-         false},
+        {line.c_str(), "^G(%d+)%s+X([%-%d%.]+)%s+Y([%-%d%.]+)%s+Z([%-%d%.]+)%s+F(%d+)", PatternCall::Match,
+         false, false},
         {line.c_str(), "(.-);(.*)", PatternCall::Find, false, false},
         {line.c_str(), "[^;]+", PatternCall::Gsub, false, false},
         {longText.c_str(), "a", PatternCall::Gsub, false, false},
