@@ -1,12 +1,18 @@
 #include "core/SettingsTransfer.h"
 
+#include <wx/ffile.h>
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/LogChannels.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsSave.h"
+#include "platform/FileSync.h"
 
 namespace {
 
@@ -17,9 +23,32 @@ bool IsCompleteConfiguration(const wxString& path) {
     return HasPositiveXYSteps(*OpenSettingsFile(path));
 }
 
+// The backup is the last known good copy. The toolkit's copy removes its target before it
+// writes, so a copy that fails part-way (a full disk) would destroy it: the copy goes to a
+// temporary file beside it and is renamed over it only when complete.
 void CopyToBackup() {
     wxLogNull quiet;  // a failed backup copy is not reported
-    wxCopyFile(kSettingsFileName, kSettingsBackupFileName, true);
+    wxFFile in(kSettingsFileName, wxT("rb"));
+    if (!in.IsOpened()) return;
+    wxFile out;
+    const wxString temp = wxFileName::CreateTempFileName(wxString(wxT("./")) + kSettingsBackupFileName, &out);
+    if (temp.empty()) return;
+    bool copied = true;
+    char buffer[8192];
+    while (copied) {
+        const size_t got = in.Read(buffer, sizeof buffer);
+        if (got > 0 && out.Write(buffer, got) != got) copied = false;
+        if (got < sizeof buffer) break;
+    }
+    copied = copied && !in.Error() && out.Close();
+    const std::string tempPath = temp.utf8_string();
+    // The temporary file starts private; the backup keeps the permissions of the settings file.
+    std::error_code error;
+    const auto settingsStatus = std::filesystem::status(wxString(kSettingsFileName).utf8_string(), error);
+    if (!error) std::filesystem::permissions(tempPath, settingsStatus.permissions(), error);
+    copied = copied && SyncFileToDisk(tempPath) &&
+             RenameReplacing(tempPath, wxString(kSettingsBackupFileName).utf8_string());
+    if (!copied) wxRemoveFile(temp);
 }
 
 }  // namespace

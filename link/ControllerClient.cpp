@@ -263,14 +263,21 @@ bool ControllerClient::SendLoadSegment(std::uint16_t flags, std::uint32_t* segme
 }
 
 bool ControllerClient::SendSegmentBatch(SegmentRecord* records, std::size_t count) {
-    if (records == nullptr || count == 0 || !IsOpen()) return false;
+    return SendSegmentBatchGated(records, count, {}, nullptr) == GatedSend::Sent;
+}
+
+ControllerClient::GatedSend ControllerClient::SendSegmentBatchGated(SegmentRecord* records, std::size_t count,
+                                                                    const std::function<bool()>& gate,
+                                                                    std::uint32_t* sequenceOut) {
+    if (records == nullptr || count == 0 || !IsOpen()) return GatedSend::Failed;
     const std::size_t n = std::min(count, kMaxBatchRecords);
-    if (!std::all_of(records, records + n, RecordIsFinite)) return false;
+    if (!std::all_of(records, records + n, RecordIsFinite)) return GatedSend::Failed;
     SegmentBatchBuffer buffer;
     std::size_t length;
     int sent;
     {
         std::lock_guard<std::mutex> status(statusLock);
+        if (gate && !gate()) return GatedSend::Refused;
         const std::uint32_t seq = TakeSequenceIds(1);
         // All n ids in one step: a batch's ids are consecutive whatever other threads send.
         const std::uint32_t first =
@@ -281,13 +288,14 @@ bool ControllerClient::SendSegmentBatch(SegmentRecord* records, std::size_t coun
         if (sent == static_cast<int>(length)) {
             lastMotionSeq = seq;
             lastSegmentId = records[n - 1].segmentId;
+            if (sequenceOut != nullptr) *sequenceOut = seq;
         }
     }
     const bool whole = sent == static_cast<int>(length);
     LogConn("TX SegmentBatch  %u cuerdas  %dB  sent=%d%s", static_cast<unsigned>(n), static_cast<int>(length),
             sent, whole ? "" : "  <-- ERROR");
     if (whole) Pace();
-    return whole;
+    return whole ? GatedSend::Sent : GatedSend::Failed;
 }
 
 bool ControllerClient::SendJog(std::uint8_t axis, std::int8_t direction, double feedMmMin) {

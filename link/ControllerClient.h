@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "link/ControllerConfig.h"
@@ -25,6 +26,16 @@ struct ClientClock {
     std::function<void(int ms)> sleepMs;
 };
 ClientClock SystemClientClock();
+
+// Progress of a firmware transfer (percent, text); returning false asks to cancel.
+using FirmwareProgress = std::function<bool(int percent, const std::string& text)>;
+
+// The waits of one firmware exchange attempt: up to `waitsPerAttempt` waits of `waitMs` for the
+// acknowledgement (shortened by tests of a silent board).
+struct FirmwareWaits {
+    int waitMs = 40;
+    int waitsPerAttempt = 10;
+};
 
 // Name of a header-only command in the TX log ("Simple?" for codes without one).
 const char* CommandName(std::uint8_t type);
@@ -114,6 +125,13 @@ public:
     // The first min(count, 16) records in one batch; their consecutive wire ids are written into
     // the caller's records. Records past the 16th are left untouched. Paced when it went out whole.
     bool SendSegmentBatch(SegmentRecord* records, std::size_t count);
+    // The same, but `gate` is asked under the status lock right before the ids are taken: a caller
+    // that must not send after another thread's stop command checks its stop state there, since
+    // every motion command takes that lock for its send. Refused: nothing sent, no id taken.
+    // `sequenceOut` gets the batch's sequence id when it went out whole.
+    enum class GatedSend { Sent, Refused, Failed };
+    GatedSend SendSegmentBatchGated(SegmentRecord* records, std::size_t count,
+                                    const std::function<bool()>& gate, std::uint32_t* sequenceOut);
 
     bool SendJog(std::uint8_t axis, std::int8_t direction, double feedMmMin);
     bool SendSetAxisPosition(std::uint8_t axis, double position);
@@ -130,6 +148,17 @@ public:
     bool Connect(ControllerConfig& configOut);
     // The DiagRequest exchange. Same conditions as Connect.
     bool RequestDiag(DiagReply& diagOut);
+
+    // Sends a firmware image file to the board and has it verified and installed, on a socket of
+    // its own (the status poll goes on meanwhile). False with one reason in `errorText` (cleared
+    // first). Run on one thread at a time, while the link is open and the machine idle.
+    bool UpdateFirmware(const std::string& path, const FirmwareProgress& progress, std::string& errorText);
+    // Sends one firmware packet and waits for the board's acknowledgement of `sequenceId`; up to
+    // `attempts` sends of the same bytes.
+    bool FirmwareExchange(UdpSocket& transferSocket, std::uint32_t ip, std::uint16_t port,
+                          const std::uint8_t* packet, std::size_t length, std::uint32_t sequenceId,
+                          FwAck& ackOut, int attempts);
+    void SetFirmwareWaits(const FirmwareWaits& waits) { firmwareWaits = waits; }
 
     // Reads waiting datagrams, dropping unusable ones, until one is accepted as a status (copied to
     // `statusOut`) or as the awaited probe reply, or nothing is waiting.
@@ -163,6 +192,7 @@ private:
     void Pace();
 
     ClientClock clock;
+    FirmwareWaits firmwareWaits;  // used by the firmware transfer's thread only
 
     UdpSocket socket;
     std::atomic<bool> isOpen{false};

@@ -101,14 +101,42 @@ int SandboxSetmetatable(lua_State* L) {
     return 1;
 }
 
+// A library function runs inside one C call, where the count hook cannot see: a loop calling a
+// costly one (a sort, a pattern search) would outlive an abort by up to a thousand calls. Each
+// checks the abort first, then runs the library's own function in this same call, so Lua's
+// messages still name the function as the script called it.
+int AbortCheckedLibraryCall(lua_State* L) {
+    if (MacroAbortRequested(L)) return luaL_error(L, "%s", kWatchdogAbortText);
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+// Puts the abort check in front of every C function of the library table on top of the stack.
+void CheckAbortBeforeEachCall(lua_State* L) {
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_iscfunction(L, -1) && lua_type(L, -2) == LUA_TSTRING) {
+            // A function with upvalues of its own would see the stand-in's instead: left as it is.
+            if (lua_getupvalue(L, -1, 1) != nullptr) {
+                lua_pop(L, 1);
+            } else {
+                lua_pushvalue(L, -2);                             // key
+                lua_pushvalue(L, -2);                             // the library's function
+                lua_pushcclosure(L, AbortCheckedLibraryCall, 1);  // its checked stand-in
+                lua_rawset(L, -5);  // replacing an existing key keeps lua_next valid
+            }
+        }
+        lua_pop(L, 1);
+    }
+}
+
 bool IsStringLike(lua_State* L, int index) {
     const int kind = lua_type(L, index);
     return kind == LUA_TSTRING || kind == LUA_TNUMBER;
 }
 
-// The string library's pattern functions match inside one C call, out of the watchdog's reach: the
-// abort is checked before the call, and a call whose worst case is too long is refused. Lua's own
-// function then runs in this call's place, so its errors name the function and the script's line.
+// The pattern functions can run long inside one call even when called once: besides the abort
+// check, a call whose worst case is too long is refused. Being closures, they are left alone by
+// the general abort check, so they make it themselves.
 int GuardedPatternCall(lua_State* L) {
     if (MacroAbortRequested(L)) return luaL_error(L, "%s", kWatchdogAbortText);
     const auto call = static_cast<PatternCall>(lua_tointeger(L, lua_upvalueindex(2)));
@@ -227,7 +255,13 @@ void OpenSandbox(lua_State* L) {
         lua_setfield(L, -2, name);
     }
     lua_pop(L, 1);
+    // Before the general abort check, which leaves these closures as they are.
     GuardPatternFunctions(L);
+    for (const char* name : {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_UTF8LIBNAME}) {
+        lua_getglobal(L, name);
+        CheckAbortBeforeEachCall(L);
+        lua_pop(L, 1);
+    }
     lua_register(L, "pcall", SandboxPcall);
     lua_register(L, "xpcall", SandboxXpcall);
     lua_register(L, "setmetatable", SandboxSetmetatable);

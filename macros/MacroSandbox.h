@@ -30,9 +30,9 @@ bool MacroAbortRequested(lua_State* L);
 
 // Opens base, string, table, math and utf8 and removes what a macro must not reach: the loaders,
 // collectgarbage, the 5.3 compatibility math functions; replaces pcall, xpcall and setmetatable
-// with versions that keep an abort from being swallowed and refuse finalizers; guards string.find,
-// match, gmatch and gsub against an abort and against patterns too costly to match. Raises Lua errors,
-// so call it in protected mode.
+// with versions that keep an abort from being swallowed and refuse finalizers; every string, table
+// and utf8 function checks the abort before it runs, and string.find, match, gmatch and gsub refuse
+// patterns too costly to match. Raises Lua errors, so call it in protected mode.
 void OpenSandbox(lua_State* L);
 
 // "Message" and "print", writing into the run context's output.

@@ -1,5 +1,6 @@
 // Resource lookup: seven places, the first existing file wins.
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
 #include <filesystem>
 #include <string>
@@ -82,6 +83,22 @@ TEST(LanguageSetting, ReadFromSettingsFile) {
         EXPECT_EQ(ReadLanguageSetting(), c.language) << c.content;
         EXPECT_EQ(testsupport::ReadFile(dir / "settings.ini"), c.content) << "the file is left as it was";
     }
+}
+
+// A damaged line must not raise the toolkit's error box at every start: the language is read
+// quietly, like every other settings access.
+TEST(LanguageSetting, DamagedFileReadsQuietly) {
+    struct Capture : wxLog {
+        int records = 0;
+        void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++records; }
+    } capture;
+    wxLog* previous = wxLog::SetActiveTarget(&capture);
+    TempDir dir;
+    ScopedChdir chdir(dir.Path());
+    WriteFile(dir / "settings.ini", "[General]\nLanguage=es\nno equals sign here\n[Broken\n");
+    EXPECT_EQ(ReadLanguageSetting(), 1);
+    wxLog::SetActiveTarget(previous);
+    EXPECT_EQ(capture.records, 0);
 }
 
 }  // namespace

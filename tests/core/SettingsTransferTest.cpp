@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -91,6 +94,34 @@ TEST_F(Transfer, BackupAtStartup) {
                           "settings.ini.bak (se conserva la copia anterior)."));
         }
     }
+}
+
+// The backup is the last known good copy: a copy that fails part-way (here: the file-size
+// limit, as a full disk would) must leave the previous backup whole and no stray file behind.
+TEST_F(Transfer, BackupThatFailsPartWayKeepsThePreviousBackup) {
+    const std::string large = kGood + "[Notes]\nText=" + std::string(8 * 1024, 'x') + "\n";
+    WriteFile("settings.ini", large);
+    WriteFile("settings.ini.bak", kOldBackup);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BackupSettingsAtStartup();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    const std::string backup = ReadFile("settings.ini.bak");
+    EXPECT_TRUE(backup == kOldBackup) << "the backup now holds " << backup.size() << " bytes";
+    EXPECT_TRUE(ReadFile("settings.ini") == large);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"settings.ini", "settings.ini.bak"}));
+    // Without the limit the same backup goes through.
+    BackupSettingsAtStartup();
+    EXPECT_TRUE(ReadFile("settings.ini.bak") == large);
 }
 
 TEST_F(Transfer, ImportTable) {

@@ -406,6 +406,31 @@ TEST(ControllerClientSegments, BatchIdsStayConsecutiveAgainstOtherSenders) {
     EXPECT_EQ(*all.rbegin(), static_cast<std::uint32_t>(kBatches * 16 + kSingles));
 }
 
+TEST(ControllerClientSegments, GatedBatchAsksUnderTheStatusLockAndReportsItsSequence) {
+    Linked link;
+    SegmentRecord records[3];
+    for (SegmentRecord& r : records) r.feed = 10;
+    std::uint32_t seq = 0;
+    const std::uint32_t before = link.client.TakeSequenceIds(0);
+    EXPECT_EQ(link.client.SendSegmentBatchGated(
+                  records, 3, [] { return false; }, &seq),
+              ControllerClient::GatedSend::Refused);
+    EXPECT_EQ(records[0].segmentId, 0u);
+    EXPECT_EQ(seq, 0u);
+    EXPECT_EQ(link.client.TakeSequenceIds(0), before);  // no id taken
+    bool asked = false;
+    const auto gate = [&] {
+        asked = true;
+        return true;
+    };
+    EXPECT_EQ(link.client.SendSegmentBatchGated(records, 3, gate, &seq), ControllerClient::GatedSend::Sent);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(seq, before);
+    EXPECT_EQ(link.client.Bookkeeping().lastMotionSeq, seq);
+    ASSERT_TRUE(link.board.WaitForCount(1));
+    EXPECT_EQ(link.board.Received()[0].Sequence(), seq);
+}
+
 TEST(ControllerClientSegments, NonFiniteValuesNeverReachTheBoard) {
     Linked link;
     const double nan = std::numeric_limits<double>::quiet_NaN();

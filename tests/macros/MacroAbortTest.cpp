@@ -117,6 +117,13 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
          "end) end",
          kWatchdogAbortText},
         {"endless tail call", "local function f() return f() end f()", kWatchdogAbortText},
+        // Each call runs long in C, where the count hook cannot look: the abort is checked per call.
+        {"sort in a loop",
+         "local t = {string.byte(string.rep('\\5\\3\\7\\1\\6\\2\\4', 30000), 1, -1)} while true do "
+         "table.sort(t) end",
+         kWatchdogAbortText},
+        {"pattern search in a loop", "local s = string.rep('a', 5000) while true do s:find('.-b') end",
+         kWatchdogAbortText},
         {"pcall around Sleep", "while true do pcall(Sleep, 10) end", kMacroAbortText},
         {"pcall around WaitForResume", "while true do pcall(WaitForResume, 'x') end", kMacroAbortText},
         // A pattern call cannot be interrupted: a refused one fails at once, and an allowed one, however

@@ -10,6 +10,7 @@
 
 #include "core/DisplayUnits.h"
 #include "core/LogChannels.h"
+#include "core/ResourcePath.h"
 #include "core/UiLanguage.h"
 #include "core/UiTexts.h"
 #include "core/window/ConfigFileDialog.h"
@@ -50,6 +51,7 @@ protected:
         SetMessageBoxHook({});
         UiLanguage = 0;
         DisplayInches = false;
+        UiTexts.clear();
     }
     MyFrame* MakeFrame() {
         frame = new MyFrame(wxT("test"), wxPoint(0, 0), wxSize(400, 300));
@@ -81,6 +83,21 @@ TEST_F(MyFrameSettings, ManyInvalidValuesWarnOnceAndWriteNothing) {
     // The start-up backup copied the file (it has positive X and Y steps).
     EXPECT_EQ(ReadFile("settings.ini.bak"), text);
     EXPECT_FALSE(fs::exists("settings.ini.tmp"));
+}
+
+// The window reads the language and loads the shipped texts before the settings, so the load's
+// warning reaches the operator as a text, not as its key.
+TEST_F(MyFrameSettings, TextsOfTheChosenLanguageAreLoadedBeforeTheSettings) {
+    WriteFile("settings.ini",
+              "[General]\nLanguage=es\n[Motion]\nXStepsPerMm=80\nYStepsPerMm=80\nSafeZMm=0\n");
+    UiTextTable spanish;
+    LoadIniInto(FindResourcePath(wxT("ui_es.ini")), spanish);
+    const wxString expected = spanish[wxT("log.settings_invalid_defaults")];
+    ASSERT_FALSE(expected.empty());
+    MakeFrame();
+    ASSERT_EQ(log_.warnings.size(), 1u);
+    EXPECT_EQ(log_.warnings[0], expected);
+    EXPECT_EQ(UiLanguage, 1);
 }
 
 TEST_F(MyFrameSettings, NoFileNoWarningNothingCreated) {

@@ -1,0 +1,555 @@
+#include "motion/MotionSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/LogChannels.h"
+
+namespace {
+
+void SleepFor(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+SessionTiming SystemSessionTiming() {
+    return SessionTiming{SleepFor, SleepFor};
+}
+
+void LogReverse(const char* format, ...) {
+    if (!DiagLog.IsEnabled()) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    DiagLog.Write("REVERSE", line);
+}
+
+MotionSession::MotionSession(ClientClock clientClock, SessionTiming timing_)
+    : client(std::move(clientClock)), timing(std::move(timing_)) {
+    if (!timing.pollSleep) timing.pollSleep = SleepFor;
+    if (!timing.dwellSleep) timing.dwellSleep = SleepFor;
+}
+
+MotionSession::~MotionSession() {
+    // Threads must have been joined by Stop.
+    if (pollThread.joinable() || feedThread.joinable()) std::terminate();
+}
+
+void MotionSession::Start() {
+    if (pollThread.joinable() || feedThread.joinable()) std::terminate();
+    {
+        std::lock_guard<std::mutex> lock(flightMutex);
+        ledger.Reset();
+    }
+    freeSlots = 0;
+    pendingSent = 0;
+    pollMisses = 0;
+    pollRun = true;
+    pollThread = std::thread([this] { StatusPollThread(); });
+    feedRun = true;
+    feedThread = std::thread([this] { FeedThread(); });
+}
+
+void MotionSession::Stop() {
+    feedRun = false;
+    { std::lock_guard<std::mutex> lock(feedWaitMutex); }
+    feedCv.notify_all();
+    if (feedThread.joinable()) feedThread.join();
+    pollRun = false;
+    if (pollThread.joinable()) pollThread.join();
+}
+
+void MotionSession::HaltFeeding() {
+    std::lock_guard<std::mutex> lock(haltMutex);
+    feedEnable = false;
+    reverseRunning = false;
+    stopEpoch.fetch_add(1);
+}
+
+bool MotionSession::SendStopCommand(PacketType type) {
+    HaltFeeding();
+    return client.SendSimpleCommand(type);
+}
+
+void MotionSession::InstallProgram(std::vector<MotionSegment> program) {
+    std::lock_guard<std::mutex> lock(segMutex);
+    segments = std::move(program);
+    nextIndex = 0;
+    lastSentId = 0;
+    seqToIndex.clear();
+    MarkBufferChanged();
+}
+
+void MotionSession::ClearProgram() {
+    InstallProgram({});
+}
+
+void MotionSession::SetFeedIndex(std::uint32_t index) {
+    std::lock_guard<std::mutex> lock(segMutex);
+    nextIndex = std::min<std::uint32_t>(index, static_cast<std::uint32_t>(segments.size()));
+    lastSentId = 0;
+    seqToIndex.clear();
+    MarkBufferChanged();
+}
+
+void MotionSession::WakeFeeder() {
+    {
+        std::lock_guard<std::mutex> lock(feedWaitMutex);
+        ++wakeCount;
+    }
+    feedCv.notify_all();
+}
+
+std::uint64_t MotionSession::StatusesAccepted() {
+    std::lock_guard<std::mutex> lock(feedWaitMutex);
+    return statusCount;
+}
+
+int MotionSession::RecordsInFlight() const {
+    std::lock_guard<std::mutex> lock(flightMutex);
+    return ledger.InFlight();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status poll
+
+void MotionSession::StatusPollThread() {
+    if (!pollRun) return;
+    for (;;) {
+        timing.pollSleep(kPollPeriodMs);
+        if (!pollRun) return;
+        if (closing || !connected) continue;
+        client.SendSimpleCommand(PacketType::RequestStatus);
+        StatusReply status;
+        if (client.ReceiveStatus(status)) {
+            // ReceiveStatus drains what is waiting; read once more in case a reply just landed.
+            while (client.ReceiveStatus(status)) {
+            }
+            pollMisses = 0;
+            activeSeg = status.activeSeg;
+            lastExecSeg = status.lastExecSeg;
+            {
+                std::lock_guard<std::mutex> lock(flightMutex);
+                ledger.OnStatus(status.header.sequenceId, status.qFill);
+                freeSlots = ledger.FreeSlots();
+                pendingSent = ledger.InFlight();
+            }
+            {
+                std::lock_guard<std::mutex> lock(feedWaitMutex);
+                ++statusCount;
+            }
+            feedCv.notify_all();
+            if (notify) notify(kNotifyStatus);
+        } else if (pollMisses.fetch_add(1) + 1 >= kMissesBeforeLoss) {
+            pollMisses = 0;
+            if (notify) notify(kNotifyConnectionLost);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Feed thread
+
+void MotionSession::FeedThread() {
+    std::uint64_t usedStatuses = 0;
+    std::uint64_t usedWakes = 0;
+    while (feedRun) {
+        if (!WaitForFeedWork(usedStatuses, usedWakes)) return;
+        const int budget = FeedGateOpen() ? FeedBudget() : 0;
+        if (budget > 0) {
+            try {
+                FeedSome(budget);
+            } catch (const std::exception& e) {
+                LogCrashLine(std::string("FeedThread exception: ") + e.what());
+                stop = true;
+            } catch (...) {
+                LogCrashLine("FeedThread unknown exception");
+                stop = true;
+            }
+        }
+        statusesFed = usedStatuses;
+    }
+}
+
+bool MotionSession::WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes) {
+    std::unique_lock<std::mutex> lock(feedWaitMutex);
+    // A status that came while the last pass ran is work at once, not a wait for the next poll.
+    feedCv.wait_for(lock, std::chrono::milliseconds(kFeedWaitMs),
+                    [&] { return !feedRun || statusCount != usedStatuses || wakeCount != usedWakes; });
+    usedStatuses = statusCount;
+    usedWakes = wakeCount;
+    return feedRun;
+}
+
+bool MotionSession::FeedGateOpen() const {
+    if (!connected || pausePend || stopPend || resetPend || closing || stop) return false;
+    return reverseRunning || (feedEnable && !isPaused);
+}
+
+bool MotionSession::ForwardGateOpen() const {
+    return feedEnable && !isPaused && !pausePend && !stopPend && !resetPend && !closing && !stop &&
+           !reverseRunning;
+}
+
+bool MotionSession::PassValid(const Pass& pass) const {
+    if (stopEpoch.load() != pass.epoch || bufferGeneration.load() != pass.generation) return false;
+    if (!connected || !feedRun) return false;
+    if (pass.reverse) return reverseRunning && !stopPend && !resetPend && !closing && !stop && !pausePend;
+    return ForwardGateOpen();
+}
+
+int MotionSession::FeedBudget() {
+    std::lock_guard<std::mutex> lock(flightMutex);
+    return ledger.FreeSlots();
+}
+
+void MotionSession::FeedSome(int budget) {
+    Pass pass;
+    // The epoch first: a stop after this load is seen by every later check of the pass.
+    pass.epoch = stopEpoch.load();
+    pass.generation = bufferGeneration.load();
+    pass.reverse = reverseRunning;
+    if (pass.reverse) {
+        if (budget > 0 && PassValid(pass)) FeedReverse(budget, pass);
+        return;
+    }
+    if (budget <= 0 || !PassValid(pass)) return;
+    FeedForward(budget, pass);
+}
+
+void MotionSession::FeedForward(int budget, const Pass& pass) {
+    FeedBatch batch;
+    std::uint32_t cursor;
+    std::uint32_t expectedNext;
+    {
+        std::lock_guard<std::mutex> lock(segMutex);
+        if (bufferGeneration.load() != pass.generation) return;
+        cursor = expectedNext = nextIndex;
+    }
+    bool haveAxisMax = false;
+    AxisMaxSpeeds axisMax;
+    bool resumeUsed = false;
+    for (;;) {
+        if (!PassValid(pass)) return;
+        MotionSegment s;
+        {
+            std::lock_guard<std::mutex> lock(segMutex);
+            if (bufferGeneration.load() != pass.generation || nextIndex != expectedNext) return;
+            if (cursor >= segments.size()) break;
+            s = segments[cursor];
+        }
+        if (s.isDwell) {
+            if (!Barrier(batch, pass, cursor, expectedNext, resumeUsed)) return;
+            resumeUsed = false;
+            Dwell(s.dwellSeconds, pass);
+            if (!Advance(pass, cursor, expectedNext)) return;
+            ++cursor;
+            continue;
+        }
+        if (s.isMcode) {
+            if (!Barrier(batch, pass, cursor, expectedNext, resumeUsed)) return;
+            resumeUsed = false;
+            const int c = s.code;
+            if (c >= 100 || (c >= 3 && c <= 9)) {
+                // Taken before the last check: an abort from here on keeps the macro from starting.
+                const std::uint64_t generation = host->MacroAbortGeneration();
+                if (!PassValid(pass)) return;
+                bool failed = false;
+                const bool ran = host->RunMcodeMacro(c, failed, generation);
+                if (ran) {
+                    {
+                        // The macro may have queued moves of its own.
+                        const std::uint32_t motion = client.Bookkeeping().lastMotionSeq;
+                        std::lock_guard<std::mutex> lock(flightMutex);
+                        ledger.RequireStatusAfter(motion);
+                    }
+                    if (failed) {
+                        MacroFailure(c);
+                        return;
+                    }
+                    if (!Advance(pass, cursor, expectedNext)) return;
+                    // Its slots are unknown until the next status.
+                    return;
+                }
+            }
+            if (c < 100) {
+                bool ok;
+                {
+                    std::lock_guard<std::mutex> lock(haltMutex);
+                    if (!PassValid(pass)) return;
+                    ok = host->HandleProgramMcode(c);
+                }
+                if (!ok) {
+                    SendFailure();
+                    return;
+                }
+            }
+            if (!Advance(pass, cursor, expectedNext)) return;
+            ++cursor;
+            continue;
+        }
+        if (s.kind == 1) {
+            if (!haveAxisMax && s.code == 0) {
+                axisMax = host->GetAxisMaxSpeeds();
+                haveAxisMax = true;
+            }
+            ForwardFeedState feed;
+            feed.feedMode = feedMode.load();
+            feed.defaultFeed = defaultFeed.load();
+            feed.feedFactor = feedFactor.load();
+            if (feed.feedMode != 0) feed.cutFeed = host->GetCutFeed();
+            const double fallback = ForwardFallbackSpeed(s, axisMax, feed);
+            std::array<double, 3> start{};
+            const bool fromResume = batch.count == 0 && !resumeUsed && useResumePos.load();
+            if (fromResume) {
+                start = resumePos;
+                resumeUsed = true;
+            }
+            batch.records[batch.count] = BuildForwardRecord(s, fallback, fromResume ? &start : nullptr);
+            batch.indices[batch.count] = cursor;
+            ++batch.count;
+            ++cursor;
+            --budget;
+            if (batch.count == kMaxBatchRecords || budget == 0) {
+                if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return;
+                resumeUsed = false;
+                // A status that came during the batch's pause may have freed slots; the ledger
+                // still counts every record in flight.
+                budget = FeedBudget();
+            }
+            if (budget <= 0) return;
+            continue;
+        }
+        // Nothing to send for anything else.
+        if (batch.count == 0) {
+            if (!Advance(pass, cursor, expectedNext)) return;
+        }
+        ++cursor;
+    }
+    FlushBatch(batch, pass, cursor, expectedNext, resumeUsed);
+}
+
+bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor,
+                            std::uint32_t& expectedNext, bool resumeUsed) {
+    if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return false;
+    const std::uint32_t last = lastSentId.load();
+    if (last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) return false;
+    if (!client.AllSentDone()) return false;
+    std::lock_guard<std::mutex> lock(segMutex);
+    if (bufferGeneration.load() != pass.generation) return false;
+    seqToIndex.clear();
+    return true;
+}
+
+void MotionSession::Dwell(double seconds, const Pass& pass) {
+    const double totalMs = seconds * 1000.0;
+    long long remaining = std::isfinite(totalMs) && totalMs > 0 ? std::llround(totalMs) : 0;
+    while (remaining > 0) {
+        // A pause, stop, reset, close or cleared feeding ends the dwell; the rest is dropped.
+        if (!PassValid(pass)) return;
+        const int slice = static_cast<int>(std::min<long long>(remaining, kDwellSliceMs));
+        timing.dwellSleep(slice);
+        remaining -= slice;
+    }
+}
+
+bool MotionSession::Advance(const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext) {
+    std::lock_guard<std::mutex> lock(segMutex);
+    if (bufferGeneration.load() != pass.generation || nextIndex != expectedNext) return false;
+    nextIndex = cursor + 1;
+    expectedNext = nextIndex;
+    return true;
+}
+
+void MotionSession::MacroFailure(int code) {
+    client.SendSetOut1(false);
+    feedEnable.exchange(false);
+    if (!macroAbort) host->MacroFallida(code);
+}
+
+void MotionSession::SendFailure() {
+    host->OnCommandSendAbort();
+    stop = true;
+    feedEnable = false;
+}
+
+MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence) {
+    // Checked under the client's status lock, which every stop command's send takes too: a stop
+    // that moved the epoch before its packet went out is always seen here.
+    const auto gate = [this, &pass] { return PassValid(pass); };
+    switch (client.SendSegmentBatchGated(batch.records.data(), batch.count, gate, &sequence)) {
+        case ControllerClient::GatedSend::Sent: {
+            std::lock_guard<std::mutex> lock(flightMutex);
+            ledger.OnBatchSent(sequence, batch.count);
+            pendingSent = ledger.InFlight();
+            return Flush::Sent;
+        }
+        case ControllerClient::GatedSend::Refused:
+            return Flush::Refused;
+        case ControllerClient::GatedSend::Failed:
+            break;
+    }
+    return Flush::Failed;
+}
+
+MotionSession::Flush MotionSession::FlushBatch(FeedBatch& batch, const Pass& pass, std::uint32_t cursor,
+                                               std::uint32_t& expectedNext, bool resumeUsed) {
+    if (batch.count == 0) return Flush::Sent;
+    std::uint32_t sequence = 0;
+    const Flush result = SendGated(batch, pass, sequence);
+    if (result == Flush::Sent) {
+        std::lock_guard<std::mutex> lock(segMutex);
+        // A buffer replaced since the pass began keeps its own map and index.
+        if (bufferGeneration.load() == pass.generation && nextIndex == expectedNext) {
+            std::uint32_t last = 0;
+            for (std::uint8_t k = 0; k < batch.count; ++k) {
+                const std::uint32_t index = batch.indices[k];
+                if (index >= segments.size()) continue;
+                const std::uint32_t id = batch.records[k].segmentId;
+                seqToIndex[id] = index;
+                segments[index].wireId = id;
+                last = id;
+            }
+            if (last != 0) lastSentId = last;
+            nextIndex = cursor;
+            expectedNext = cursor;
+            if (resumeUsed) useResumePos = false;
+        }
+    } else if (result == Flush::Failed) {
+        SendFailure();
+    }
+    batch.count = 0;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reverse
+
+MotionSession::Flush MotionSession::FlushReverseBatch(FeedBatch& batch, const Pass& pass) {
+    if (batch.count == 0) return Flush::Sent;
+    std::uint32_t sequence = 0;
+    const Flush result = SendGated(batch, pass, sequence);
+    if (result == Flush::Sent) {
+        std::lock_guard<std::mutex> lock(segMutex);
+        if (bufferGeneration.load() == pass.generation) {
+            for (std::uint8_t k = 0; k < batch.count; ++k) {
+                if (batch.indices[k] < segments.size())
+                    seqToIndex[batch.records[k].segmentId] = batch.indices[k];
+            }
+        }
+    } else if (result == Flush::Failed) {
+        host->OnReverseBatchFailed();
+        reverseRunning = false;
+    }
+    batch.count = 0;
+    return result;
+}
+
+void MotionSession::FinishReverseAtStart(FeedBatch& batch, const Pass& pass) {
+    if (FlushReverseBatch(batch, pass) != Flush::Sent) return;
+    reverseRunning = false;
+    reverseAtStart = true;
+}
+
+namespace {
+
+bool IsPlainLine(const MotionSegment& s) {
+    return s.kind == 1 && !s.isMcode;
+}
+
+ReverseLine Reversed(const MotionSegment& s) {
+    return ReverseLine{{s.x1, s.y1, s.z1}, {s.x0, s.y0, s.z0}, s.code == 0};
+}
+
+}  // namespace
+
+void MotionSession::FeedReverse(int budget, const Pass& pass) {
+    const double revFeed = std::max(defaultFeed.load(), 1.0) / 60.0;
+    const PlannerConfig limits = host->GetPlannerLimits();
+    std::size_t size;
+    {
+        std::lock_guard<std::mutex> lock(segMutex);
+        size = segments.size();
+    }
+    LogReverse("FeedReverse: free=%d revIdx=%zu bufSize=%zu partialFirst=%d", budget,
+               static_cast<std::size_t>(revIdx), size, partialFirst.load() ? 1 : 0);
+    FeedBatch batch;
+    std::vector<ReverseLine> ahead;
+    ahead.reserve(kReverseLookahead);
+    ReverseCarry carry{prevRevValid, prevRevDir, prevRevEnd};
+    while (budget > 0 && reverseRunning) {
+        if (!PassValid(pass)) return;
+        const std::uint32_t idx = revIdx;
+        if (idx < floor) {
+            LogReverse("FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)",
+                       static_cast<std::size_t>(idx), static_cast<std::size_t>(floor));
+            FinishReverseAtStart(batch, pass);
+            return;
+        }
+        MotionSegment s;
+        ahead.clear();
+        {
+            std::lock_guard<std::mutex> lock(segMutex);
+            if (bufferGeneration.load() != pass.generation) return;
+            if (idx >= segments.size()) {
+                LogReverse("FeedReverse ABORT: idx=%zu >= bufSize=%zu", static_cast<std::size_t>(idx),
+                           segments.size());
+                reverseRunning = false;
+                break;
+            }
+            s = segments[idx];
+            // The lines reverse feeding runs next, down to the floor.
+            for (std::uint32_t k = idx; k > floor && ahead.size() < kReverseLookahead;) {
+                --k;
+                if (IsPlainLine(segments[k])) ahead.push_back(Reversed(segments[k]));
+            }
+        }
+        const bool plain = IsPlainLine(s);
+        if (plain) {
+            ReverseLine line = Reversed(s);
+            if (partialFirst.exchange(false)) {
+                line.from = resumePos;
+                if (std::fabs(s.z1 - s.z0) < 1e-9) line.to[2] = resumePos[2];
+            }
+            const ReverseSpeeds v = PlanReverseRecord(line, ahead, limits, revFeed, carry);
+            prevRevValid = carry.valid;
+            prevRevDir = carry.dir;
+            prevRevEnd = carry.endSpeed;
+            SegmentRecord& r = batch.records[batch.count];
+            r = SegmentRecord{};
+            r.x0 = static_cast<float>(line.from[0]);
+            r.y0 = static_cast<float>(line.from[1]);
+            r.z0 = static_cast<float>(line.from[2]);
+            r.x1 = static_cast<float>(line.to[0]);
+            r.y1 = static_cast<float>(line.to[1]);
+            r.z1 = static_cast<float>(line.to[2]);
+            r.vStart = static_cast<float>(v.vStart);
+            r.vEnd = static_cast<float>(v.vEnd);
+            r.feed = static_cast<float>(v.feed);
+            r.flags = s.code == 0 ? kSegmentFlagRapid : 0;
+            batch.indices[batch.count] = idx;
+            ++batch.count;
+            --budget;
+            if (batch.count == kMaxBatchRecords) {
+                if (FlushReverseBatch(batch, pass) != Flush::Sent) return;
+                budget = FeedBudget();
+            }
+        }
+        if (idx == 0) {
+            if (plain) LogReverse("FeedReverse: idx=0 -> reverse-at-start");
+            FinishReverseAtStart(batch, pass);
+            return;
+        }
+        revIdx = idx - 1;
+    }
+    if (FlushReverseBatch(batch, pass) == Flush::Refused) return;
+    LogReverse("FeedReverse: fin normal (free=%d revRun=%d)", budget, reverseRunning.load() ? 1 : 0);
+}

@@ -1,0 +1,200 @@
+// The running link to the board while a connection is open: the status poll (every 50 ms: keeps
+// the free queue slots, wakes the feeder, notifies the main window) and the feed thread (streams
+// the planned program in batches of at most 16 records, stops at every dwell and M code until the
+// board has executed everything sent, and streams the cut path backwards while reversing).
+//
+// Stop paths (pause, cancel, reset, alarm, the remote's e-stop, a new load) call HaltFeeding (or
+// SendStopCommand) before their packet goes out: no batch reaches the board after that packet.
+// Whoever replaces the buffer or moves `nextIndex` does it through the calls below (or calls
+// MarkBufferChanged under `segMutex`), so a feeding pass in progress is dropped.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "link/ControllerClient.h"
+#include "motion/FeedRecords.h"
+#include "motion/ISessionHost.h"
+#include "motion/InFlightLedger.h"
+#include "motion/MotionSegment.h"
+#include "motion/MotionState.h"
+
+// The session's own waits, injectable so that tests can pace the poll and the dwell.
+struct SessionTiming {
+    std::function<void(int ms)> pollSleep;   // the pause before each status request
+    std::function<void(int ms)> dwellSleep;  // one slice of a dwell
+};
+SessionTiming SystemSessionTiming();
+
+// Scratch of one feeding pass.
+struct FeedBatch {
+    std::uint8_t count = 0;
+    std::array<SegmentRecord, kMaxBatchRecords> records{};
+    std::array<std::uint32_t, kMaxBatchRecords> indices{};
+};
+
+class MotionSession {
+public:
+    static constexpr int kPollPeriodMs = 50;
+    static constexpr int kFeedWaitMs = 100;
+    static constexpr int kDwellSliceMs = 20;
+    static constexpr int kMissesBeforeLoss = 10;
+    // What `notify` receives: a status was accepted; ten polls in a row went unanswered.
+    static constexpr int kNotifyStatus = 100;
+    static constexpr int kNotifyConnectionLost = 101;
+
+    explicit MotionSession(ClientClock clientClock = SystemClientClock(),
+                           SessionTiming timing = SystemSessionTiming());
+    ~MotionSession();
+    MotionSession(const MotionSession&) = delete;
+    MotionSession& operator=(const MotionSession&) = delete;
+
+    // Poll thread first, then the feed thread. Starting while a thread is held ends the process.
+    void Start();
+    // Feed thread first, then the poll thread; both joined. Not from either thread.
+    void Stop();
+
+    // Clears feeding (forward and reverse) and moves the stop epoch on: a pass in progress sends
+    // nothing more. Call before the packet of any stop path.
+    void HaltFeeding();
+    // HaltFeeding, then the header-only command (PauseMotion, StopMotion, ResetController, FlushQueue).
+    bool SendStopCommand(PacketType type);
+    std::uint32_t StopEpoch() const { return stopEpoch.load(); }
+
+    // Buffer changes, each under `segMutex` and each dropping a pass in progress.
+    // A new plan: the buffer replaced, feeding from its start, the id map and last id cleared.
+    void InstallProgram(std::vector<MotionSegment> program);
+    void ClearProgram();
+    // Forward feeding continues at `index` (at most the buffer size); the id map and last id cleared.
+    void SetFeedIndex(std::uint32_t index);
+    // For code that changes `segments` or `nextIndex` itself: call while holding `segMutex`.
+    void MarkBufferChanged() { bufferGeneration.fetch_add(1); }
+    std::uint64_t BufferGeneration() const { return bufferGeneration.load(); }
+
+    // Wakes the feed thread outside a status (run from line, reverse).
+    void WakeFeeder();
+
+    // Records in batches the board had not received when it answered the last status.
+    int RecordsInFlight() const;
+    // Statuses the poll accepted, and those the feed thread has finished a pass for (tests wait on
+    // the second reaching the first).
+    std::uint64_t StatusesAccepted();
+    std::uint64_t StatusesFed() const { return statusesFed.load(); }
+
+    // --- job flags (shared without a lock)
+    std::atomic<bool> isRunning{false};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> isPaused{false};
+    std::atomic<bool> connected{false};
+    std::atomic<bool> connecting{false};
+    std::atomic<bool> feedEnable{true};
+    std::atomic<bool> pausePend{false};
+    std::atomic<bool> resumePend{false};
+    std::atomic<bool> stopPend{false};
+    std::atomic<bool> resetPend{false};
+    std::atomic<bool> jobCancelled{false};
+    std::atomic<bool> reverseRunning{false};
+    std::atomic<bool> fromRev{false};
+    std::atomic<bool> reverseAtStart{false};
+    std::atomic<bool> pausedByDrain{false};
+    std::atomic<bool> movedInPause{false};
+
+    // --- the planned program (under segMutex)
+    std::vector<MotionSegment> segments;
+    std::uint32_t nextIndex = 0;
+    std::mutex segMutex;
+    std::unordered_map<std::uint32_t, std::uint32_t> seqToIndex;
+    std::atomic<std::uint32_t> lastSentId{0};
+
+    std::atomic<std::int32_t> freeSlots{0};
+    // Records sent but not yet in a status's queue fill.
+    std::atomic<std::int32_t> pendingSent{0};
+    std::atomic<std::int32_t> pollMisses{0};
+
+    // Reverse feeding: written by the UI thread before it sets reverseRunning, then by the feed thread.
+    std::uint32_t revIdx = 0;
+    std::uint32_t floor = 0;
+    std::uint32_t boundarySeg = 0;
+
+    std::atomic<bool> pollRun{false};
+    std::atomic<bool> feedRun{false};
+    std::condition_variable feedCv;
+    std::mutex feedWaitMutex;
+
+    ControllerClient client;
+    std::atomic<bool> closing{false};
+    std::function<void(int)> notify;
+    ISessionHost* host = nullptr;
+
+    std::atomic<std::int32_t> feedMode{0};
+    std::atomic<double> defaultFeed{10.0};
+    std::atomic<double> feedFactor{1.0};
+    std::atomic<std::uint32_t> activeSeg{0};
+    std::atomic<std::uint32_t> lastExecSeg{0};
+    std::array<double, 3> resumePos{};
+    std::atomic<bool> useResumePos{false};
+    std::atomic<bool> partialFirst{false};
+    bool prevRevValid = false;
+    std::array<double, 3> prevRevDir{};
+    double prevRevEnd = 0;
+    std::atomic<bool> macroRunning{false};
+    std::atomic<bool> macroAbort{false};
+
+private:
+    // What a pass checks again before each send and host call.
+    struct Pass {
+        std::uint32_t epoch = 0;
+        std::uint64_t generation = 0;
+        bool reverse = false;
+    };
+    enum class Flush { Sent, Refused, Failed };
+
+    void StatusPollThread();
+    void FeedThread();
+    bool WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes);
+    bool FeedGateOpen() const;
+    bool ForwardGateOpen() const;
+    bool PassValid(const Pass& pass) const;
+    int FeedBudget();
+    void FeedSome(int budget);
+    void FeedForward(int budget, const Pass& pass);
+    // Flushes the batch and waits (by returning false) until the board drained all of it.
+    bool Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext,
+                 bool resumeUsed);
+    void Dwell(double seconds, const Pass& pass);
+    bool Advance(const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext);
+    void MacroFailure(int code);
+    void SendFailure();
+    Flush SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence);
+    // Sends the batch; on success maps its ids and moves `nextIndex` to `cursor`.
+    Flush FlushBatch(FeedBatch& batch, const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext,
+                     bool resumeUsed);
+    void FeedReverse(int budget, const Pass& pass);
+    Flush FlushReverseBatch(FeedBatch& batch, const Pass& pass);
+    void FinishReverseAtStart(FeedBatch& batch, const Pass& pass);
+
+    SessionTiming timing;
+    std::thread pollThread;
+    std::thread feedThread;
+
+    std::atomic<std::uint32_t> stopEpoch{0};
+    std::atomic<std::uint64_t> bufferGeneration{0};  // changed only under segMutex
+    std::mutex haltMutex;                            // a built-in M code and HaltFeeding exclude each other
+
+    std::uint64_t statusCount = 0;  // under feedWaitMutex
+    std::uint64_t wakeCount = 0;    // under feedWaitMutex
+    std::atomic<std::uint64_t> statusesFed{0};
+
+    mutable std::mutex flightMutex;  // a leaf lock
+    InFlightLedger ledger;
+};
+
+// printf-style "REVERSE" line into DiagLog, cut to 255 characters.
+__attribute__((format(printf, 1, 2))) void LogReverse(const char* format, ...);

@@ -1,0 +1,127 @@
+// A motion session wired to the board simulator on loopback, with a recording session host and,
+// when asked, a poll that runs one cycle at a time on the test's word.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "motion/MotionSession.h"
+#include "tools/boardsim/BoardSimulator.h"
+
+// Records every call; macros "exist" for the codes in `macros` and fail for those in `failing`.
+class RecordingHost : public ISessionHost {
+public:
+    bool HandleProgramMcode(int code) override;
+    bool RunMcodeMacro(int code, bool& failed, std::uint64_t abortGeneration) override;
+    void MacroFallida(int code) override;
+    void OnCommandSendAbort() override;
+    void OnReverseBatchFailed() override;
+    AxisMaxSpeeds GetAxisMaxSpeeds() override {
+        if (axisMaxFails) axisMaxFails();
+        return axisMax;
+    }
+    PlannerConfig GetPlannerLimits() override { return limits; }
+    double GetCutFeed() override { return 0.0; }
+    std::uint64_t MacroAbortGeneration() override { return generation.load(); }
+
+    std::vector<std::string> Calls();
+
+    std::set<int> macros;
+    std::set<int> failing;
+    bool mcodeResult = true;
+    std::function<void(int)> duringMacro;  // runs inside RunMcodeMacro when the macro exists
+    std::function<void()> axisMaxFails;    // may throw from GetAxisMaxSpeeds
+    AxisMaxSpeeds axisMax{6000, 6000, 3000};
+    PlannerConfig limits{12000, 12000, 6000, 500, 500, 250, 0.05, 0, 0};
+    std::atomic<std::uint64_t> generation{0};
+
+private:
+    void Note(std::string call);
+    std::mutex mutex;
+    std::vector<std::string> calls;
+};
+
+// Lets the poll thread run one cycle per Poll(). The board is held still while a cycle runs, and
+// the next cycle waits until it has answered, so each cycle reads exactly the reply to the
+// previous cycle's request (as with a real board, whose reply comes after the receive).
+class PollStepper {
+public:
+    void Bind(MotionSession* s, boardsim::BoardSimulator* b) {
+        session = s;
+        sim = b;
+    }
+    void Sleep(int ms);
+    // Runs one cycle and returns when the poll thread is back in its sleep.
+    void Poll();
+    // Poll, then wait until the feed thread has finished its pass for every accepted status.
+    void PollAndFeed();
+
+private:
+    bool BoardAnsweredAll();
+    MotionSession* session = nullptr;
+    boardsim::BoardSimulator* sim = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t permits = 0;
+    std::uint64_t finished = 0;
+    bool sleeping = false;
+    bool boardHeld = false;
+    bool cycleDone = false;
+};
+
+struct RigOptions {
+    bool manualBoardClock = true;
+    bool steppedPoll = true;
+    bool instantDwell = true;
+    bool instantPace = false;  // the client's 20 ms pause after each batch
+};
+
+class SessionRig {
+public:
+    explicit SessionRig(const RigOptions& options = {});
+    ~SessionRig();
+
+    // Opens the client, marks the session connected and starts its threads.
+    void Start();
+    void Poll() { stepper.Poll(); }
+    void PollAndFeed() { stepper.PollAndFeed(); }
+    // Waits (bounded) until the board has received `records` segment records in all.
+    bool WaitForRecords(std::size_t records, std::chrono::milliseconds bound = std::chrono::seconds(5));
+    std::vector<int> BatchSizes();
+    std::vector<SegmentRecord> ReceivedRecords();
+    std::vector<int> Notes();
+    // Dwell slices slept so far.
+    std::vector<int> DwellSlices();
+    // Adds `count` records to the board's queue from another sender (they sit there while the
+    // board's clock stands still).
+    void PreloadQueue(std::size_t count);
+
+    RigOptions options;
+    boardsim::BoardSimulator sim;
+    RecordingHost host;
+    PollStepper stepper;
+    std::function<void(int)> onDwellSlice;
+    // Runs in the client's pause after each batch (and output command), on the sending thread.
+    std::function<void()> onPace;
+    MotionSession session;
+
+private:
+    std::mutex mutex;
+    std::vector<int> notes;
+    std::vector<int> dwellSlices;
+};
+
+// A straight cutting line with planned speeds (mm, mm/s).
+MotionSegment Line(double x0, double y0, double x1, double y1, double feed = 20, double z = 0);
+MotionSegment Rapid(double x0, double y0, double x1, double y1, double z = 0);
+MotionSegment Dwell(double seconds, double x, double y);
+MotionSegment Mcode(int code, double x, double y);
+// n touching lines along X, each `length` long, from x = 0 at height y.
+std::vector<MotionSegment> Chords(std::size_t n, double length, double feed, double y = 0);
