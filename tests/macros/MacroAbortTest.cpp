@@ -163,8 +163,10 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
 }
 
 // The matcher runs inside one C call, out of the watchdog's reach: these must be refused at once,
-// without any abort.
+// without any abort. Unguarded, each would run for a minute or far longer; the deadline leaves room
+// for building the subjects under a sanitizer on a loaded machine.
 TEST(MacroAbort, CostlyPatternsAreRefusedAtOnce) {
+    constexpr auto kRefusalDeadline = std::chrono::seconds(5);
     const char* const cases[] = {
         "string.find(string.rep('a', 200000), '.-.-.-.-.-b')",
         "local s = string.rep('a', 200000) s:find('.-.-.-.-.-b')",
@@ -173,14 +175,14 @@ TEST(MacroAbort, CostlyPatternsAreRefusedAtOnce) {
         "for x in string.rep('a', 200000):gmatch('.+.+.+.+b') do end",
         "string.find(string.rep('(', 200000), '%b()')",
         "string.match(string.rep('a', 40), '^' .. string.rep('a?', 40) .. string.rep('a', 40) .. '$')",
-        "string.find(string.rep('a', 10000000), string.rep('a', 100000) .. 'b', 1, true)",
+        "string.find(string.rep('a', 2000000), string.rep('a', 100000) .. 'b', 1, true)",
         "string.find(string.rep('ab', 100000), '(.-)%1%1%1x')",
     };
     for (const char* code : cases) {
         SCOPED_TRACE(code);
         MacroEngine engine;
         AsyncRun run(engine, code);
-        run.FinishWithin(kAbortDeadline, std::string("refusing ") + code);
+        run.FinishWithin(kRefusalDeadline, std::string("refusing ") + code);
         EXPECT_FALSE(run.ok);
         EXPECT_THAT(run.output,
                     HasSubstr(std::string(":1: ") + kPatternTooCostlyText + "\nstack traceback:"));
