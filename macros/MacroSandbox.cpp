@@ -9,6 +9,7 @@
 
 #include "macros/LuaBinding.h"
 #include "macros/MacroEngine.h"
+#include "macros/PatternCost.h"
 
 void SetMacroRunContext(lua_State* L, MacroRunContext* ctx) {
     std::memcpy(lua_getextraspace(L), &ctx, sizeof ctx);
@@ -288,6 +289,46 @@ void BoundTableRanges(lua_State* L) {
     }
 }
 // ---- End of the table functions bounded by their range -------------------------------------------
+bool IsStringLike(lua_State* L, int index) {
+    const int kind = lua_type(L, index);
+    return kind == LUA_TSTRING || kind == LUA_TNUMBER;
+}
+
+// The pattern functions can run long inside one call even when called once: besides the abort
+// check, a call whose worst case is too long is refused. Being closures, they are left alone by
+// the general abort check, so they make it themselves.
+int GuardedPatternCall(lua_State* L) {
+    if (MacroAbortRequested(L)) return luaL_error(L, "%s", kWatchdogAbortText);
+    const auto call = static_cast<PatternCall>(lua_tointeger(L, lua_upvalueindex(2)));
+    if (IsStringLike(L, 1) && IsStringLike(L, 2)) {
+        std::size_t subjectLength = 0, patternLength = 0;
+        const char* subject = lua_tolstring(L, 1, &subjectLength);  // Lua's function converts too
+        const char* pattern = lua_tolstring(L, 2, &patternLength);
+        const bool plain = call == PatternCall::Find && lua_toboolean(L, 4);
+        if (PatternCostBound({subject, subjectLength}, {pattern, patternLength}, call, plain) >
+            kPatternCostBudget)
+            return luaL_error(L, "%s", kPatternTooCostlyText);
+    }
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+// s:find(...) reaches the same table through the string metatable's __index.
+void GuardPatternFunctions(lua_State* L) {
+    lua_getglobal(L, LUA_STRLIBNAME);
+    const std::pair<const char*, PatternCall> functions[] = {
+        {"find", PatternCall::Find},
+        {"match", PatternCall::Match},
+        {"gmatch", PatternCall::Gmatch},
+        {"gsub", PatternCall::Gsub},
+    };
+    for (const auto& [name, call] : functions) {
+        lua_getfield(L, -1, name);
+        lua_pushinteger(L, static_cast<lua_Integer>(call));
+        lua_pushcclosure(L, GuardedPatternCall, 2);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+}
 
 void OpenLibrary(lua_State* L, const char* name, lua_CFunction open) {
     luaL_requiref(L, name, open, 1);
@@ -378,6 +419,8 @@ void OpenSandbox(lua_State* L) {
     lua_getglobal(L, LUA_TABLIBNAME);
     BoundTableRanges(L);
     lua_pop(L, 1);
+    // Before the general abort check, which leaves these closures as they are.
+    GuardPatternFunctions(L);
     for (const char* name : {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_UTF8LIBNAME}) {
         lua_getglobal(L, name);
         CheckAbortBeforeEachCall(L);

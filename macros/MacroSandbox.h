@@ -10,6 +10,7 @@
 
 inline constexpr char kMacroAbortText[] = "macro abortado";
 inline constexpr char kWatchdogAbortText[] = "macro abortado (watchdog)";
+inline constexpr char kPatternTooCostlyText[] = "patrón demasiado costoso para este texto";
 // The watchdog runs every this many virtual-machine instructions.
 inline constexpr int kWatchdogInstructionCount = 1000;
 
@@ -30,7 +31,8 @@ bool MacroAbortRequested(lua_State* L);
 // Opens base, string, table, math and utf8 and removes what a macro must not reach: the loaders,
 // collectgarbage, the 5.3 compatibility math functions; replaces pcall, xpcall and setmetatable
 // with versions that keep an abort from being swallowed and refuse finalizers; every string, table
-// and utf8 function checks the abort before it runs. Raises Lua errors, so call it in protected mode.
+// and utf8 function checks the abort before it runs, and string.find, match, gmatch and gsub refuse
+// patterns too costly to match. Raises Lua errors, so call it in protected mode.
 void OpenSandbox(lua_State* L);
 
 // "Message" and "print", writing into the run context's output.

@@ -149,6 +149,19 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
          kWatchdogAbortText},
         {"pcall around Sleep", "while true do pcall(Sleep, 10) end", kMacroAbortText},
         {"pcall around WaitForResume", "while true do pcall(WaitForResume, 'x') end", kMacroAbortText},
+        // A pattern call cannot be interrupted: a refused one fails at once, and an allowed one, however
+        // slow, is followed by the abort check of the next.
+        {"pcall around a refused pattern",
+         "local s = string.rep('a', 200000) while true do pcall(string.find, s, '.-.-.-.-.-b') end",
+         kWatchdogAbortText},
+        {"slow allowed find", "local s = string.rep('a', 300) while true do s:find('.-.-b') end",
+         kWatchdogAbortText},
+        {"slow allowed gmatch",
+         "local s = string.rep('a', 300) while true do for x in s:gmatch('.-.-b') do end end",
+         kWatchdogAbortText},
+        {"slow allowed gsub in pcall",
+         "local s = string.rep('(', 5000) while true do pcall(string.gsub, s, '%b()', '') end",
+         kWatchdogAbortText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +230,33 @@ TEST(MacroAbort, HugeTableRangesAreRefused) {
     run.FinishWithin(kStartDeadline, "the length that grows (taken twice)");
     EXPECT_TRUE(run.ok) << run.output;
     EXPECT_EQ(run.output, "1\t0\tnil\n");
+}
+
+// The matcher runs inside one C call, out of the watchdog's reach: these must be refused at once,
+// without any abort. Unguarded, each would run for a minute or far longer; the deadline leaves room
+// for building the subjects under a sanitizer on a loaded machine.
+TEST(MacroAbort, CostlyPatternsAreRefusedAtOnce) {
+    constexpr auto kRefusalDeadline = std::chrono::seconds(5);
+    const char* const cases[] = {
+        "string.find(string.rep('a', 200000), '.-.-.-.-.-b')",
+        "local s = string.rep('a', 200000) s:find('.-.-.-.-.-b')",
+        "string.match(string.rep('a', 200000), '(.*)(.*)(.*)b')",
+        "string.gsub(string.rep('a', 200000), '.-.-.-x', '')",
+        "for x in string.rep('a', 200000):gmatch('.+.+.+.+b') do end",
+        "string.find(string.rep('(', 200000), '%b()')",
+        "string.match(string.rep('a', 40), '^' .. string.rep('a?', 40) .. string.rep('a', 40) .. '$')",
+        "string.find(string.rep('a', 2000000), string.rep('a', 100000) .. 'b', 1, true)",
+        "string.find(string.rep('ab', 100000), '(.-)%1%1%1x')",
+    };
+    for (const char* code : cases) {
+        SCOPED_TRACE(code);
+        MacroEngine engine;
+        AsyncRun run(engine, code);
+        run.FinishWithin(kRefusalDeadline, std::string("refusing ") + code);
+        EXPECT_FALSE(run.ok);
+        EXPECT_THAT(run.output,
+                    HasSubstr(std::string(":1: ") + kPatternTooCostlyText + "\nstack traceback:"));
+    }
 }
 
 TEST(MacroAbort, TwoThreadsRacingRunOneWinsAndTheAbortStopsIt) {
