@@ -7,6 +7,9 @@
 #include <wx/statbmp.h>
 #include <wx/utils.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -110,12 +113,13 @@ TEST_F(GalleryScreenshot, EveryWidgetShowsItsColoursOnScreen) {
             uitest::Pump();
         }
         wxRemoveFile(path);
-        // Without NODISABLE the toolkit disables every window while waiting, and native ones
-        // (the bitmaps) repaint greyed out.
-        // Bounded: a screenshot that stalls (seen once on a busy shared display) is taken again.
-        const long rc =
-            wxExecute("timeout -k 2 15 import -window root " + path, wxEXEC_SYNC | wxEXEC_NODISABLE);
-        if (rc == -1 || rc == 127) GTEST_SKIP() << "skipped: ImageMagick's import is not installed";
+        // Bounded: a screenshot that stalls (seen on a busy shared display) is taken again. A
+        // plain blocking wait: the windows are painted already, and the toolkit's synchronous
+        // execution was seen to miss the child's end under load.
+        const std::string command = "timeout -k 2 15 import -window root '" + path.ToStdString() + "'";
+        const int status = std::system(command.c_str());
+        const long rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (rc == 127) GTEST_SKIP() << "skipped: ImageMagick's import is not installed";
         if (rc == 124 || rc == 137) {
             bad = {"the screenshot did not finish within 15 s"};
             continue;
