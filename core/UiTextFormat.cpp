@@ -50,7 +50,7 @@ constexpr FormattedKeyRow kFormattedKeys[] = {
 
 // Length modifiers: -2 hh, -1 h, 0 none, 1 l, 2 ll.
 struct Conversion {
-    wxString spec;  // normalised: flags, width, precision, integer length, conversion
+    wxString conversionText;  // normalised: flags, width, precision, integer length, conversion
     char kind = 'i';
     wchar_t conversion = 'd';
     int length = 0;
@@ -122,7 +122,7 @@ bool ParseConversion(const wxString& format, size_t& i, Conversion& out) {
     }
     out.conversion = c;
     out.length = length;
-    out.spec = wxT("%") + flags + width + (hasPrecision ? wxT(".") + precision : wxString()) + lengthText + c;
+    out.conversionText = wxT("%") + flags + width + (hasPrecision ? wxT(".") + precision : wxString()) + lengthText + c;
     return true;
 }
 
@@ -159,28 +159,28 @@ wxString FormatInteger(const Conversion& conv, const UiFormatArg& arg) {
     if (signedConversion) {
         switch (conv.length) {
             case -2:
-                return wxString::Format(conv.spec, static_cast<int>(static_cast<signed char>(s)));
+                return wxString::Format(conv.conversionText, static_cast<int>(static_cast<signed char>(s)));
             case -1:
-                return wxString::Format(conv.spec, static_cast<int>(static_cast<short>(s)));
+                return wxString::Format(conv.conversionText, static_cast<int>(static_cast<short>(s)));
             case 1:
-                return wxString::Format(conv.spec, static_cast<long>(s));
+                return wxString::Format(conv.conversionText, static_cast<long>(s));
             case 2:
-                return wxString::Format(conv.spec, s);
+                return wxString::Format(conv.conversionText, s);
             default:
-                return wxString::Format(conv.spec, static_cast<int>(s));
+                return wxString::Format(conv.conversionText, static_cast<int>(s));
         }
     }
     switch (conv.length) {
         case -2:
-            return wxString::Format(conv.spec, static_cast<unsigned>(static_cast<unsigned char>(u)));
+            return wxString::Format(conv.conversionText, static_cast<unsigned>(static_cast<unsigned char>(u)));
         case -1:
-            return wxString::Format(conv.spec, static_cast<unsigned>(static_cast<unsigned short>(u)));
+            return wxString::Format(conv.conversionText, static_cast<unsigned>(static_cast<unsigned short>(u)));
         case 1:
-            return wxString::Format(conv.spec, static_cast<unsigned long>(u));
+            return wxString::Format(conv.conversionText, static_cast<unsigned long>(u));
         case 2:
-            return wxString::Format(conv.spec, u);
+            return wxString::Format(conv.conversionText, u);
         default:
-            return wxString::Format(conv.spec, static_cast<unsigned>(u));
+            return wxString::Format(conv.conversionText, static_cast<unsigned>(u));
     }
 }
 
@@ -267,9 +267,9 @@ std::optional<wxString> FormatUiText(const wxString& format, std::span<const UiF
         if (conv.kind == 'i')
             out += FormatInteger(conv, arg);
         else if (conv.kind == 'f')
-            out += wxString::Format(conv.spec, arg.floating);
+            out += wxString::Format(conv.conversionText, arg.floating);
         else
-            out += wxString::Format(conv.spec, arg.text);
+            out += wxString::Format(conv.conversionText, arg.text);
     }
     return out;
 }
