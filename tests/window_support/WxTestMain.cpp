@@ -1,9 +1,12 @@
 // main() of the window tests: starts the toolkit (needs a display) and runs GoogleTest.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -28,6 +31,15 @@ bool WaitForDisplay() {
     return false;
 }
 
+// The result of the run, for a teardown that does not end (see main).
+volatile std::sig_atomic_t testResult = 1;
+
+void EndStalledTeardown(int) {
+    static const char message[] = "window tests: the toolkit's teardown did not end within 20 s\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(testResult);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +52,10 @@ int main(int argc, char** argv) {
                      std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
         return 2;
     }
+    // Nothing of the desktop session under Xvfb: no accessibility bus, no settings daemon (both
+    // are reached over D-Bus, whose waits are long when nobody answers).
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     // Log to stderr, never to the toolkit's default target: that one shows queued messages in a
     // modal message box, which nobody closes under Xvfb (a failed start would hang there).
     delete wxLog::SetActiveTarget(new wxLogStderr());
@@ -56,6 +72,11 @@ int main(int argc, char** argv) {
     }
     wxTheApp->CallOnInit();
     const int rc = RUN_ALL_TESTS();
+    // The teardown was seen to stall now and then under Xvfb after every case had passed. The
+    // result is known by then: a teardown that does not end within 20 s ends the process with it.
+    testResult = rc;
+    std::signal(SIGALRM, &EndStalledTeardown);
+    alarm(20);
     wxEntryCleanup();
     return rc;
 }
