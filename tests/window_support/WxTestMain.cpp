@@ -1,17 +1,16 @@
 // main() of the window tests: starts the toolkit (needs a display) and runs GoogleTest.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 // Last: Xlib defines macros (None, Bool) that clash with the headers above.
 #include <X11/Xlib.h>
