@@ -1,10 +1,10 @@
 #include "core/LogChannels.h"
 
-#include <chrono>
-#include <ctime>
-
 #include <wx/log.h>
 #include <wx/string.h>
+
+#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -140,8 +140,8 @@ void LogUnderrunLine(std::uint32_t activeSeg, std::uint32_t lastExecSeg, std::ui
                      std::uint64_t pending, std::uint64_t total, std::uint16_t feed, bool motionActive) {
     DiagLog.WithOpenStream([&](std::ostream& out) {
         out << "[UNDERRUN]\tms=" << UtcNowMs() << "  activeSeg=" << activeSeg
-            << "  lastExecSeg=" << lastExecSeg << "  lastSentSeg=" << lastSentSeg
-            << "  pendingPc=" << pending << '/' << total << "  feed=" << feed << "mm/min"
+            << "  lastExecSeg=" << lastExecSeg << "  lastSentSeg=" << lastSentSeg << "  pendingPc=" << pending
+            << '/' << total << "  feed=" << feed << "mm/min"
             << "  motionActive=" << (motionActive ? 1 : 0) << '\n';
         out.flush();
     });

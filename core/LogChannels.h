@@ -40,7 +40,7 @@ public:
     friend void WarnAndLog(const wxString& text);
 
 private:
-    void SyncOpenState();  // caller holds mutex
+    void SyncOpenState();                                                            // caller holds mutex
     void WriteLine(std::ostream& out, std::string_view tag, std::string_view text);  // caller holds mutex
 
     const char* fileName;

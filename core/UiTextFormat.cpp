@@ -122,7 +122,8 @@ bool ParseConversion(const wxString& format, size_t& i, Conversion& out) {
     }
     out.conversion = c;
     out.length = length;
-    out.conversionText = wxT("%") + flags + width + (hasPrecision ? wxT(".") + precision : wxString()) + lengthText + c;
+    out.conversionText =
+        wxT("%") + flags + width + (hasPrecision ? wxT(".") + precision : wxString()) + lengthText + c;
     return true;
 }
 
@@ -172,9 +173,11 @@ wxString FormatInteger(const Conversion& conv, const UiFormatArg& arg) {
     }
     switch (conv.length) {
         case -2:
-            return wxString::Format(conv.conversionText, static_cast<unsigned>(static_cast<unsigned char>(u)));
+            return wxString::Format(conv.conversionText,
+                                    static_cast<unsigned>(static_cast<unsigned char>(u)));
         case -1:
-            return wxString::Format(conv.conversionText, static_cast<unsigned>(static_cast<unsigned short>(u)));
+            return wxString::Format(conv.conversionText,
+                                    static_cast<unsigned>(static_cast<unsigned short>(u)));
         case 1:
             return wxString::Format(conv.conversionText, static_cast<unsigned long>(u));
         case 2:

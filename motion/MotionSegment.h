@@ -7,13 +7,13 @@ struct MotionSegment {
     double x0 = 0, x1 = 0;  // start and end X, mm
     double y0 = 0, y1 = 0;
     double z0 = 0, z1 = 0;
-    double i = 0, j = 0;     // arc centre offset from the start point, mm; 0 on lines
-    double radius = 0;       // mm; 0 on lines
-    double sweep = 0;        // absolute sweep, rad (direction in code: 2 CW, 3 CCW)
-    double length = 0;       // path length, mm
+    double i = 0, j = 0;          // arc centre offset from the start point, mm; 0 on lines
+    double radius = 0;            // mm; 0 on lines
+    double sweep = 0;             // absolute sweep, rad (direction in code: 2 CW, 3 CCW)
+    double length = 0;            // path length, mm
     double vStart = 0, vEnd = 0;  // planned speeds, mm/s (0 until planned)
-    double feed = 0;         // programmed cruise speed, mm/s
-    std::uint8_t stopHere = 0;  // the junction into this segment is a full stop
+    double feed = 0;              // programmed cruise speed, mm/s
+    std::uint8_t stopHere = 0;    // the junction into this segment is a full stop
     std::uint8_t isDwell = 0;
     double dwellSeconds = 0;
     std::int32_t code = -1;         // 0..4 G code, or the M number of an M record; -1 unset
@@ -24,7 +24,7 @@ struct MotionSegment {
 };
 
 struct MotionFeedState {
-    std::int32_t feedMode = 0;   // only units per minute exists; G95 is reported and changes nothing
-    double defaultFeed = 10.0;   // modal feed, mm/min
+    std::int32_t feedMode = 0;  // only units per minute exists; G95 is reported and changes nothing
+    double defaultFeed = 10.0;  // modal feed, mm/min
     double feedFactor = 1.0;
 };

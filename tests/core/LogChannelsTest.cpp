@@ -1,16 +1,14 @@
-#include "core/LogChannels.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/log.h>
 
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <wx/log.h>
-
+#include "core/LogChannels.h"
 #include "tests/support/TestSupport.h"
 
 using testsupport::ReadFile;
@@ -61,12 +59,16 @@ TEST_P(ChannelKinds, OnOffOnSequence) {
     const std::regex header(R"(# Zelka build test \| abierto \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     const std::string prefix = kind.relativeMs ? R"(\[T\]\t\d+ms\t)" : R"(\[T\]\t)";
     std::vector<std::string> expected;
-    if (kind.append) expected = {"header", "first", "header", "second"};
-    else expected = {"header", "second"};
+    if (kind.append)
+        expected = {"header", "first", "header", "second"};
+    else
+        expected = {"header", "second"};
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (expected[i] == "header") EXPECT_TRUE(std::regex_match(lines[i], header)) << lines[i];
-        else EXPECT_TRUE(std::regex_match(lines[i], std::regex(prefix + expected[i]))) << lines[i];
+        if (expected[i] == "header")
+            EXPECT_TRUE(std::regex_match(lines[i], header)) << lines[i];
+        else
+            EXPECT_TRUE(std::regex_match(lines[i], std::regex(prefix + expected[i]))) << lines[i];
     }
 }
 
@@ -157,6 +159,7 @@ TEST_F(LogChannelTest, UnwritableFolderDropsEverythingQuietly) {
 class WarningCapture : public wxLog {
 public:
     std::vector<wxString> warnings;
+
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
         if (level == wxLOG_Warning) warnings.push_back(msg);

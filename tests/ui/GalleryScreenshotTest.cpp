@@ -2,12 +2,11 @@
 // pixels probed where each widget shows its colours. The picture stays in the working folder as
 // "widget_gallery_screenshot.png" for a look by eye.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
 #include <wx/utils.h>
-
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
