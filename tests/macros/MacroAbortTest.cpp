@@ -20,7 +20,10 @@ using ::testing::HasSubstr;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kAbortDeadline = std::chrono::seconds(1);
+// An abort that does not reach the script leaves it running for ever; one that does ends it
+// within 1000 instructions or one bounded call. The deadline tells the two apart with room for a
+// sanitizer build on a loaded machine: it is no measure of speed.
+constexpr auto kAbortDeadline = std::chrono::seconds(10);
 // Only for waits on a macro that must start; never a measure of speed.
 constexpr auto kStartDeadline = std::chrono::seconds(30);
 
@@ -232,11 +235,12 @@ TEST(MacroAbort, HugeTableRangesAreRefused) {
     EXPECT_EQ(run.output, "1\t0\tnil\n");
 }
 
-// The matcher runs inside one C call, out of the watchdog's reach: these must be refused at once,
-// without any abort. Unguarded, each would run for a minute or far longer; the deadline leaves room
-// for building the subjects under a sanitizer on a loaded machine.
+// The matcher runs inside one C call, out of the watchdog's reach: these must be refused before
+// they start, without any abort. The refusal text proves it; the deadline only keeps an unguarded
+// run (a minute or far longer each) from holding the suite, with room for building the subjects
+// under a sanitizer on a loaded machine.
 TEST(MacroAbort, CostlyPatternsAreRefusedAtOnce) {
-    constexpr auto kRefusalDeadline = std::chrono::seconds(5);
+    constexpr auto kRefusalDeadline = std::chrono::seconds(30);
     const char* const cases[] = {
         "string.find(string.rep('a', 200000), '.-.-.-.-.-b')",
         "local s = string.rep('a', 200000) s:find('.-.-.-.-.-b')",
