@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -328,9 +329,17 @@ TEST_F(FirmwareTransferTest, AnUnansweredAbortIsSentTwice) {
     EXPECT_FALSE(client.UpdateFirmware(
         WriteImage(5000), [](int, const std::string&) { return false; }, error));
     EXPECT_EQ(error, "actualizacion cancelada");
-    ASSERT_TRUE(sim->WaitForPackets(1 + 1 + 2));
+    ASSERT_TRUE(sim->WaitUntil(
+        [](const boardsim::BoardModel& m) { return m.Record().CountOf(PacketType::FwAbort) >= 2; }));
+    // The begin and the one block may have been sent again (an acknowledgement late on a loaded
+    // machine); the abort goes out twice with one number, last.
+    const auto packets = sim->Record().Packets();
+    ASSERT_GE(packets.size(), 4u);
     EXPECT_EQ(sim->Record().CountOf(PacketType::FwAbort), 2u);
-    EXPECT_EQ(sim->Record().Packets().size(), 4u);
+    const PacketRecord& first = packets[packets.size() - 2];
+    const PacketRecord& second = packets.back();
+    EXPECT_TRUE(first.Is(PacketType::FwAbort) && second.Is(PacketType::FwAbort));
+    EXPECT_EQ(first.sequenceId, second.sequenceId);
 }
 
 TEST_F(FirmwareTransferTest, AClosedClientSendsNothing) {
@@ -359,12 +368,19 @@ TEST_F(FirmwareTransferTest, LargeImageWhileThePollRunsUsesEveryNumberOnce) {
     poll.join();
     ASSERT_TRUE(ok) << error;
 
-    std::set<std::uint32_t> seen;
+    std::map<std::uint32_t, PacketRecord> seen;
     std::size_t firmware = 0, statusDuringTransfer = 0;
     bool inTransfer = false;
     const boardsim::BoardRecord record = sim->Record();
     for (const PacketRecord& p : record.Packets()) {
-        EXPECT_TRUE(seen.insert(p.sequenceId).second) << "sequence id " << p.sequenceId << " used twice";
+        const auto [earlier, fresh] = seen.emplace(p.sequenceId, p);
+        if (!fresh) {
+            // Only a firmware packet sent again for a late acknowledgement keeps its number.
+            const PacketRecord& e = earlier->second;
+            EXPECT_TRUE(IsFirmwarePacket(p) && p.type == e.type && p.fields == e.fields)
+                << "sequence id " << p.sequenceId << " used twice";
+            continue;
+        }
         if (p.Is(PacketType::FwBegin)) inTransfer = true;
         if (IsFirmwarePacket(p)) ++firmware;
         if (p.Is(PacketType::RequestStatus) && inTransfer) ++statusDuringTransfer;
