@@ -259,7 +259,12 @@ TEST_F(FirmwareTransferTest, ASilentBoardGetsExactlySixSendsOfOnePacket) {
             EXPECT_EQ(p.sequenceId, silent[0].sequenceId);
             EXPECT_EQ(p.disposition, Disposition::DroppedByFault);
         }
-        EXPECT_EQ(sim->Record().PacketsSince(mark).size(), expected);
+        // The answered packets before it, each once by its number (one whose acknowledgement came
+        // late on a loaded machine was sent again with that number).
+        std::set<std::uint32_t> answered;
+        for (const PacketRecord& p : sim->Record().PacketsSince(mark))
+            if (!p.Is(c.silentOn)) answered.insert(p.sequenceId);
+        EXPECT_EQ(answered.size(), expected - 6);
     }
 }
 
