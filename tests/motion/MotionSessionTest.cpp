@@ -471,8 +471,8 @@ TEST(MotionSessionTest, FailedSendClearsFeedingAndStops) {
     EXPECT_EQ(rig.session.nextIndex, 0u);  // nothing counts as sent
 }
 
-// What ends a pass between two of its batches: a stop path's packet, or a job flag alone (the
-// status tick sets `stop` on an alarm without a packet of its own).
+// What ends a pass between two of its batches: a stop path's packet, or a job flag alone (an
+// alarm, for one, sets `stop`).
 struct InPassStopCase {
     const char* name;
     void (*interrupt)(MotionSession&);
