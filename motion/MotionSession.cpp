@@ -351,7 +351,11 @@ bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cu
 
 void MotionSession::Dwell(double seconds, const Pass& pass) {
     const double totalMs = seconds * 1000.0;
-    long long remaining = std::isfinite(totalMs) && totalMs > 0 ? std::llround(totalMs) : 0;
+    // Rounding beyond what the count holds has no defined result (a huge P skipped the dwell);
+    // such a dwell lasts until something interrupts it.
+    constexpr double kLongestDwellMs = 9.0e18;
+    long long remaining =
+        std::isfinite(totalMs) && totalMs > 0 ? std::llround(std::min(totalMs, kLongestDwellMs)) : 0;
     while (remaining > 0) {
         // A pause, stop, reset, close or cleared feeding ends the dwell; the rest is dropped.
         if (!PassValid(pass)) return;

@@ -327,24 +327,60 @@ TEST(MotionSessionTest, FailedBuiltinMcodeStopsTheJob) {
     EXPECT_TRUE(rig.ReceivedRecords().empty());
 }
 
-TEST(MotionSessionTest, PauseDuringDwellEndsIt) {
+// What ends a dwell within a slice (set on the feed thread during the dwell), and what lets
+// feeding go on afterwards.
+struct DwellInterruptCase {
+    const char* name;
+    double seconds;
+    void (*interrupt)(MotionSession&);
+    void (*release)(MotionSession&);
+};
+
+class DwellInterruptTest : public ::testing::TestWithParam<DwellInterruptCase> {};
+
+TEST_P(DwellInterruptTest, EndsTheDwellAndDropsTheRest) {
+    const DwellInterruptCase& c = GetParam();
     SessionRig rig;
     rig.onDwellSlice = [&](int) {
-        if (rig.DwellSlices().size() == 10) rig.session.pausePend = true;
+        if (rig.DwellSlices().size() == 10) c.interrupt(rig.session);
     };
-    rig.session.InstallProgram({Dwell(2.5, 0, 0), Line(0, 0, 1, 0)});
+    rig.session.InstallProgram({Dwell(c.seconds, 0, 0), Line(0, 0, 1, 0)});
     rig.Start();
     rig.PollAndFeed();
     rig.PollAndFeed();
     EXPECT_EQ(rig.DwellSlices().size(), 10u);
     rig.PollAndFeed();
     EXPECT_TRUE(rig.ReceivedRecords().empty());
-    // The rest of the dwell is dropped: after the pause the line follows.
-    rig.session.pausePend = false;
+    // The rest of the dwell is dropped: once feeding may go on, the line follows.
+    c.release(rig.session);
+    rig.PollAndFeed();
     rig.PollAndFeed();
     EXPECT_TRUE(rig.WaitForRecords(1));
     EXPECT_EQ(rig.DwellSlices().size(), 10u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Interrupts, DwellInterruptTest,
+    ::testing::Values(DwellInterruptCase{"Pause", 2.5, [](MotionSession& s) { s.pausePend = true; },
+                                         [](MotionSession& s) { s.pausePend = false; }},
+                      DwellInterruptCase{"StopPending", 2.5, [](MotionSession& s) { s.stopPend = true; },
+                                         [](MotionSession& s) { s.stopPend = false; }},
+                      DwellInterruptCase{"ResetPending", 2.5, [](MotionSession& s) { s.resetPend = true; },
+                                         [](MotionSession& s) { s.resetPend = false; }},
+                      DwellInterruptCase{"Closing", 2.5, [](MotionSession& s) { s.closing = true; },
+                                         [](MotionSession& s) { s.closing = false; }},
+                      DwellInterruptCase{"Stop", 2.5, [](MotionSession& s) { s.stop = true; },
+                                         [](MotionSession& s) { s.stop = false; }},
+                      DwellInterruptCase{"FeedingCleared", 2.5,
+                                         [](MotionSession& s) { s.feedEnable = false; },
+                                         [](MotionSession& s) { s.feedEnable = true; }},
+                      DwellInterruptCase{"HaltFeeding", 2.5, [](MotionSession& s) { s.HaltFeeding(); },
+                                         [](MotionSession& s) { s.feedEnable = true; }},
+                      // Longer than a count of milliseconds holds: it still waits until it is interrupted.
+                      DwellInterruptCase{"PauseInAHugeDwell", 1e20,
+                                         [](MotionSession& s) { s.pausePend = true; },
+                                         [](MotionSession& s) { s.pausePend = false; }}),
+    [](const ::testing::TestParamInfo<DwellInterruptCase>& param) { return std::string(param.param.name); });
 
 TEST(MotionSessionTest, AbortBeforeTheMacroStartsIsPassedOn) {
     SessionRig rig;
@@ -435,15 +471,24 @@ TEST(MotionSessionTest, FailedSendClearsFeedingAndStops) {
     EXPECT_EQ(rig.session.nextIndex, 0u);  // nothing counts as sent
 }
 
-TEST(MotionSessionTest, StopBetweenTwoBatchesOfAPassEndsThePass) {
+// What ends a pass between two of its batches: a stop path's packet, or a job flag alone (an
+// alarm, for one, sets `stop`).
+struct InPassStopCase {
+    const char* name;
+    void (*interrupt)(MotionSession&);
+};
+
+class InPassStopTest : public ::testing::TestWithParam<InPassStopCase> {};
+
+TEST_P(InPassStopTest, StopBetweenTwoBatchesOfAPassEndsThePass) {
     SessionRig rig;
     rig.session.InstallProgram(Chords(40, 1.0, 20));
     // The stop comes while the pass waits in the client's pause after its first batch.
+    bool fired = false;
     rig.onPace = [&] {
-        if (!rig.session.stop) {
-            rig.session.SendStopCommand(PacketType::StopMotion);
-            rig.session.stop = true;
-        }
+        if (fired) return;
+        fired = true;
+        GetParam().interrupt(rig.session);
     };
     rig.Start();
     rig.PollAndFeed();
@@ -455,6 +500,18 @@ TEST(MotionSessionTest, StopBetweenTwoBatchesOfAPassEndsThePass) {
     std::lock_guard<std::mutex> lock(rig.session.segMutex);
     EXPECT_EQ(rig.session.nextIndex, 16u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, InPassStopTest,
+    ::testing::Values(InPassStopCase{"StopCommand",
+                                     [](MotionSession& s) {
+                                         s.SendStopCommand(PacketType::StopMotion);
+                                         s.stop = true;
+                                     }},
+                      InPassStopCase{"StopAlone", [](MotionSession& s) { s.stop = true; }},
+                      InPassStopCase{"PausePending", [](MotionSession& s) { s.pausePend = true; }},
+                      InPassStopCase{"FeedingCleared", [](MotionSession& s) { s.feedEnable = false; }}),
+    [](const ::testing::TestParamInfo<InPassStopCase>& param) { return std::string(param.param.name); });
 
 TEST(MotionSessionTest, ReplacedBufferDuringAPassIsNotMapped) {
     SessionRig rig;
