@@ -339,6 +339,30 @@ TEST_F(ChoiceEvents, PopupPickEmitsComboboxThenChoice) {
     }
 }
 
+// A handler may close the page that holds the control: the control then sends nothing more and
+// touches nothing of itself (the second event of a pick, the focus move after Enter).
+TEST_F(ChoiceEvents, HandlerThatDestroysTheControlEndsItsEvents) {
+    for (const char* item : {"X", "Y"}) choice->Append(item);
+    auto* entry = new RoundedEntry(panel, 501, "1500");
+    EventLog log(panel, {wxEVT_COMBOBOX, wxEVT_CHOICE, wxEVT_TEXT_ENTER});
+    auto closePage = [](wxCommandEvent& e) {
+        delete static_cast<wxWindow*>(e.GetEventObject());
+        e.Skip();  // on to the log
+    };
+    panel->Bind(wxEVT_COMBOBOX, closePage);
+    panel->Bind(wxEVT_TEXT_ENTER, closePage);
+    choice->PickPopupItem(RoundedChoice::kFirstMenuId + 1);
+    wxTextCtrl* inner = entry->GetTextCtrl();
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, inner->GetId());
+    enter.SetEventObject(inner);
+    inner->HandleWindowEvent(enter);
+    ASSERT_EQ(log.seen.size(), 2u);
+    EXPECT_EQ(log.seen[0].type, wxEVT_COMBOBOX);
+    EXPECT_EQ(log.seen[1].type, wxEVT_TEXT_ENTER);
+    EXPECT_EQ(log.seen[1].id, 501);
+    EXPECT_TRUE(panel->GetChildren().empty());
+}
+
 TEST_F(ChoiceEvents, DownAndUpStepAndNotify) {
     EventLog log(panel, {wxEVT_COMBOBOX, wxEVT_CHOICE});
     Key(WXK_DOWN);  // no items: nothing
