@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     // The teardown was seen to stall now and then under Xvfb after every case had passed. The
     // result is known by then: a teardown that does not end within 20 s ends the process with it.
     testResult = rc;
+    std::fflush(nullptr);  // what the cases printed, before an end that skips the stdio buffers
     std::signal(SIGALRM, &EndStalledTeardown);
     alarm(20);
     wxEntryCleanup();
