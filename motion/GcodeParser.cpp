@@ -189,8 +189,10 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
     }
     if (IsBlank(stripped)) return true;
 
-    const OptFloat startX = lastX;
-    const OptFloat startY = lastY;
+    // The arc's start is the remembered X and Y, unless they were written on a line that did
+    // not move: the builder starts where the tool is, so such a start is not known.
+    const OptFloat startX = xyAheadOfTool ? OptFloat{} : lastX;
+    const OptFloat startY = xyAheadOfTool ? OptFloat{} : lastY;
     const auto blockNo = static_cast<std::int32_t>(blocks.size() + 1);
     GcodeBlock& block = blocks.emplace_back();
     block.rawLine = GcodeRawLine(text, offset, line.size());
@@ -207,6 +209,7 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
         if (firstUnsupportedCode == 0) firstUnsupportedCode = lineUnsupportedCode;
     }
     if (lineMachineMove) machineMoveBlocks.push_back(blockNo);
+    const bool wroteXY = block.x.present || block.y.present;
 
     if (!block.x.present && lastX.present) block.x = lastX;
     if (!block.y.present && lastY.present) block.y = lastY;
@@ -219,6 +222,14 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
     }
     ResolveArcRadius(block, startX, startY, blockNo);
     if (isArc) CheckArcSize(block, startX, startY, blockNo);
+    // X or Y on a line without a move (no motion code yet, a dwell) becomes the remembered
+    // position all the same; the tool gets there only with the next move. (G53 writes none.)
+    const bool moves = block.command.present && block.command.value >= 0 && block.command.value <= 3;
+    if (moves) {
+        xyAheadOfTool = false;
+    } else if (wroteXY && !(block.command.present && block.command.value == 53)) {
+        xyAheadOfTool = true;
+    }
     return true;
 }
 

@@ -76,6 +76,7 @@ private:
     void AddArcError(std::int32_t blockNo);
 
     bool lineMachineMove = false;  // scratch: the line is a G53 move with axis words
+    bool xyAheadOfTool = false;    // the remembered X/Y were written by a line that did not move
     std::int32_t linesRead = 0;
     std::string strippedBuffer;  // reused buffer for the comment-free line
 };

@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"G0 X1\nG43 H1\nG98", "G0 X1 | G43 X1 | G98 X1"},
         ParseCase{"G0 X10\nG0 G53 X0\nG1 Y1", "G0 X10 | G53 X0 | G1 X10 Y1"},
         ParseCase{"G2 X10 Y0 I5 J0\nX5", "G2 X10 Y0 I5 J0 | G2 X5 Y0"}, ParseCase{"G2 X10 I5", "G2 X10 I5"},
-        ParseCase{"G1 X10 I5", "G1 X10"}, ParseCase{"G1 X1 S1000 P2 R3", "G1 X1 P2 S1000 R3"}));
+        ParseCase{"G1 X10 I5", "G1 X10"}, ParseCase{"G1 X1 S1000 P2 R3", "G1 X1 P2 S1000 R3"},
+        // An R arc starts where the last move ended; a G53 line moves nothing and writes nothing.
+        ParseCase{"X1 Y1\nG1 X2\nG2 X12 Y1 R5", "X1 Y1 | G1 X2 Y1 | G2 X12 Y1 I5 J0"},
+        ParseCase{"G0 X0 Y0\nG53 X5\nG2 X10 Y0 R5", "G0 X0 Y0 | G53 X5 Y0 | G2 X10 Y0 I5 J0"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Units, GcodeParserCases,
@@ -305,6 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Before any X and Y word the start is not known to the parser.
                       ProblemCase{"G2 X10 Y0 R5", GcodeProblemKind::ArcError, {1, 1}},
                       ProblemCase{"G0 X0\nG2 X10 Y0 R5", GcodeProblemKind::ArcError, {2, 1}},
+                      // Nor after X and Y on a line that did not move: the tool is not there.
+                      ProblemCase{"X1 Y1\nG2 X11 Y1 R5", GcodeProblemKind::ArcError, {2, 1}},
+                      ProblemCase{"G0 X0 Y0\nG4 P1 X5\nG2 X10 Y0 R2.5", GcodeProblemKind::ArcError, {3, 1}},
                       // Far too many chords: a mistyped centre.
                       ProblemCase{"G0 X0 Y0\nG2 X0 Y0 I100000 J0", GcodeProblemKind::ArcError, {2, 1}},
                       ProblemCase{"G3 X1 I0 J90000", GcodeProblemKind::ArcError, {1, 1}},
