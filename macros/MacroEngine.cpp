@@ -18,7 +18,10 @@ namespace {
 
 void AppendErrorLine(std::string& output, const std::string& text) {
     if (text.size() > kMacroErrorTextLimitBytes) {
-        output.append(text, 0, kMacroErrorTextLimitBytes);
+        // The cut falls before a character, never inside one: the log reads the output as UTF-8.
+        std::size_t cut = kMacroErrorTextLimitBytes;
+        for (int back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+        output.append(text, 0, cut);
         output.append("...");
     } else {
         output.append(text);

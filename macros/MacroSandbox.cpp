@@ -437,5 +437,10 @@ void RegisterOutputFunctions(lua_State* L) {
 }
 
 void WatchdogHook(lua_State* L, lua_Debug* /*ar*/) {
-    if (MacroAbortRequested(L)) luaL_error(L, "%s", kWatchdogAbortText);
+    if (!MacroAbortRequested(L)) return;
+    // Once aborting, look before every instruction: the error unwinds through to-be-closed
+    // variables, and a "__close" that declares another one before it loops would otherwise get a
+    // thousand instructions per link and keep the chain going without end.
+    lua_sethook(L, WatchdogHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "%s", kWatchdogAbortText);
 }

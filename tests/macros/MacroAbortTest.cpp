@@ -119,6 +119,16 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
         {"to-be-closed variable that loops",
          "while true do local x <close> = setmetatable({}, {__close = function() while true do end end}) end",
          kWatchdogAbortText},
+        // Each "__close" declares another to-be-closed value before it loops, so every abort error
+        // unwinding through it leaves one more to close.
+        {"to-be-closed chain of tables",
+         "local o o = setmetatable({}, {__close = function() local y <close> = o while true do end end}) "
+         "local x <close> = o while true do end",
+         kWatchdogAbortText},
+        {"to-be-closed chain of strings",
+         "getmetatable('').__close = function() local y <close> = 's' while true do end end "
+         "local x <close> = 's' while true do end",
+         kWatchdogAbortText},
         {"gsub callback", "string.gsub(string.rep('a', 100), 'a', function() while true do end end)",
          kWatchdogAbortText},
         {"sort comparator",

@@ -260,6 +260,13 @@ TEST(MacroOutput, AHugeErrorTextIsCut) {
     EXPECT_FALSE(engine.Run("error(string.rep('e', 1000000))", output));
     EXPECT_EQ(output.size(), kMacroErrorTextLimitBytes + 4);
     EXPECT_THAT(output, ::testing::EndsWith("eee...\n"));
+
+    // Three-byte characters: the limit falls inside one, which is left out whole.
+    output.clear();
+    EXPECT_FALSE(engine.Run("error(string.rep('\\u{20AC}', 100000), 0)", output));
+    std::string euros;
+    for (std::size_t i = 0; i < kMacroErrorTextLimitBytes / 3; ++i) euros += "\xE2\x82\xAC";
+    EXPECT_EQ(output, euros + "...\n");
 }
 
 TEST(MacroRun, ResultsAndErrorTexts) {
