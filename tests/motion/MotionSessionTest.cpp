@@ -19,7 +19,7 @@ using boardsim::PacketRecord;
 
 namespace {
 
-void WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+void WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = kRigBound) {
     const auto until = std::chrono::steady_clock::now() + bound;
     while (!done() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -70,7 +70,7 @@ void PollStepper::Sleep(int) {
         changed.notify_all();
     }
     // The reply to the request just sent is in the socket before the next cycle reads it.
-    for (int i = 0; i < 2000 && session->pollRun && !BoardAnsweredAll(); ++i) {
+    for (int i = 0; i < 20000 && session->pollRun && !BoardAnsweredAll(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -85,7 +85,7 @@ void PollStepper::Sleep(int) {
 
 void PollStepper::Poll() {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait_for(lock, std::chrono::seconds(5), [&] { return sleeping; });
+    changed.wait_for(lock, kRigBound, [&] { return sleeping; });
     cycleDone = false;
     // Holds the board's lock until the cycle is over.
     std::thread holder([this] {
@@ -93,14 +93,14 @@ void PollStepper::Poll() {
             std::unique_lock<std::mutex> inner(mutex);
             boardHeld = true;
             changed.notify_all();
-            changed.wait_for(inner, std::chrono::seconds(5), [&] { return cycleDone || !session->pollRun; });
+            changed.wait_for(inner, kRigBound, [&] { return cycleDone || !session->pollRun; });
         });
     });
-    changed.wait_for(lock, std::chrono::seconds(5), [&] { return boardHeld; });
+    changed.wait_for(lock, kRigBound, [&] { return boardHeld; });
     const std::uint64_t target = finished + 1;
     ++permits;
     changed.notify_all();
-    changed.wait_for(lock, std::chrono::seconds(5), [&] { return finished >= target; });
+    changed.wait_for(lock, kRigBound, [&] { return finished >= target; });
     boardHeld = false;
     lock.unlock();
     holder.join();
@@ -109,7 +109,7 @@ void PollStepper::Poll() {
 void PollStepper::PollAndFeed() {
     Poll();
     const std::uint64_t accepted = session->StatusesAccepted();
-    for (int i = 0; i < 5000 && session->StatusesFed() < accepted; ++i) {
+    for (int i = 0; i < 30000 && session->StatusesFed() < accepted; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -15,6 +15,10 @@
 #include "motion/MotionSession.h"
 #include "tools/boardsim/BoardSimulator.h"
 
+// How long a rig waits for what a passing run brings about: a bound against a hang, with room
+// for a sanitizer build on a loaded machine, never a measure of speed.
+inline constexpr std::chrono::seconds kRigBound{30};
+
 // Records every call; macros "exist" for the codes in `macros` and fail for those in `failing`.
 class RecordingHost : public ISessionHost {
 public:
@@ -93,7 +97,7 @@ public:
     void Poll() { stepper.Poll(); }
     void PollAndFeed() { stepper.PollAndFeed(); }
     // Waits (bounded) until the board has received `records` segment records in all.
-    bool WaitForRecords(std::size_t records, std::chrono::milliseconds bound = std::chrono::seconds(5));
+    bool WaitForRecords(std::size_t records, std::chrono::milliseconds bound = kRigBound);
     std::vector<int> BatchSizes();
     std::vector<SegmentRecord> ReceivedRecords();
     std::vector<int> Notes();
