@@ -4,6 +4,8 @@
 #include <wx/string.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -69,6 +71,16 @@ void LogChannel::Write(std::string_view tag, std::string_view text) {
     std::lock_guard<std::mutex> lock(mutex);
     SyncOpenState();
     if (file.is_open()) WriteLine(file, tag, text);
+}
+
+void LogChannel::WriteFormat(std::string_view tag, const char* format, ...) {
+    if (!IsEnabled()) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    Write(tag, line);
 }
 
 void LogChannel::SyncOpenState() {

@@ -21,6 +21,8 @@ public:
     void SetOption(bool on);
     // One tagged line; lost silently when the channel is off or its file cannot be opened.
     void Write(std::string_view tag, std::string_view text);
+    // The same with a printf format, cut to 255 bytes; nothing is formatted while the channel is off.
+    __attribute__((format(printf, 3, 4))) void WriteFormat(std::string_view tag, const char* format, ...);
 
     // Unlocked hint for callers that format costly lines; the open-file test under the lock decides.
     bool IsEnabled() const { return enabled.load(std::memory_order_relaxed); }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -16,17 +15,6 @@
 namespace {
 
 constexpr const char* kConnTag = "CONN";
-
-// One "CONN" line into DiagLog, formatted only while the channel is on.
-__attribute__((format(printf, 1, 2))) void LogConn(const char* format, ...) {
-    if (!DiagLog.IsEnabled()) return;
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    DiagLog.Write(kConnTag, line);
-}
 
 unsigned Octet(std::uint32_t address, int index) {
     return (address >> (24 - 8 * index)) & 0xFFu;
@@ -63,16 +51,17 @@ std::atomic<std::uint32_t> loggedStatusCount{0};
 void LogAcceptedStatus(const StatusReply& s) {
     if (!DiagLog.IsEnabled()) return;
     if (loggedStatusCount.fetch_add(1, std::memory_order_relaxed) % 10 != 0) return;
-    LogConn("RX Status  X=%ld Y=%ld Z=%ld A=%ld  mf=0x%02X io=0x%02X qFill=%u feed=%u",
-            static_cast<long>(s.stepsX), static_cast<long>(s.stepsY), static_cast<long>(s.stepsZ),
-            static_cast<long>(s.stepsA), static_cast<unsigned>(s.mf), static_cast<unsigned>(s.io),
-            static_cast<unsigned>(s.qFill), static_cast<unsigned>(s.feed));
+    DiagLog.WriteFormat(kConnTag, "RX Status  X=%ld Y=%ld Z=%ld A=%ld  mf=0x%02X io=0x%02X qFill=%u feed=%u",
+                        static_cast<long>(s.stepsX), static_cast<long>(s.stepsY), static_cast<long>(s.stepsZ),
+                        static_cast<long>(s.stepsA), static_cast<unsigned>(s.mf), static_cast<unsigned>(s.io),
+                        static_cast<unsigned>(s.qFill), static_cast<unsigned>(s.feed));
 }
 
 void LogConnectRaw(const std::uint8_t* data, std::size_t length, std::uint32_t fromIp,
                    std::uint16_t fromPort) {
-    LogConn("CONNECT <- RX %d bytes de %u.%u.%u.%u:%u", static_cast<int>(length), Octet(fromIp, 0),
-            Octet(fromIp, 1), Octet(fromIp, 2), Octet(fromIp, 3), static_cast<unsigned>(fromPort));
+    DiagLog.WriteFormat(kConnTag, "CONNECT <- RX %d bytes de %u.%u.%u.%u:%u", static_cast<int>(length),
+                        Octet(fromIp, 0), Octet(fromIp, 1), Octet(fromIp, 2), Octet(fromIp, 3),
+                        static_cast<unsigned>(fromPort));
     if (!DiagLog.IsEnabled()) return;
     std::string line = "CONNECT <- RAW [" + std::to_string(length) + "B]:";
     char hex[4];
@@ -292,8 +281,8 @@ ControllerClient::GatedSend ControllerClient::SendSegmentBatchGated(SegmentRecor
         }
     }
     const bool whole = sent == static_cast<int>(length);
-    LogConn("TX SegmentBatch  %u cuerdas  %dB  sent=%d%s", static_cast<unsigned>(n), static_cast<int>(length),
-            sent, whole ? "" : "  <-- ERROR");
+    DiagLog.WriteFormat(kConnTag, "TX SegmentBatch  %u cuerdas  %dB  sent=%d%s", static_cast<unsigned>(n),
+                        static_cast<int>(length), sent, whole ? "" : "  <-- ERROR");
     if (whole) Pace();
     return whole ? GatedSend::Sent : GatedSend::Failed;
 }
@@ -309,8 +298,8 @@ bool ControllerClient::SendJog(std::uint8_t axis, std::int8_t direction, double 
     jog.speed = speed;
     const auto packet = EncodeJog(TakeSequenceIds(1), jog);
     const int sent = SendPacket(packet.data(), packet.size());
-    LogConn("TX Jog  eje=%u dir=%+d  %dB  sent=%d", static_cast<unsigned>(axis),
-            static_cast<int>(jog.direction), static_cast<int>(packet.size()), sent);
+    DiagLog.WriteFormat(kConnTag, "TX Jog  eje=%u dir=%+d  %dB  sent=%d", static_cast<unsigned>(axis),
+                        static_cast<int>(jog.direction), static_cast<int>(packet.size()), sent);
     return sent == static_cast<int>(packet.size());
 }
 
@@ -372,7 +361,8 @@ bool ControllerClient::Connect(ControllerConfig& configOut) {
     const int sent = SendPacket(request.data(), request.size());
     const std::uint32_t ip = BoardIp();
     const std::uint16_t port = BoardPort();
-    LogConn(
+    DiagLog.WriteFormat(
+        kConnTag,
         "CONNECT -> GetConfig a %u.%u.%u.%u:%u  seq=%u  sent=%d/%d  espera reply de %u bytes (hdr %u + cfg "
         "%u)",
         Octet(ip, 0), Octet(ip, 1), Octet(ip, 2), Octet(ip, 3), static_cast<unsigned>(port),
@@ -380,7 +370,7 @@ bool ControllerClient::Connect(ControllerConfig& configOut) {
         static_cast<unsigned>(kSetConfigSize), static_cast<unsigned>(kHeaderSize),
         static_cast<unsigned>(kControllerConfigSize));
     if (sent != static_cast<int>(kHeaderSize)) {
-        LogConn("CONNECT FALLO: sendto de GetConfig no envio el header completo");
+        DiagLog.WriteFormat(kConnTag, "CONNECT FALLO: sendto de GetConfig no envio el header completo");
         return false;
     }
 
@@ -393,11 +383,12 @@ bool ControllerClient::Connect(ControllerConfig& configOut) {
             case ExchangeWait::Failed:
                 return false;
             case ExchangeWait::Silence:
-                LogConn("CONNECT FALLO: timeout (500 ms sin reply valido del firmware)");
+                DiagLog.WriteFormat(kConnTag,
+                                    "CONNECT FALLO: timeout (500 ms sin reply valido del firmware)");
                 return false;
             case ExchangeWait::Cap:
-                LogConn("CONNECT FALLO: timeout (%d ms sin reply valido del firmware)",
-                        static_cast<int>(kExchangeCapMs));
+                DiagLog.WriteFormat(kConnTag, "CONNECT FALLO: timeout (%d ms sin reply valido del firmware)",
+                                    static_cast<int>(kExchangeCapMs));
                 return false;
             case ExchangeWait::Datagram:
                 break;
@@ -405,12 +396,13 @@ bool ControllerClient::Connect(ControllerConfig& configOut) {
         LogConnectRaw(buffer.data(), length, ip, port);
         const ConfigReplyVerdict verdict = ClassifyConfigReply(buffer.data(), length, seq);
         if (verdict == ConfigReplyVerdict::TooShort) {
-            LogConn("CONNECT: descartado (mas corto que PacketHeader)");
+            DiagLog.WriteFormat(kConnTag, "CONNECT: descartado (mas corto que PacketHeader)");
             continue;
         }
         PacketHeader header;
         DecodeHeader(buffer.data(), length, header);
-        LogConn(
+        DiagLog.WriteFormat(
+            kConnTag,
             "CONNECT <- HDR  magic=0x%04X ver=%u type=%u seq=%u   (esperado magic=0x%04X ver=1 type=%u "
             "seq=%u)",
             static_cast<unsigned>(header.magic), static_cast<unsigned>(header.version),
@@ -419,13 +411,13 @@ bool ControllerClient::Connect(ControllerConfig& configOut) {
             static_cast<unsigned>(seq));
         switch (verdict) {
             case ConfigReplyVerdict::BadMagicOrVersion:
-                LogConn("CONNECT: descartado (magic/version no coinciden)");
+                DiagLog.WriteFormat(kConnTag, "CONNECT: descartado (magic/version no coinciden)");
                 continue;
             case ConfigReplyVerdict::WrongSequence:
-                LogConn("CONNECT: descartado (sequenceId distinto del enviado)");
+                DiagLog.WriteFormat(kConnTag, "CONNECT: descartado (sequenceId distinto del enviado)");
                 continue;
             case ConfigReplyVerdict::WrongType:
-                LogConn("CONNECT: descartado (type no es GetConfig)");
+                DiagLog.WriteFormat(kConnTag, "CONNECT: descartado (type no es GetConfig)");
                 continue;
             case ConfigReplyVerdict::HeaderOnly:
                 return false;
@@ -434,8 +426,8 @@ bool ControllerClient::Connect(ControllerConfig& configOut) {
         }
         const std::size_t copied =
             OverlayControllerConfig(buffer.data() + kHeaderSize, length - kHeaderSize, configOut);
-        LogConn("CONNECT OK: config copiada (%d de %u bytes del struct)", static_cast<int>(copied),
-                static_cast<unsigned>(kControllerConfigSize));
+        DiagLog.WriteFormat(kConnTag, "CONNECT OK: config copiada (%d de %u bytes del struct)",
+                            static_cast<int>(copied), static_cast<unsigned>(kControllerConfigSize));
         return true;
     }
 }
@@ -534,7 +526,7 @@ ReceiveResult ControllerClient::ReceiveWithin(StatusReply& statusOut, int& budge
         if (got == UdpSocket::RecvResult::Nothing) return ReceiveResult::Nothing;
         if (got == UdpSocket::RecvResult::Error) {
             const int code = errno;
-            LogConn("RX error UDP %d (status no recibido)", code);
+            DiagLog.WriteFormat(kConnTag, "RX error UDP %d (status no recibido)", code);
             return ReceiveResult::Nothing;
         }
         if (fromIp != ip || fromPort != port) continue;

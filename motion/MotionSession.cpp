@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -20,16 +18,6 @@ void SleepFor(int ms) {
 
 SessionTiming SystemSessionTiming() {
     return SessionTiming{SleepFor, SleepFor};
-}
-
-void LogReverse(const char* format, ...) {
-    if (!DiagLog.IsEnabled()) return;
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    DiagLog.Write("REVERSE", line);
 }
 
 MotionSession::MotionSession(ClientClock clientClock, SessionTiming timing_)
@@ -483,8 +471,8 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
         std::lock_guard<std::mutex> lock(segMutex);
         size = segments.size();
     }
-    LogReverse("FeedReverse: free=%d revIdx=%zu bufSize=%zu partialFirst=%d", budget,
-               static_cast<std::size_t>(revIdx), size, partialFirst.load() ? 1 : 0);
+    DiagLog.WriteFormat("REVERSE", "FeedReverse: free=%d revIdx=%zu bufSize=%zu partialFirst=%d", budget,
+                        static_cast<std::size_t>(revIdx), size, partialFirst.load() ? 1 : 0);
     FeedBatch batch;
     std::vector<ReverseLine> ahead;
     ahead.reserve(kReverseLookahead);
@@ -493,8 +481,8 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
         if (!PassValid(pass)) return;
         const std::uint32_t idx = revIdx;
         if (idx < floor) {
-            LogReverse("FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)",
-                       static_cast<std::size_t>(idx), static_cast<std::size_t>(floor));
+            DiagLog.WriteFormat("REVERSE", "FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)",
+                                static_cast<std::size_t>(idx), static_cast<std::size_t>(floor));
             FinishReverseAtStart(batch, pass);
             return;
         }
@@ -504,8 +492,8 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
             std::lock_guard<std::mutex> lock(segMutex);
             if (bufferGeneration.load() != pass.generation) return;
             if (idx >= segments.size()) {
-                LogReverse("FeedReverse ABORT: idx=%zu >= bufSize=%zu", static_cast<std::size_t>(idx),
-                           segments.size());
+                DiagLog.WriteFormat("REVERSE", "FeedReverse ABORT: idx=%zu >= bufSize=%zu",
+                                    static_cast<std::size_t>(idx), segments.size());
                 reverseRunning = false;
                 break;
             }
@@ -548,12 +536,13 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
             }
         }
         if (idx == 0) {
-            if (plain) LogReverse("FeedReverse: idx=0 -> reverse-at-start");
+            if (plain) DiagLog.WriteFormat("REVERSE", "FeedReverse: idx=0 -> reverse-at-start");
             FinishReverseAtStart(batch, pass);
             return;
         }
         revIdx = idx - 1;
     }
     if (FlushReverseBatch(batch, pass) == Flush::Refused) return;
-    LogReverse("FeedReverse: fin normal (free=%d revRun=%d)", budget, reverseRunning.load() ? 1 : 0);
+    DiagLog.WriteFormat("REVERSE", "FeedReverse: fin normal (free=%d revRun=%d)", budget,
+                        reverseRunning.load() ? 1 : 0);
 }
