@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/PrintfText.h"
 #include "motion/GcodeComments.h"
 #include "motion/GcodeParser.h"
 #include "motion/GcodeWordPattern.h"
@@ -19,12 +20,10 @@
 namespace {
 
 __attribute__((format(printf, 3, 4))) void Add(std::string& out, int& lines, const char* format, ...) {
-    char buffer[128];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    out += PrintfTextV(format, args);
     va_end(args);
-    out += buffer;
     out += '\n';
     ++lines;
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/PrintfText.h"
+
 namespace {
 
 std::mutex headerMutex;
@@ -75,11 +77,11 @@ void LogChannel::Write(std::string_view tag, std::string_view text) {
 
 void LogChannel::WriteFormat(std::string_view tag, const char* format, ...) {
     if (!IsEnabled()) return;
-    char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    std::string line = PrintfTextV(format, args);
     va_end(args);
+    if (line.size() > 255) line.resize(255);
     Write(tag, line);
 }
 

@@ -3,21 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 
+#include "core/PrintfText.h"
 #include "link/Ipv4Text.h"
 
 namespace {
-
-__attribute__((format(printf, 2, 3))) void Append(std::string& report, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    report += line;
-}
 
 bool IsTransient(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS;
@@ -72,16 +62,17 @@ std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adap
 
     std::vector<UdpSocket> kept;  // in adapter order
     for (const AdapterEntry& adapter : adapters) {
-        Append(report, "[iface] %s  %s / %s\n", adapter.description.c_str(),
-               IpToText(adapter.address).c_str(), IpToText(adapter.mask).c_str());
+        report += PrintfText("[iface] %s  %s / %s\n", adapter.description.c_str(),
+                             IpToText(adapter.address).c_str(), IpToText(adapter.mask).c_str());
         UdpSocket socket;
         if (!socket.Open()) {  // non-blocking from the start
-            Append(report, "    socket() FALLO, WSA=%d\n", socket.LastError());
+            report += PrintfText("    socket() FALLO, WSA=%d\n", socket.LastError());
             continue;
         }
-        if (!socket.EnableBroadcast()) Append(report, "    SO_BROADCAST FALLO, WSA=%d\n", socket.LastError());
+        if (!socket.EnableBroadcast())
+            report += PrintfText("    SO_BROADCAST FALLO, WSA=%d\n", socket.LastError());
         if (!socket.Bind(adapter.address, 0)) {
-            Append(report, "    bind() FALLO, WSA=%d -> tarjeta descartada\n", socket.LastError());
+            report += PrintfText("    bind() FALLO, WSA=%d -> tarjeta descartada\n", socket.LastError());
             continue;
         }
 
@@ -90,9 +81,9 @@ std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adap
         for (std::uint16_t port : ports) {
             for (std::uint32_t target : targets) SendTo(context, target, port, timing.clock);
         }
-        Append(report, "    enviados=%d  fallidos=%d  ultimoWSA=%d  (difusion %s, %s)\n", context.sent,
-               context.failed, context.lastError, IpToText(SubnetBroadcast(adapter)).c_str(),
-               "255.255.255.255");
+        report += PrintfText("    enviados=%d  fallidos=%d  ultimoWSA=%d  (difusion %s, %s)\n", context.sent,
+                             context.failed, context.lastError, IpToText(SubnetBroadcast(adapter)).c_str(),
+                             "255.255.255.255");
         if (HostPart(adapter) > 255) {
             report += "    (subred mas ancha que /24: NO se hace barrido host a host)\n";
         }
@@ -115,10 +106,11 @@ std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adap
                 PacketHeader header;
                 if (!DecodeHeader(buffer.data(), length, header)) continue;
                 ++received;
-                Append(report, "[rx] de %s:%u  %d bytes  magic=0x%04X ver=%u tipo=%u\n",
-                       IpToText(fromIp).c_str(), static_cast<unsigned>(fromPort), static_cast<int>(length),
-                       static_cast<unsigned>(header.magic), static_cast<unsigned>(header.version),
-                       static_cast<unsigned>(header.type));
+                report +=
+                    PrintfText("[rx] de %s:%u  %d bytes  magic=0x%04X ver=%u tipo=%u\n",
+                               IpToText(fromIp).c_str(), static_cast<unsigned>(fromPort),
+                               static_cast<int>(length), static_cast<unsigned>(header.magic),
+                               static_cast<unsigned>(header.version), static_cast<unsigned>(header.type));
                 if (header.magic != kPacketMagic || header.version != kPacketVersion ||
                     header.type != TypeCode(PacketType::StatusReply)) {
                     continue;
@@ -131,7 +123,7 @@ std::vector<DiscoveredBoard> DiscoverOnLan(const std::vector<AdapterEntry>& adap
         if (timing.clock.nowMs() >= end) break;
     }
 
-    Append(report, "[fin] tarjetas usadas=%d  paquetes recibidos=%d  controladoras=%d\n",
-           static_cast<int>(kept.size()), received, static_cast<int>(boards.size()));
+    report += PrintfText("[fin] tarjetas usadas=%d  paquetes recibidos=%d  controladoras=%d\n",
+                         static_cast<int>(kept.size()), received, static_cast<int>(boards.size()));
     return boards;
 }

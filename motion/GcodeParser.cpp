@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <numbers>
 
 #include "core/LogChannels.h"
+#include "core/PrintfText.h"
 #include "motion/ArcGeometry.h"
 #include "motion/GcodeComments.h"
 #include "motion/GcodeNumber.h"
@@ -61,15 +61,6 @@ bool IsBlank(std::string_view text) {
 // Inch words to millimetres; false when the product leaves the float range.
 bool ScaleToMm(OptFloat& v) {
     return !v.present || NarrowToFloat(static_cast<double>(v.value) * 25.4, v.value);
-}
-
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
 }
 
 }  // namespace
@@ -436,32 +427,33 @@ std::vector<GcodeProblem> GcodeParser::Problems() const {
     if (lineTooLongAt != 0) {
         const auto limit = static_cast<std::int32_t>(kMaxGcodeLineBytes);
         add(GcodeProblemKind::LineTooLong, "log.gcode_line_too_long", {lineTooLongAt, limit},
-            Format("Line %d is longer than %d characters; the program was not loaded", lineTooLongAt, limit));
+            PrintfText("Line %d is longer than %d characters; the program was not loaded", lineTooLongAt,
+                       limit));
     }
     if (numberOutOfRangeAt != 0) {
         add(GcodeProblemKind::NumberOutOfRange, "log.gcode_number_out_of_range", {numberOutOfRangeAt},
-            Format("Number out of range on line %d; the program was not loaded", numberOutOfRangeAt));
+            PrintfText("Number out of range on line %d; the program was not loaded", numberOutOfRangeAt));
     }
     if (!arcErrorBlocks.empty()) {
         const std::int32_t first = arcErrorBlocks.front();
         const auto count = static_cast<std::int32_t>(arcErrorBlocks.size());
         add(GcodeProblemKind::ArcError, "log.arc_r_invalid", {first, count},
-            Format("Invalid arc at block %d (%d in all): radius too small for the end point, start point "
-                   "unknown, or arc too large; the program was not loaded",
-                   first, count));
+            PrintfText("Invalid arc at block %d (%d in all): radius too small for the end point, start point "
+                       "unknown, or arc too large; the program was not loaded",
+                       first, count));
     }
     if (!unsupportedBlocks.empty()) {
         const std::int32_t first = unsupportedBlocks.front();
         const auto count = static_cast<std::int32_t>(unsupportedBlocks.size());
         add(GcodeProblemKind::Unsupported, "log.g_unsupported", {firstUnsupportedCode, first, count},
-            Format("Unsupported code G%d at block %d (%d in all); the program was not loaded",
-                   firstUnsupportedCode, first, count));
+            PrintfText("Unsupported code G%d at block %d (%d in all); the program was not loaded",
+                       firstUnsupportedCode, first, count));
     }
     if (!machineMoveBlocks.empty()) {
         const std::int32_t first = machineMoveBlocks.front();
         const auto count = static_cast<std::int32_t>(machineMoveBlocks.size());
         add(GcodeProblemKind::MachineMoveIgnored, "log.g53_move_ignored", {first, count},
-            Format("G53 machine-coordinate move not executed at block %d (%d in all)", first, count));
+            PrintfText("G53 machine-coordinate move not executed at block %d (%d in all)", first, count));
     }
     return problems;
 }

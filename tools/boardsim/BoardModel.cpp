@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <string>
+
+#include "core/PrintfText.h"
 
 namespace boardsim {
 
@@ -20,15 +20,6 @@ constexpr std::uint32_t kHeapB = 96120;
 
 std::size_t InputIndex(SimInput input) {
     return static_cast<std::size_t>(input);
-}
-
-__attribute__((format(printf, 1, 2))) std::string Format(const char* fmt, ...) {
-    char text[160];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
 }
 
 const char* InputName(SimInput input) {
@@ -207,8 +198,8 @@ void BoardModel::Handle(const PacketHeader& header, const std::uint8_t* data, st
         case PacketType::Jog: {
             JogCommand jog;
             DecodeJog(data, length, jog);
-            rec.fields = Format("axis=%u dir=%d steps=%u speed=%g", unsigned{jog.axis}, int{jog.direction},
-                                unsigned{jog.stepCount}, jog.speed);
+            rec.fields = PrintfText("axis=%u dir=%d steps=%u speed=%g", unsigned{jog.axis},
+                                    int{jog.direction}, unsigned{jog.stepCount}, jog.speed);
             HandleJog(jog, rec);
             break;
         }
@@ -218,7 +209,7 @@ void BoardModel::Handle(const PacketHeader& header, const std::uint8_t* data, st
         case PacketType::SetAxisPosition: {
             SetAxisPositionCommand command;
             DecodeSetAxisPosition(data, length, command);
-            rec.fields = Format("axis=%u position=%g", unsigned{command.axis}, command.position);
+            rec.fields = PrintfText("axis=%u position=%g", unsigned{command.axis}, command.position);
             if (command.axis >= kAxisX && command.axis <= kAxisA && std::isfinite(command.position)) {
                 pos_[command.axis - 1] = command.position;
             } else {
@@ -237,7 +228,7 @@ void BoardModel::Handle(const PacketHeader& header, const std::uint8_t* data, st
             const bool on = state != 0;
             if (index == 0 && on && !out_[0]) torchOnAtMs_ = now_;
             out_[index] = on;
-            rec.fields = Format("out%d=%d", index + 1, on ? 1 : 0);
+            rec.fields = PrintfText("out%d=%d", index + 1, on ? 1 : 0);
             break;
         }
         case PacketType::GetConfig:
@@ -260,7 +251,7 @@ void BoardModel::Handle(const PacketHeader& header, const std::uint8_t* data, st
             break;
         case PacketType::FeedOverride:
             DecodeFeedOverride(data, length, feedOverride_);
-            rec.fields = Format("percent=%u", unsigned{feedOverride_});
+            rec.fields = PrintfText("percent=%u", unsigned{feedOverride_});
             break;
         case PacketType::ArmResumeAccel:
             ++armResumeAccel_;
@@ -271,8 +262,8 @@ void BoardModel::Handle(const PacketHeader& header, const std::uint8_t* data, st
             ProbeMoveCommand probe;
             DecodeProbeMove(data, length, probe);
             rec.fields =
-                Format("axis=%u dir=%d feed=%g travel=%g", unsigned{probe.axis}, int{probe.direction},
-                       static_cast<double>(probe.feed), static_cast<double>(probe.maxTravel));
+                PrintfText("axis=%u dir=%d feed=%g travel=%g", unsigned{probe.axis}, int{probe.direction},
+                           static_cast<double>(probe.feed), static_cast<double>(probe.maxTravel));
             HandleProbe(probe, seq, from, rec);
             break;
         }
@@ -452,14 +443,14 @@ void BoardModel::HandleFirmware(const PacketHeader& header, const std::uint8_t* 
             machine.queueNotEmpty = !queue_.empty() || segment_.has_value();
             machine.alarm = AlarmActive();
             ack = firmware_.Begin(header.sequenceId, begin, machine);
-            rec.fields = Format("size=%u", begin.imageSize);
+            rec.fields = PrintfText("size=%u", begin.imageSize);
             break;
         }
         case PacketType::FwBlock: {
             FwBlockView block;
             DecodeFwBlock(data, length, block);
             ack = firmware_.Block(header.sequenceId, block);
-            rec.fields = Format("offset=%u n=%u", block.offset, unsigned{block.length});
+            rec.fields = PrintfText("offset=%u n=%u", block.offset, unsigned{block.length});
             break;
         }
         case PacketType::FwFinish: {
@@ -476,7 +467,7 @@ void BoardModel::HandleFirmware(const PacketHeader& header, const std::uint8_t* 
             ack = firmware_.Abort(header.sequenceId);
             break;
     }
-    rec.fields += (rec.fields.empty() ? "" : " ") + Format("ack=%u", unsigned{ack.status});
+    rec.fields += (rec.fields.empty() ? "" : " ") + PrintfText("ack=%u", unsigned{ack.status});
     ack.header.version = replyVersion_;
     const auto bytes = EncodeFwAck(ack);
     Reply(from, static_cast<PacketType>(header.type), bytes.data(), bytes.size());
