@@ -1,18 +1,188 @@
+// Construction of the main window, its event bindings, the notification callback and the two
+// frame timers. Everything here runs on the UI thread except QueueControllerNotify, which the
+// status-poll thread calls and which only queues an event.
+//
+// The constructor runs in a fixed order: texts before anything shows them, the session wired to
+// this window before it can be started, the pages before the bindings, the settings load after
+// the pages exist (it fills them), the blink timer last but one and the maximise last.
 #include "job/MyFrame.h"
 
+#include <wx/aui/auibook.h>
+#include <wx/aui/dockart.h>
+#include <wx/gbsizer.h>
+#include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/vlbox.h>
+
+#include <string>
+
+#include "core/LogChannels.h"
+#include "core/SettingsFile.h"
 #include "core/SettingsTransfer.h"
 #include "core/UiLanguage.h"
 #include "core/UiTexts.h"
+#include "job/FrameEvents.h"
+#include "ui/Banner.h"
+#include "ui/BlinkRegistry.h"
+#include "ui/ColoredTabArt.h"
+#include "ui/FlatButton.h"
+#include "ui/GcodeListBox.h"
+#include "ui/RoundedCard.h"
+#include "ui/Theme.h"
 
 MyFrame* g_mainFrame = nullptr;
 
+namespace {
+
+constexpr int kBlinkPeriodMs = 400;
+constexpr int kKeyLeft = WXK_LEFT;    // 314
+constexpr int kKeyRight = WXK_RIGHT;  // 316
+
+// One flag of "settings.ini" read on its own (the optional tabs and the pause log).
+bool ReadSettingsFlag(const wxString& key) {
+    const std::unique_ptr<wxFileConfig> file = OpenSettingsFile(kSettingsFileName);
+    bool value = false;
+    file->Read(key, &value, false);
+    return value;
+}
+
+}  // namespace
+
 MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size) {
-    // Texts first: the pages and the settings load show them.
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, wxT("frame")) {
+    arcMonitor.Reset();
     UiLanguage = ReadLanguageSetting();
     LoadUiTexts();
+    SetLogSessionHeader("Zelka build " __DATE__ " " __TIME__);
+
+    session.notify = [this](int code) { QueueControllerNotify(code); };
+    session.host = this;
+
+    // There is no icon resource to take on this platform; the image handlers serve the pages.
+    wxInitAllImageHandlers();
+
+    bannerTimer = std::make_unique<wxTimer>(this);
+    Bind(wxEVT_TIMER, &MyFrame::RestoreBannerColour, this, bannerTimer->GetId());
+
+    DefaultControllerConfig(controllerConfig);
+    BuildLayout();
+
+    macroEngine.SetHost(this);
+    macroFolder = wxT("macros");
+    ShowMacroEditorTab(ReadSettingsFlag(wxT("/UI/MacroEditor")));
+    ShowLogsTab(ReadSettingsFlag(wxT("/UI/LogsTab")));
+    if (ReadSettingsFlag(wxT("/Debug/PauseLog"))) PauseLog.SetOption(true);
+
+    frameGrid->AddGrowableCol(0, 10);
+    frameGrid->AddGrowableRow(0, 10);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(frameGrid, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizer(frameSizer);
+    Layout();
+    SetMinSize(GetBestSize());
+
+    BindEvents();
+
     LoadSettings();
     BackupSettingsAtStartup();
+
+    blinkTimer = std::make_unique<wxTimer>(this);
+    Bind(wxEVT_TIMER, &MyFrame::OnBlinkTimer, this, blinkTimer->GetId());
+    blinkTimer->Start(kBlinkPeriodMs, wxTIMER_CONTINUOUS);
+
+    HookTextControls(this);
     // The position and size given here stay the restored geometry.
     Maximize(true);
+}
+
+void MyFrame::BuildLayout() {
+    frameGrid = new wxGridBagSizer(6, 6);
+    SetBackgroundColour(ThemePageBackground);
+    mainNotebook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxAUI_NB_DEFAULT_STYLE | wxBORDER_NONE);
+    mainNotebook->SetBackgroundColour(ThemeWhite);
+    mainNotebook->GetAuiManager().GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
+    mainNotebook->SetArtProvider(new ColoredTabArt(ThemeWhite, 12, 0));
+
+    BuildMainTab();
+    BuildSettingsTab();
+    BuildThcTab();
+
+    mainCard = new RoundedCard(this, ThemeWhite, ThemeAccentBlue, 10, 3);
+    mainNotebook->Reparent(mainCard);
+    auto* cardSizer = new wxBoxSizer(wxVERTICAL);
+    cardSizer->Add(mainNotebook, 1, wxEXPAND | wxALL, 8);
+    if (droStrip) {
+        droStrip->Reparent(mainCard);
+        cardSizer->Add(droStrip, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    }
+    cardSizer->AddSpacer(14);
+    mainCard->SetSizer(cardSizer);
+    auto* cardColumn = new wxBoxSizer(wxVERTICAL);
+    cardColumn->Add(mainCard, 1, wxEXPAND | wxALL, 2);
+    frameGrid->Add(cardColumn, wxGBPosition(0, 0), wxGBSpan(1, 1), wxEXPAND);
+
+    BuildJogPanel(frameGrid);
+    BuildRunPanel(frameGrid);
+    BuildAboutTab();
+}
+
+// The frame's own bindings, in a fixed order; a control a page does not build leaves its row out.
+// The page builders bind their page-local controls themselves.
+void MyFrame::BindEvents() {
+    auto bindButton = [this](wxWindow* control, void (MyFrame::*handler)(wxCommandEvent&)) {
+        if (control) control->Bind(wxEVT_BUTTON, handler, this);
+    };
+
+    mainNotebook->Bind(wxEVT_CHAR_HOOK, &MyFrame::BlockNotebookArrowKeys, this);
+    if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    bindButton(btnLoadFile, &MyFrame::OnBtnOpenFile);
+    bindButton(btnEditFile, &MyFrame::EditGcodeInNotepad);
+    bindButton(btnCloseFile, &MyFrame::OnBtnCloseFile);
+    Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
+    // Only the program list: the MDI history is a list box too and has its own handler.
+    if (gcodeList) gcodeList->Bind(wxEVT_LISTBOX, &MyFrame::OnGcodeLineSelected, this);
+}
+
+void MyFrame::QueueControllerNotify(int code) {
+    auto* event = new wxCommandEvent(EVT_CONTROLLER_NOTIFY, 0);
+    event->SetInt(code);
+    wxQueueEvent(this, event);
+}
+
+MachinePosition MyFrame::GetMachinePosition() {
+    const std::lock_guard lock(positionMutex);
+    return {machineZ, machineY, machineX};
+}
+
+void MyFrame::BlockNotebookArrowKeys(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == kKeyLeft || key == kKeyRight) return;  // consumed: the arrows jog
+    event.Skip();
+}
+
+void MyFrame::RestoreBannerColour(wxTimerEvent&) {
+    const bool alarm = eStopInput || eStopLatched || limitX || limitY || limitZ || needsReset;
+    if (bannerText && !session.isRunning.load() && !alarm) {
+        bannerText->SetForegroundColour(wxColour(0, 0, 0));
+        bannerText->Refresh();
+    }
+    bannerHoldActive = false;
+}
+
+void MyFrame::OnBlinkTimer(wxTimerEvent&) {
+    TickBlinkRegistry(session.closing.load(), blinkLastTickMs);
+}
+
+void MyFrame::HookTextControls(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (wxDynamicCast(child, wxPanel))
+            child->SetWindowStyleFlag(child->GetWindowStyleFlag() | wxTAB_TRAVERSAL);
+        if (auto* text = wxDynamicCast(child, wxTextCtrl); text && text->IsSingleLine())
+            text->Bind(wxEVT_CHAR_HOOK, &MyFrame::OnTextCtrlCharHook, this);
+        HookTextControls(child);
+    }
 }

@@ -1,43 +1,348 @@
-// The console's main window. Its methods are defined across the folders that own each concern.
+// The console's main window: the owner of everything that lives as long as the program (the motion
+// session with its client and threads, the macro engine, the arc monitor, the controller
+// configuration, the settings mirror, the timers, the plan and macro threads) and of every control.
+//
+// This header is the index of the class: its members and methods come in blocks, each headed by
+// the file that defines them. Members a worker thread touches say which thread and what makes the
+// access safe. Everything else belongs to the UI thread.
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core/JogKeyBindings.h"
 #include "core/SettingsMirror.h"
+#include "job/JobEvent.h"
 #include "link/ControllerConfig.h"
+#include "macros/IMacroHost.h"
+#include "macros/MacroEngine.h"
+#include "motion/ArcMonitor.h"
+#include "motion/GcodeBlock.h"
+#include "motion/ISessionHost.h"
+#include "motion/MotionPlanner.h"
+#include "motion/MotionSegment.h"
+#include "motion/MotionSession.h"
 
 class FlatButton;
+class FlatSlider;
+class GcodeListBox;
+class RoundedBanner;
+class BannerText;
+class RoundedCard;
+class wxAuiNotebook;
+class wxBitmapButton;
+class wxListBox;
+class wxPanel;
+class wxStaticText;
+class wxTextCtrl;
+class wxCommandEvent;
+class wxCloseEvent;
+class wxKeyEvent;
+class wxTimerEvent;
+class wxWindow;
+class wxGridBagSizer;
+class RoundedChoice;
 
-class MyFrame : public wxFrame {
+// The tool position as other concerns read it: z, y, x in mm.
+struct MachinePosition {
+    double z = 0;
+    double y = 0;
+    double x = 0;
+};
+
+class MyFrame : public wxFrame, public IMacroHost, public ISessionHost {
 public:
+    // ---- construction, bindings, timers: job/MyFrame.cpp ----
     MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
+    ~MyFrame() override;  // job/MyFrameClose.cpp
 
-    // Settings store: the mirror, the controller configuration and the key bindings from and
-    // to "settings.ini".
+    // Status-poll thread: queues an EVT_CONTROLLER_NOTIFY event (id 0, the code as its integer).
+    void QueueControllerNotify(int code);
+    // Copied under positionMutex.
+    MachinePosition GetMachinePosition();
+    // Banner timer: restores the idle banner's black text unless a job or an alarm shows.
+    void RestoreBannerColour(wxTimerEvent& event);
+    void OnBlinkTimer(wxTimerEvent& event);
+    // Every single-line text control below `window` gets the Enter hook; panels get tab traversal.
+    void HookTextControls(wxWindow* window);
+
+    // ---- close: job/MyFrameClose.cpp ----
+    void OnClose(wxCloseEvent& event);
+
+    // ---- Enter in text entries: job/MyFrameTextEnter.cpp ----
+    void OnTextCtrlCharHook(wxKeyEvent& event);
+    static void AfterTextEnter(const wxWindowRef& entry);
+    void OnTextEnter(wxCommandEvent& event);
+
+    // ---- job state queries: job/MyFrameJobState.cpp ----
+    // Import, load and edit are refused while a job runs or is paused.
+    bool JobRunningOrPaused() const;
+    // Running, paused, or a pause, resume or stop pending.
+    bool JobBusy() const;
+
+    // ---- settings store: core/window/MyFrameSettings.cpp ----
     void LoadSettings();
     bool SaveSettings();
     void ExportConfig();
     void ImportConfig();
     // The 26 bindings in table order, pointing at this window's fields; built afresh each call.
     JogKeyBindingList JogKeyBindings();
-    // Shows the loaded values on the settings pages.
+
+    // ---- settings page refresh: ui/SettingsPageRefresh.cpp ----
+    // Shows the loaded values on the settings pages and copies the axis triples from the
+    // configuration record.
     void RefreshSettingsControls();
 
+    // ---- G-code files: motion/window/MyFrameFiles.cpp ----
+    void OnBtnOpenFile(wxCommandEvent& event);
+    // True when the program was replaced (false when refused while a job is busy).
+    bool LoadGcodeFile(const wxString& path);
+    void EditGcodeInNotepad(wxCommandEvent& event);
+    void OnBtnCloseFile(wxCommandEvent& event);
+    void OnGcodeLineSelected(wxCommandEvent& event);
+    // The program walk: the loaded blocks as motion segments from the tool position, with the
+    // session's feed state, which it writes back. Any thread; takes only positionMutex.
+    std::vector<MotionSegment> BuildMotionProgram();
+    // After gcodeBlocks was replaced: the program list refilled, the preview told to redraw.
+    void ShowLoadedProgram();
+
+    // ---- planning and the plan test: motion/window/MyFramePlanTest.cpp ----
+    // Plans the segments in place with the limits in force now (one snapshot per plan).
+    void PlanProgram(std::vector<MotionSegment>& segments);
+    // The limits the planner uses, assembled from the axis triples and the mirror.
+    PlannerConfig CurrentPlannerLimits();
+    // Republishes the limits after the axis triples or the planner settings changed (UI thread).
+    void PublishPlannerLimits();
+    // "--plantest": true on pass.
+    bool RunPlanTest(const wxString& gcodePath, const wxString& base);
+
+    // ---- pages: ui/pages/*.cpp ----
+    void BuildMainTab();
+    void BuildSettingsTab();
+    void BuildThcTab();
+    void BuildJogPanel(wxGridBagSizer* sizer);
+    void BuildRunPanel(wxGridBagSizer* sizer);
+    void BuildAboutTab();
+    // Inserts the page in front of the About page (or appends it); false when nothing was added.
+    bool AddNotebookPage(wxWindow* page, const wxString& caption);
+    void ShowLogsTab(bool show);
+    void BuildLogsTab();
+    void ShowMacroEditorTab(bool show);
+    void BuildMacroEditorTab();
+
+    // ---- preview: ui/preview/Preview.cpp ----
+    // Forgets the cached picture of the program; the next paint draws it anew.
+    void ClearPreviewCache();
+
+    // ---- IMacroHost: macros/window/MyFrameMacroHost.cpp ----
+    void GetPos(double& x, double& y, double& z) override;
+    bool IsConnected() override;
+    bool IsRunning() override;
+    bool IsPaused() override;
+    bool IsTorchOn() override;
+    bool Probe() override;
+    bool IsReady() override;
+    void SetTorch(bool on) override;
+    std::uint32_t SendMove(double startX, double startY, double startZ, double endX, double endY, double endZ,
+                           double feedMmS) override;
+    std::uint32_t CompletedSeq() override;
+    bool StartProbe(int axis, int direction, double feedMmS, double maxTravelMm) override;
+    int GetProbeResult(double& x, double& y, double& z) override;
+    void SetAxisPosition(int axis, double valueMm) override;
+    double GetCutParam(int index) override;
+    std::string LengthText(double lengthMm, int decimals) override;
+    void MacroPromptStart(const std::string& text) override;
+    int MacroPromptResult() override;
+    void MacroPromptCancel() override;
+
+    // ---- ISessionHost (feed thread): job/MyFrameSessionHost.cpp, RunMcodeMacro in
+    // macros/window/MyFrameMcodeMacros.cpp ----
+    bool HandleProgramMcode(int code) override;
+    bool RunMcodeMacro(int code, bool& failed, std::uint64_t abortGeneration) override;
+    void MacroFallida(int code) override;
+    void OnCommandSendAbort() override;
+    void OnReverseBatchFailed() override;
+    AxisMaxSpeeds GetAxisMaxSpeeds() override;
+    PlannerConfig GetPlannerLimits() override;
+    double GetCutFeed() override;
+    std::uint64_t MacroAbortGeneration() override;
+    // UI thread, deferred by MacroFallida: pauses the job as the operator's Pause would.
+    void PauseOnMacroFailure(int code);
+
+    // ======== members ========
+
+    // ---- owned objects ----
+    // Job flags, segment buffer, client and the poll and feed threads (shared with them).
+    MotionSession session;
+    ArcMonitor arcMonitor;
+    MacroEngine macroEngine;
+    std::unique_ptr<wxTimer> bannerTimer;  // one shot, started by the status display
+    std::unique_ptr<wxTimer> blinkTimer;   // 400 ms from construction to close
+    std::thread planThread;                // one plan per Run or run from line
+    std::thread macroThread;               // event scripts and editor test runs, one at a time
+    wxString macroFolder;
+    // The blink registry's gate (monotonic ms of the last advance).
+    std::int64_t blinkLastTickMs = 0;
+
+    // ---- job flags of the frame (UI thread unless marked) ----
+    bool mdiActive = false;
+    bool stopAfterPause = false;
+    bool cancelConfirmPend = false;
+    bool eStopInput = false;
+    bool eStopLatched = false;
+    bool needsReset = false;
+    bool prevRunning = false;
+    bool manualMoveSinceRun = false;
+    std::atomic<bool> programEndSeen{false};  // set by the feed thread (M2, M30)
+    bool bannerHoldActive = false;
+    bool stepJogInFlight = false;
+    bool vdAlert = false;
+    bool linkLostSeen = false;
+    bool boundaryNotCut = true;
+    // Set by a successful import; from then on nothing is saved until the program restarts.
+    bool configImported = false;
+
+    // ---- position (positionMutex guards the tool position, the program and currentLine) ----
+    std::mutex positionMutex;
+    double machineZ = 0;
+    double machineY = 0;
+    double machineX = 0;
+    std::vector<GcodeBlock> gcodeBlocks;
+    std::int32_t currentLine = 0;
+    double machineA = 0;  // degrees; UI thread only
+
+    // ---- job bookkeeping ----
+    JobEvent eventCode = JobEvent::None;
+    std::int32_t activeSegCode = -1;
+    std::int32_t lastMotionState = 0;
+    std::uint16_t lastFlagBits = 0;
+    std::uint8_t lastDroppedChords = 0;
+    std::int64_t vdMissingSinceMs = 0;
+    std::int64_t drainSinceMs = 0;
+    std::int64_t pauseWaitSinceMs = 0;
+    std::atomic<std::int64_t> lastM5Ms{0};  // written by the feed thread's M5
+    std::int32_t feedOverridePct = 100;
+    std::int32_t jogOverridePct = 100;
+
+    // ---- state shared with the status tick ----
+    std::atomic<bool> torchOn{false};     // the feed thread's M3/M5 and the macros write it
+    std::atomic<bool> probeInput{false};  // read by the macro thread
+    bool limitX = false;
+    bool limitY = false;
+    bool limitZ = false;
+    bool thcActive = false;
+    bool arcOk = false;
+    bool vdFresh = false;
+    float arcVoltage = 0;
+    bool thcOutputOn = true;          // commanded state of output 2
+    std::atomic<bool> out3On{false};  // commanded state of output 3; macros read it
+
+    // ---- settings mirror, configuration, key bindings ----
     SettingsMirror settings;
     ControllerConfig controllerConfig = DefaultControllerConfig();
     std::array<FlatButton*, kJogBindingCount> captureButtons{};
     // The unit chosen on the settings page during this run; takes effect at the next start.
     std::optional<bool> pendingInches;
-    // Set by a successful import; from then on nothing is saved until the program restarts.
-    bool configImported = false;
+    // The planner limits as last published on the UI thread; the plan and feed threads copy them.
+    std::mutex plannerLimitsMutex;
+    PlannerConfig plannerLimits;
+
+    // ---- loaded program (UI thread) ----
+    // +1 whenever the program is replaced or closed; the preview redraws when it changes.
+    std::uint64_t programRevision = 0;
+    std::int32_t selectedLine = -1;
+
+    // ---- controls (owned by their parents; null until built) ----
+    wxAuiNotebook* mainNotebook = nullptr;
+    RoundedCard* mainCard = nullptr;
+    // main tab
+    wxPanel* mainTabPage = nullptr;
+    wxAuiNotebook* programNotebook = nullptr;
+    FlatButton* btnLoadFile = nullptr;
+    FlatButton* btnEditFile = nullptr;
+    FlatButton* btnCloseFile = nullptr;
+    wxStaticText* fileNameLabel = nullptr;
+    GcodeListBox* gcodeList = nullptr;
+    FlatButton* btnRunFromLine = nullptr;
+    wxTextCtrl* lineEntry = nullptr;  // id 500
+    wxTextCtrl* mdiEntry = nullptr;
+    wxListBox* mdiHistory = nullptr;
+    FlatButton* btnMdiExecute = nullptr;
+    wxPanel* previewPanel = nullptr;
+    wxPanel* droStrip = nullptr;
+    wxBitmapButton* btnZeroX = nullptr;  // ids 1 to 4
+    wxBitmapButton* btnZeroY = nullptr;
+    wxBitmapButton* btnZeroZ = nullptr;
+    wxBitmapButton* btnZeroA = nullptr;
+    wxTextCtrl* droEntryX = nullptr;
+    wxTextCtrl* droEntryY = nullptr;
+    wxTextCtrl* droEntryZ = nullptr;
+    wxTextCtrl* droEntryA = nullptr;
+    FlatButton* btnGoToZero = nullptr;
+    FlatButton* btnArcMonitor = nullptr;
+    FlatButton* btnRedraw = nullptr;
+    FlatButton* btnTrace = nullptr;
+    FlatButton* btnRecut = nullptr;
+    // run panel
+    RoundedCard* runStrip = nullptr;
+    RoundedBanner* bannerPanel = nullptr;
+    BannerText* bannerText = nullptr;
+    FlatButton* btnConnect = nullptr;
+    FlatButton* btnRun = nullptr;
+    FlatButton* btnPause = nullptr;
+    FlatButton* btnReverse = nullptr;
+    wxTextCtrl* feedEntry = nullptr;
+    wxStaticText* feedUnitLabel = nullptr;
+    // jog panel
+    RoundedCard* jogCard = nullptr;
+    FlatButton* btnTorch = nullptr;
+    FlatButton* btnThc = nullptr;
+    FlatButton* btnOut3 = nullptr;
+    std::array<FlatButton*, 8> jogButtons{};  // ids 116 to 123
+    FlatButton* btnJogSpeedUp = nullptr;
+    FlatButton* btnJogSpeedDown = nullptr;
+    wxTextCtrl* jogPctEntry = nullptr;  // id 501
+    FlatSlider* jogOverrideSlider = nullptr;
+    // settings tab
+    wxPanel* settingsPanel = nullptr;
+    RoundedChoice* axisChoice = nullptr;
+    RoundedChoice* inputChoice = nullptr;
+    FlatButton* btnApplyConnectivity = nullptr;  // id 997
+    FlatButton* btnApplyAxes = nullptr;          // id 998
+    FlatButton* btnApplyInputs = nullptr;        // id 999
+    FlatButton* btnApplyAxisA = nullptr;         // id 1001
+    // THC tab
+    wxWindow* thcPage = nullptr;
+    FlatButton* btnApplyThc = nullptr;  // id 1002
+    // optional pages and About
+    wxWindow* aboutPage = nullptr;
+    wxPanel* logsPanel = nullptr;
+    wxPanel* macroPage = nullptr;
 
 private:
-    // Import is refused while a job runs or is paused.
-    bool JobRunningOrPaused() const;
+    // ---- construction steps: job/MyFrame.cpp ----
+    void BuildLayout();
+    void BindEvents();
+    void BlockNotebookArrowKeys(wxKeyEvent& event);
+    wxGridBagSizer* frameGrid = nullptr;
+
+    // ---- close: job/MyFrameClose.cpp ----
+    // Halts feeding, stops the board and switches every output off while still connected.
+    void StopMachineForClose();
+    // Ends every thread the window owns (idempotent).
+    void StopWorkers();
+    bool workersStopped = false;
 };
 
 // Set when the application creates the main window (the toolkit owns it).

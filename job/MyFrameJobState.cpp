@@ -1,7 +1,11 @@
-// Job-state queries other concerns ask of the main window.
+// Job-state queries other concerns ask of the main window (UI thread; the flags are atomics).
 #include "job/MyFrame.h"
 
-// No job can run before the job state machine exists; it answers from its state from then on.
 bool MyFrame::JobRunningOrPaused() const {
-    return false;
+    return session.isRunning.load() || session.isPaused.load();
+}
+
+bool MyFrame::JobBusy() const {
+    return JobRunningOrPaused() || session.pausePend.load() || session.resumePend.load() ||
+           session.stopPend.load();
 }

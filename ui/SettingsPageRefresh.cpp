@@ -1,5 +1,9 @@
-// Shows the loaded settings on the settings pages.
+// Shows the loaded settings on the settings pages, and hands the axis values of the configuration
+// record to the rest of the console.
+#include "job/AxisTriples.h"
 #include "job/MyFrame.h"
 
-// The settings pages fill their controls from the mirror here once they are built.
-void MyFrame::RefreshSettingsControls() {}
+void MyFrame::RefreshSettingsControls() {
+    CopyAxisTriples(controllerConfig);
+    PublishPlannerLimits();
+}

@@ -1,5 +1,7 @@
 #include "core/window/StartModes.h"
 
+#include <wx/string.h>
+
 #include <fstream>
 #include <iostream>
 
@@ -27,11 +29,10 @@ namespace {
 }
 
 [[noreturn]] void RunPlanTest(const StartCommand& command) {
-    CreateMainFrame();
-    // The plan test comes with the motion planner; until then the mode says so and fails.
-    std::cerr << "zelka: --plantest " << command.gcodeFile << " " << command.outputBase
-              << ": the plan test is not available in this build\n";
-    EndProcessNow(1);
+    MyFrame* frame = CreateMainFrame();
+    const bool pass =
+        frame->RunPlanTest(wxString::FromUTF8(command.gcodeFile), wxString::FromUTF8(command.outputBase));
+    EndProcessNow(pass ? 0 : 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -166,6 +167,70 @@ TEST_F(ConsoleStartup, WithoutAPlaceForTheLockTheConsoleStartsButDeletesNoLogs) 
     ASSERT_NE(x.WaitForTopLevel(kTitleBanner, *console, kWindowWait), 0u) << Output(1);
     for (const char* name : kPreviousRunLogs)
         EXPECT_EQ(testsupport::ReadFile(work / name), "maybe someone's live log\n") << name;
+}
+
+// The CSV's derived columns, recomputed from its own L and speed columns.
+void CheckPlanTable(const std::string& csv) {
+    std::istringstream in(csv);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "idx,L_mm,cumS_mm,Vm,Vs_off,Ve_off,a_off,cumT_off,Vs_on,Ve_on,a_on,cumT_on");
+    double cumS = 0, cumTOff = 0, cumTOn = 0;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        std::vector<double> v;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) v.push_back(std::stod(cell));
+        ASSERT_EQ(v.size(), 12u) << line;
+        EXPECT_EQ(v[0], rows) << line;
+        const double length = v[1];
+        cumS += length;
+        auto accel = [&](double vs, double ve) {
+            return length > 1e-12 ? (ve * ve - vs * vs) / (2 * length) : 0;
+        };
+        auto time = [&](double vs, double ve) {
+            return length > 1e-12 && vs + ve > 1e-6 ? 2 * length / (vs + ve) : 0;
+        };
+        cumTOff += time(v[4], v[5]);
+        cumTOn += time(v[8], v[9]);
+        // Six significant digits in the file: compare relatively.
+        auto near = [](double a, double b) { return std::fabs(a - b) <= 2e-5 * std::max(1.0, std::fabs(b)); };
+        EXPECT_TRUE(near(v[2], cumS)) << line;
+        // A difference of squares over a short line magnifies the rounding of the speeds.
+        auto nearAccel = [&](double a, double vs, double ve) {
+            return length <= 1e-12
+                       ? a == 0
+                       : std::fabs(a - accel(vs, ve)) <= (vs * vs + ve * ve) * 2e-5 / length + 1e-4;
+        };
+        EXPECT_TRUE(nearAccel(v[6], v[4], v[5])) << line;
+        EXPECT_TRUE(near(v[7], cumTOff)) << line;
+        EXPECT_TRUE(nearAccel(v[10], v[8], v[9])) << line;
+        EXPECT_TRUE(near(v[11], cumTOn)) << line;
+        EXPECT_LE(v[4], v[3] + 1e-3) << line;
+        EXPECT_LE(v[5], v[3] + 1e-3) << line;
+        ++rows;
+    }
+    EXPECT_GT(rows, 4);
+}
+
+TEST_F(ConsoleStartup, PlanTestWritesTheTableAndTheReportAndPasses) {
+    testsupport::WriteFile(
+        work / "square.nc",
+        "G0 Z5\nG0 X0 Y0\nG1 Z0 F600\nG1 X20 F1500\nG1 Y20\nG2 X0 Y20 I-10 J0\nG1 Y0\nG0 Z5\nM30\n");
+    ASSERT_EQ(Run({"--plantest", "square.nc", "out"}), 0) << Output(1);
+    CheckPlanTable(testsupport::ReadFile(work / "out.csv"));
+    const std::string report = testsupport::ReadFile(work / "out.txt");
+    EXPECT_EQ(report.rfind("PLANTEST  square.nc\nsegs motion=", 0), 0u) << report;
+    EXPECT_NE(report.find("nodos SUBIDOS por ON (debe ser 0): 0"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n\nRESULTADO: PASS\n"), std::string::npos) << report;
+}
+
+TEST_F(ConsoleStartup, PlanTestFailsWithoutFilesOnARejectedOrUnreadableProgram) {
+    testsupport::WriteFile(work / "relative.nc", "G0 X1\nG91\nG0 X1\n");
+    EXPECT_EQ(Run({"--plantest", "relative.nc", "rel"}), 1) << Output(1);
+    EXPECT_EQ(Run({"--plantest", "missing.nc", "miss"}), 1) << Output(2);
+    for (const char* name : {"rel.csv", "rel.txt", "miss.csv", "miss.txt"})
+        EXPECT_FALSE(fs::exists(work / name)) << name;
 }
 
 }  // namespace

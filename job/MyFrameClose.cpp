@@ -1,0 +1,56 @@
+// Closing the main window and its destructor (UI thread). The close asks first (unless the close
+// cannot be vetoed), stops the machine while the link is still up, saves the settings and writes
+// the configuration to the board, then ends the threads in a fixed order: the macro thread, the
+// feed thread, the status-poll thread, the plan thread, and the socket last.
+#include <wx/msgdlg.h>
+
+#include "core/window/UiTextControls.h"
+#include "job/MyFrame.h"
+
+void MyFrame::OnClose(wxCloseEvent& event) {
+    // A close that cannot be vetoed (the session ends) saves without asking: an answer could not
+    // keep the window anyway.
+    if (event.CanVeto() && ShowMessageKey(this, wxT("message.confirm_close_app"), wxT("caption.confirm"),
+                                          wxYES_NO | wxICON_QUESTION) != wxYES) {
+        event.Veto();
+        return;
+    }
+    StopMachineForClose();
+    if (!configImported) {
+        SaveSettings();
+        if (session.connected.load()) session.client.WriteConfig(controllerConfig);
+    }
+    StopWorkers();
+    event.Skip();
+}
+
+void MyFrame::StopMachineForClose() {
+    if (!session.connected.load()) return;
+    // Feeding first, so no batch follows the stop; the macro next, so it cannot switch an output
+    // back on after they went off.
+    session.SendStopCommand(PacketType::StopMotion);
+    macroEngine.RequestAbort();
+    if (session.client.SendSetOut1(false)) torchOn = false;
+    if (session.client.SendSetOut2(false)) thcOutputOn = false;
+    if (session.client.SendSetOut3(false)) out3On = false;
+}
+
+void MyFrame::StopWorkers() {
+    if (workersStopped) return;
+    workersStopped = true;
+    session.closing = true;
+    macroEngine.RequestAbort();
+    if (macroThread.joinable()) macroThread.join();
+    session.feedEnable.exchange(false);
+    session.connecting.exchange(false);
+    session.connected.exchange(false);
+    if (blinkTimer) blinkTimer->Stop();
+    session.Stop();
+    if (planThread.joinable()) planThread.join();
+    session.client.Close();
+}
+
+MyFrame::~MyFrame() {
+    StopWorkers();
+    if (g_mainFrame == this) g_mainFrame = nullptr;
+}

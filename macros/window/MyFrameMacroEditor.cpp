@@ -1,0 +1,26 @@
+// The optional macro editor page: shown or hidden by its setting; a hidden page is kept.
+#include <wx/aui/auibook.h>
+#include <wx/panel.h>
+
+#include "job/MyFrame.h"
+#include "ui/Theme.h"
+
+void MyFrame::ShowMacroEditorTab(bool show) {
+    const bool inNotebook = macroPage && mainNotebook->GetPageIndex(macroPage) != wxNOT_FOUND;
+    if (!show) {
+        if (inNotebook) mainNotebook->RemovePage(mainNotebook->GetPageIndex(macroPage));
+        return;
+    }
+    if (!macroPage) {
+        BuildMacroEditorTab();
+        return;
+    }
+    if (!inNotebook) AddNotebookPage(macroPage, wxT("Macros"));
+}
+
+void MyFrame::BuildMacroEditorTab() {
+    macroPage = new wxPanel(mainNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxTAB_TRAVERSAL | wxBORDER_NONE);
+    macroPage->SetBackgroundColour(ThemePageBackground);
+    AddNotebookPage(macroPage, wxT("Macros"));
+}

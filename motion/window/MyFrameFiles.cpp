@@ -1,0 +1,303 @@
+// The loaded G-code program on the main window: open, edit in an external editor, close, the
+// program list's selection, and the program walk that turns the loaded blocks into segments.
+//
+// Everything runs on the UI thread except BuildMotionProgram, which the plan thread and the plan
+// test call. positionMutex guards gcodeBlocks, currentLine and the tool position and is held only
+// for copies and replacements, never across a parse, a dialog or the editor; segMutex is taken
+// (inside the session) only for the buffer reset of a load.
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "core/DisplayUnits.h"
+#include "core/LogChannels.h"
+#include "core/UiTextFormat.h"
+#include "core/UiTexts.h"
+#include "core/window/DialogSeams.h"
+#include "core/window/UiTextControls.h"
+#include "job/AxisTriples.h"
+#include "job/MyFrame.h"
+#include "motion/GcodeParser.h"
+#include "motion/SegmentBuilder.h"
+#include "platform/ChildProcess.h"
+#include "ui/GcodeListBox.h"
+
+namespace {
+
+// A program line for the list: UTF-8 as it should be, Latin-1 where a file is not.
+wxString RawLineText(const GcodeRawLine& line) {
+    const std::string_view bytes = line.view();
+    if (bytes.empty()) return wxString();
+    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (text.empty()) text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+    return text;
+}
+
+std::string ProgramText(const std::vector<GcodeBlock>& blocks) {
+    std::string text;
+    std::size_t size = 0;
+    for (const GcodeBlock& b : blocks) size += b.rawLine.size() + 1;
+    text.reserve(size);
+    for (const GcodeBlock& b : blocks) {
+        text += b.rawLine.view();
+        text += '\n';
+    }
+    return text;
+}
+
+// The whole file, or nullopt when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const wxString& path) {
+    std::FILE* file = std::fopen(path.utf8_string().c_str(), "rb");
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return text;
+}
+
+// Runs the editor on `path` and waits until it ends. The window repaints meanwhile but takes no
+// input. False when the editor could not be started.
+bool RunEditorAndWait(const wxString& path, std::string& error) {
+    std::vector<std::string> argv =
+        ExternalEditorCommand(std::getenv("VISUAL"), std::getenv("EDITOR"), &ProgramOnPath);
+    if (argv.empty()) {
+        error = "no editor found (set VISUAL or EDITOR)";
+        return false;
+    }
+    argv.push_back(path.utf8_string());
+    ChildProcess editor;
+    if (!editor.Start(argv, error)) return false;
+    wxWindowDisabler noInput;
+    while (!editor.Poll()) {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+void MyFrame::OnBtnOpenFile(wxCommandEvent&) {
+    FileDialogRequest request;
+    request.title = Tr(wxT("dialog.open_gcode_file.title"));
+    request.wildcard = Tr(wxT("dialog.open_gcode_file.filter"));
+    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    request.name = wxT("filedlg");
+    const std::optional<wxString> path = ShowFileDialog(this, request);
+    if (path) LoadGcodeFile(*path);
+}
+
+bool MyFrame::LoadGcodeFile(const wxString& path) {
+    // The feed thread reads the buffer this replaces.
+    if (JobBusy()) {
+        ShowMessageKey(this, wxT("message.load_program_running"), wxT("caption.program_running"),
+                       wxOK | wxICON_WARNING);
+        return false;
+    }
+    session.HaltFeeding();
+    session.isRunning.exchange(false);
+    session.isPaused.exchange(false);
+    session.stopPend.exchange(false);
+    session.pausePend.exchange(false);
+    session.resumePend.exchange(false);
+    if (session.connected.load()) {
+        session.client.SendSetOut1(false);
+        ArcLog.Write("ARC", "StopMotion/Reset -> torch OFF");
+        session.client.SendSimpleCommand(PacketType::StopMotion);
+        session.client.SendSimpleCommand(PacketType::ResetController);
+    }
+    torchOn = false;
+    session.ClearProgram();
+
+    GcodeParser parser;
+    std::vector<GcodeBlock> blocks = parser.ParseFile(path.utf8_string());
+    const bool problems = parser.ReportProblems();
+    {
+        const std::lock_guard lock(positionMutex);
+        gcodeBlocks = std::move(blocks);
+        currentLine = 0;
+    }
+    ShowLoadedProgram();
+    {
+        const std::lock_guard lock(positionMutex);
+        const auto firstFeed = std::find_if(gcodeBlocks.begin(), gcodeBlocks.end(),
+                                            [](const GcodeBlock& b) { return b.f.present && b.f.value > 0; });
+        if (firstFeed != gcodeBlocks.end()) session.defaultFeed = firstFeed->f.value;
+    }
+    if (feedEntry)
+        feedEntry->ChangeValue(
+            FormatLength0(std::max(feedOverridePct / 100.0, 0.01) * session.defaultFeed.load()));
+    const wxString fileName = wxFileName(path).GetFullName();
+    if (fileNameLabel) fileNameLabel->SetLabel(fileName);
+    if (previewPanel) previewPanel->Refresh();
+
+    if (!problems && parser.usedInches && !DisplayInches) {
+        DiagLog.Write("UNITS",
+                      "G20 program loaded with the app in mm: " + std::string(fileName.utf8_string()));
+        ShowMessageKey(this, wxT("message.file_in_inches"), wxT("caption.file_in_inches"),
+                       wxOK | wxICON_INFORMATION);
+    }
+    return true;
+}
+
+void MyFrame::ShowLoadedProgram() {
+    ClearPreviewCache();
+    ++programRevision;
+    if (!gcodeList) return;
+    gcodeList->lines.Clear();
+    {
+        const std::lock_guard lock(positionMutex);
+        gcodeList->lines.Alloc(gcodeBlocks.size());
+        for (const GcodeBlock& b : gcodeBlocks) gcodeList->lines.Add(RawLineText(b.rawLine));
+    }
+    gcodeList->SetItemCount(gcodeList->lines.GetCount());
+    gcodeList->Refresh();
+}
+
+void MyFrame::EditGcodeInNotepad(wxCommandEvent&) {
+    std::vector<GcodeBlock> blocks;
+    {
+        const std::lock_guard lock(positionMutex);
+        blocks = gcodeBlocks;
+    }
+    if (blocks.empty()) return;
+    if (JobBusy()) {
+        ShowMessageKey(this, wxT("message.edit_program_running"), wxT("caption.program_running"),
+                       wxOK | wxICON_WARNING);
+        return;
+    }
+    const std::string text = ProgramText(blocks);
+
+    wxString tempPath;
+    bool written = false;
+    {
+        wxLogNull quiet;  // failures are reported below, not as toolkit error boxes
+        wxFile file;
+        tempPath = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + wxT("/Zelka_Gcode_"), &file);
+        if (!tempPath.empty() && file.IsOpened())
+            written = file.Write(text.data(), text.size()) == text.size() && file.Flush() && file.Close();
+    }
+    auto removeTemp = [&tempPath] {
+        wxLogNull quiet;
+        if (!tempPath.empty() && wxFileExists(tempPath)) wxRemoveFile(tempPath);
+    };
+    // A short write would come back as a shorter program: keep the old one instead.
+    if (!written) {
+        ShowMessageKey(this, wxT("message.temp_file_create_failed"), wxT("caption.file_error"),
+                       wxOK | wxICON_ERROR);
+        removeTemp();
+        return;
+    }
+
+    std::string launchError;
+    if (!RunEditorAndWait(tempPath, launchError)) {
+        DiagLog.Write("AVISO", "editor: " + launchError);
+        ShowMessageKey(this, wxT("message.editor_launch_failed"), wxT("caption.file_error"),
+                       wxOK | wxICON_ERROR);
+        removeTemp();
+        return;
+    }
+
+    const std::optional<std::string> edited = ReadWholeFile(tempPath);
+    if (!edited) {
+        WarnAndLog(Tr(wxT("log.temp_file_read_failed")));
+    } else {
+        GcodeParser parser;
+        std::vector<GcodeBlock> parsed = parser.ParseString(*edited);
+        parser.ReportProblems();
+        {
+            const std::lock_guard lock(positionMutex);
+            gcodeBlocks = std::move(parsed);
+            currentLine = 0;
+        }
+        ShowLoadedProgram();
+        if (previewPanel) previewPanel->Refresh();
+    }
+    removeTemp();
+}
+
+void MyFrame::OnBtnCloseFile(wxCommandEvent&) {
+    if (session.isRunning.load()) {
+        ShowMessageKey(this, wxT("message.file_close_running"), wxT("caption.file_in_use"),
+                       wxOK | wxICON_WARNING);
+        return;
+    }
+    bool empty;
+    {
+        const std::lock_guard lock(positionMutex);
+        empty = gcodeBlocks.empty();
+    }
+    if (empty) {
+        ShowMessageKey(this, wxT("message.no_file_loaded"), wxT("caption.no_file"),
+                       wxOK | wxICON_INFORMATION);
+        return;
+    }
+    if (ShowMessageKey(this, wxT("message.confirm_close_file"), wxT("caption.confirm_close"),
+                       wxYES_NO | wxICON_QUESTION) != wxYES)
+        return;
+    {
+        const std::lock_guard lock(positionMutex);
+        gcodeBlocks.clear();
+        currentLine = 0;
+    }
+    ShowLoadedProgram();
+    session.isRunning.exchange(false);
+    session.isPaused.exchange(false);
+    session.stop.exchange(false);
+    if (fileNameLabel) {
+        fileNameLabel->SetLabel(wxString());
+        fileNameLabel->Refresh();
+    }
+    if (previewPanel) previewPanel->Refresh();
+}
+
+void MyFrame::OnGcodeLineSelected(wxCommandEvent&) {
+    if (!gcodeList) return;
+    const int row = gcodeList->GetSelection();
+    if (row == wxNOT_FOUND) return;
+    selectedLine = row;
+    gcodeList->SetSelection(row);
+    if (lineEntry) lineEntry->ChangeValue(wxString::Format("%d", row));
+    Refresh();
+    if (previewPanel) previewPanel->Update();
+}
+
+std::vector<MotionSegment> MyFrame::BuildMotionProgram() {
+    std::vector<GcodeBlock> blocks;
+    double x, y, z;
+    MotionFeedState feed;
+    {
+        const std::lock_guard lock(positionMutex);
+        blocks = gcodeBlocks;
+        x = machineX;
+        y = machineY;
+        z = machineZ;
+        feed.feedMode = session.feedMode.load();
+        feed.defaultFeed = session.defaultFeed.load();
+        feed.feedFactor = session.feedFactor.load();
+    }
+    SegmentBuildResult result = BuildSegments(blocks, x, y, z, feed, 0.0, AxisMaxSpeedsNow());
+    if (result.firstG95Block > 0) WarnAndLog(TrFormat(wxT("log.g95_not_supported"), result.firstG95Block));
+    {
+        const std::lock_guard lock(positionMutex);
+        session.feedMode = result.feedMode;
+        session.defaultFeed = result.defaultFeed;
+        session.feedFactor = result.feedFactor;
+    }
+    return std::move(result.segments);
+}

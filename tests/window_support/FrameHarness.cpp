@@ -1,0 +1,260 @@
+#include "tests/window_support/FrameHarness.h"
+
+#include <wx/app.h>
+#include <wx/debug.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <thread>
+
+#include "core/DisplayUnits.h"
+#include "core/UiLanguage.h"
+#include "core/UiTexts.h"
+#include "core/window/ConfigFileDialog.h"
+#include "core/window/UiTextControls.h"
+#include "link/Ipv4Text.h"
+
+namespace framehx {
+
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " (" << msg.utf8_string() << ") in "
+                  << func.utf8_string() << " at " << file.utf8_string() << ":" << line;
+}
+
+}  // namespace
+
+AssertionsFail::AssertionsFail() : previous_(reinterpret_cast<void*>(wxSetAssertHandler(&FailOnAssert))) {}
+
+AssertionsFail::~AssertionsFail() {
+    wxSetAssertHandler(reinterpret_cast<wxAssertHandler_t>(previous_));
+}
+
+FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
+    chdir_ = std::make_unique<testsupport::ScopedChdir>(dir_.Path());
+    std::string settings;
+    if (options_.simulator) {
+        boardsim::SimulatorOptions simOptions;
+        simOptions.timeScale = options_.timeScale;
+        sim_ = std::make_unique<boardsim::BoardSimulator>(simOptions);
+        if (!sim_->Start()) ADD_FAILURE() << "the board simulator did not start";
+        settings += "[Connectivity]\nIP=127.0.0.1\nPort=" + std::to_string(sim_->Port()) + "\n";
+    }
+    settings += "[Motion]\nXStepsPerMm=80\nYStepsPerMm=80\n";
+    if (!options_.noSettingsFile)
+        testsupport::WriteFile(dir_.Path() / "settings.ini", settings + options_.extraSettings);
+
+    warnings_ = std::make_unique<testsupport::WarningCapture>();
+    SetMessageBoxHook([this](const wxString& message, const wxString& caption, long style, wxWindow*) {
+        messages.push_back({message, caption, style});
+        if (!messageAnswers.empty()) {
+            const int answer = messageAnswers.front();
+            messageAnswers.pop_front();
+            return answer;
+        }
+        return (style & wxYES_NO) ? wxNO : wxOK;
+    });
+    SetFileDialogHook([this](const FileDialogRequest& request) {
+        fileRequests.push_back(request);
+        if (fileAnswers.empty()) return std::optional<wxString>();
+        std::optional<wxString> answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    });
+    SetConfigFileDialogHook([](ConfigFileDialogKind) { return std::optional<wxString>(); });
+
+    frame_ = new MyFrame(wxT("Zelka test"), wxPoint(0, 0), wxSize(1280, 800));
+    frameRef_ = frame_;
+    if (options_.show) frame_->Show();
+    Pump();
+}
+
+FrameHarness::~FrameHarness() {
+    if (FrameAlive()) {
+        // Not through the close: a test that wants the close calls CloseFrame.
+        frame_->Destroy();
+        PumpUntil([this] { return !FrameAlive(); });
+    }
+    SetMessageBoxHook({});
+    SetFileDialogHook({});
+    SetConfigFileDialogHook({});
+    warnings_.reset();
+    if (sim_) sim_->Stop();
+    UiLanguage = 0;
+    DisplayInches = false;
+    UiTexts.clear();
+}
+
+void FrameHarness::Pump() {
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+bool FrameHarness::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return done();
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void FrameHarness::FireTimer(wxTimer* timer) {
+    ASSERT_NE(timer, nullptr);
+    timer->Notify();
+    Pump();
+}
+
+void FrameHarness::Click(wxWindow* control) {
+    ASSERT_NE(control, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, control->GetId());
+    click.SetEventObject(control);
+    control->HandleWindowEvent(click);
+    Pump();
+}
+
+namespace {
+
+wxWindow* FindNamed(wxWindow* window, const wxString& name) {
+    if (window->GetName() == name) return window;
+    for (wxWindow* child : window->GetChildren())
+        if (wxWindow* found = FindNamed(child, name)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+wxWindow* FrameHarness::FindByName(const wxString& name) {
+    return FindNamed(frame_, name);
+}
+
+void FrameHarness::TypeAndEnter(wxTextCtrl* entry, const wxString& text) {
+    ASSERT_NE(entry, nullptr);
+    entry->ChangeValue(text);
+    SendCharHook(entry, WXK_RETURN);
+}
+
+bool FrameHarness::SendCharHook(wxWindow* target, int keyCode) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = keyCode;
+    key.SetEventObject(target);
+    key.SetId(target->GetId());
+    const bool handled = target->HandleWindowEvent(key);
+    Pump();
+    // A handler that consumed the key returns without skipping; the frame's default then sees no
+    // skipped event.
+    return !handled || key.GetSkipped();
+}
+
+bool FrameHarness::SawMessage(const wxString& messageKey) const {
+    const wxString text = Tr(messageKey);
+    for (const MessageBox& box : messages)
+        if (box.message == text) return true;
+    return false;
+}
+
+const std::vector<wxString>& FrameHarness::Warnings() {
+    wxLog::FlushActive();
+    return warnings_->warnings;
+}
+
+bool FrameHarness::ConnectSession() {
+    if (!sim_) return false;
+    MotionSession& session = frame_->session;
+    if (!session.client.Open("127.0.0.1", sim_->Port())) return false;
+    session.connected = true;
+    session.Start();
+    const std::uint64_t first = session.StatusesAccepted();
+    return PumpUntil([&] { return session.StatusesAccepted() > first; });
+}
+
+std::size_t FrameHarness::PacketMark() {
+    return sim_->Record().Mark();
+}
+
+std::vector<boardsim::PacketRecord> FrameHarness::PacketsSince(std::size_t mark) {
+    return sim_->Record().PacketsSince(mark);
+}
+
+namespace {
+
+const char* PacketName(std::uint8_t type) {
+    switch (static_cast<PacketType>(type)) {
+        case PacketType::LoadSegment:
+            return "LoadSegment";
+        case PacketType::PauseMotion:
+            return "PauseMotion";
+        case PacketType::ResumeMotion:
+            return "ResumeMotion";
+        case PacketType::StopMotion:
+            return "StopMotion";
+        case PacketType::ResetController:
+            return "ResetController";
+        case PacketType::RequestStatus:
+            return "RequestStatus";
+        case PacketType::Jog:
+            return "Jog";
+        case PacketType::StopJog:
+            return "StopJog";
+        case PacketType::SetAxisPosition:
+            return "SetAxisPosition";
+        case PacketType::SetOut1:
+            return "SetOut1";
+        case PacketType::SetOut2:
+            return "SetOut2";
+        case PacketType::SetOut3:
+            return "SetOut3";
+        case PacketType::GetConfig:
+            return "GetConfig";
+        case PacketType::SetConfig:
+            return "SetConfig";
+        case PacketType::SaveConfig:
+            return "SaveConfig";
+        case PacketType::FeedOverride:
+            return "FeedOverride";
+        case PacketType::SegmentBatch:
+            return "SegmentBatch";
+        case PacketType::HardwareReset:
+            return "HardwareReset";
+        case PacketType::ArmResumeAccel:
+            return "ArmResumeAccel";
+        case PacketType::ProbeMove:
+            return "ProbeMove";
+        case PacketType::FlushQueue:
+            return "FlushQueue";
+        case PacketType::DiagRequest:
+            return "DiagRequest";
+        default:
+            return "Other";
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> FrameHarness::CommandsSince(std::size_t mark) {
+    std::vector<std::string> out;
+    for (const boardsim::PacketRecord& p : PacketsSince(mark)) {
+        if (p.Is(PacketType::RequestStatus)) continue;
+        std::string text = PacketName(p.type);
+        if (!p.fields.empty() && !p.Is(PacketType::SegmentBatch) && !p.Is(PacketType::SetConfig))
+            text += " " + p.fields;
+        out.push_back(text);
+    }
+    return out;
+}
+
+bool FrameHarness::CloseFrame(bool force) {
+    if (!frame_->Close(force)) return false;  // vetoed
+    PumpUntil([this] { return !FrameAlive(); });
+    return !FrameAlive();
+}
+
+}  // namespace framehx

@@ -1,0 +1,137 @@
+// The main window under test: a temporary working folder with a chosen "settings.ini", the board
+// simulator in process on a free loopback port (the settings point the console at it), the frame
+// built as the console builds it, its dialogs answered through the seams, and helpers to click,
+// type, pump the event loop until a condition holds, fire timers and read what the board got.
+//
+// One harness per test case; the frame is destroyed (not closed) at the end unless a test closed
+// it. Waits are bounds against a hang, left as soon as the condition holds.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/string.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/window/DialogSeams.h"
+#include "job/MyFrame.h"
+#include "tests/support/TestSupport.h"
+#include "tools/boardsim/BoardSimulator.h"
+#include "ui/FlatButton.h"
+#include "ui/GcodeListBox.h"
+
+namespace framehx {
+
+inline constexpr std::chrono::milliseconds kBound{20000};
+
+struct MessageBox {
+    wxString message;
+    wxString caption;
+    long style = 0;
+};
+
+struct HarnessOptions {
+    // Lines added to the settings file the harness writes (after the connection keys and the axis
+    // steps that make it complete). Ignored when `noSettingsFile` is set.
+    std::string extraSettings;
+    // No "settings.ini" at all: the console starts from its defaults.
+    bool noSettingsFile = false;
+    // The simulator runs (on its own clock, `timeScale` simulated ms per wall ms).
+    bool simulator = true;
+    double timeScale = 1.0;
+    // Show the frame (needed for focus, navigation and screenshots).
+    bool show = false;
+};
+
+class FrameHarness {
+public:
+    explicit FrameHarness(const HarnessOptions& options = {});
+    ~FrameHarness();
+    FrameHarness(const FrameHarness&) = delete;
+    FrameHarness& operator=(const FrameHarness&) = delete;
+
+    MyFrame& Frame() { return *frame_; }
+    MyFrame* operator->() { return frame_; }
+    bool FrameAlive() const { return frameRef_.get() != nullptr; }
+    boardsim::BoardSimulator& Sim() { return *sim_; }
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
+
+    // ---- the event loop
+    // Processes what is pending (events, deferred calls, idle) a few times.
+    void Pump();
+    // Pumps until `done` holds or the bound passes; the result of `done` at the end.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = kBound);
+    // The timer's event, now (the timer itself keeps running or not as it was).
+    void FireTimer(wxTimer* timer);
+
+    // ---- controls
+    // A button event from the control, as a click sends it.
+    void Click(wxWindow* control);
+    // The window with that name below the frame (depth first), or null.
+    wxWindow* FindByName(const wxString& name);
+    // Sets the text without events, then sends the Enter the hook would produce.
+    void TypeAndEnter(wxTextCtrl* entry, const wxString& text);
+    // A char-hook key event on `target` (a notebook, an entry, the frame); true when the key went
+    // on (was skipped) past the handlers.
+    bool SendCharHook(wxWindow* target, int keyCode);
+
+    // ---- dialogs
+    // Answers of the next message boxes, in order; without one a box gets wxOK, or wxNO when it
+    // asks yes or no.
+    std::deque<int> messageAnswers;
+    std::vector<MessageBox> messages;
+    // Answers of the next file dialogs (nullopt: cancelled); without one a dialog is cancelled.
+    std::deque<std::optional<wxString>> fileAnswers;
+    std::vector<FileDialogRequest> fileRequests;
+    // Keys (captions and texts) of the message boxes shown so far, as "caption: message" in Tr form.
+    bool SawMessage(const wxString& messageKey) const;
+    // Toolkit warnings (WarnAndLog) after the pending thread messages were flushed.
+    const std::vector<wxString>& Warnings();
+
+    // ---- the link
+    // Opens the frame's client to the simulator, marks the session connected and starts its
+    // threads, as a connect does once the board answered. True when the first status arrived.
+    bool ConnectSession();
+    // Packets the simulator received since `mark` (BoardRecord::Mark()).
+    std::vector<boardsim::PacketRecord> PacketsSince(std::size_t mark);
+    std::size_t PacketMark();
+    // What the board received since `mark` other than status requests, one text per packet:
+    // the type's name and, where it has them, its decoded fields ("SetOut1 out1=0").
+    std::vector<std::string> CommandsSince(std::size_t mark);
+
+    // ---- the end
+    // Closes the frame as the window manager would (`force`: the close cannot be vetoed) and
+    // pumps until it is gone or the close was vetoed. True when the frame was destroyed.
+    bool CloseFrame(bool force = false);
+
+private:
+    HarnessOptions options_;
+    testsupport::TempDir dir_;
+    std::unique_ptr<testsupport::ScopedChdir> chdir_;
+    std::unique_ptr<boardsim::BoardSimulator> sim_;
+    std::unique_ptr<testsupport::WarningCapture> warnings_;
+    MyFrame* frame_ = nullptr;
+    wxWindowRef frameRef_;
+};
+
+// Runs toolkit assertions as test failures while it lives.
+class AssertionsFail {
+public:
+    AssertionsFail();
+    ~AssertionsFail();
+
+private:
+    void* previous_;
+};
+
+}  // namespace framehx

@@ -1,0 +1,4 @@
+// The toolpath preview of the main tab.
+#include "job/MyFrame.h"
+
+void MyFrame::ClearPreviewCache() {}
