@@ -127,6 +127,40 @@ public:
     // "--plantest": true on pass.
     bool RunPlanTest(const wxString& gcodePath, const wxString& base);
 
+    // ---- connect and disconnect: job/MyFrameConnect.cpp ----
+
+    // ---- status tick: job/MyFrameStatusTick.cpp ----
+
+    // ---- board diagnostics: job/MyFrameDiagnostics.cpp ----
+
+    // ---- board discovery dialog: job/MyFrameDiscovery.cpp ----
+
+    // ---- job state machine: job/MyFrameJob.cpp ----
+
+    // ---- MDI and direct moves: job/MyFrameMdi.cpp ----
+
+    // ---- reverse and recut: job/MyFrameRecovery.cpp ----
+
+    // ---- run from line: job/MyFrameRunFromLine.cpp ----
+
+    // ---- status display: job/MyFrameStatusDisplay.cpp ----
+
+    // ---- THC view and arc-monitor toggle: job/MyFrameThcView.cpp ----
+
+    // ---- jog, step jog, go to zero: job/MyFrameJog.cpp ----
+
+    // ---- axis zeroing and outputs: job/MyFrameZeroing.cpp ----
+
+    // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
+
+    // ---- settings-group apply: job/MyFrameSettingsApply.cpp ----
+
+    // ---- firmware update: job/MyFrameFirmware.cpp ----
+
+    // ---- event scripts: macros/window/MyFrameEventScripts.cpp ----
+
+    // ---- macro editor: macros/window/MyFrameMacroEditor.cpp ----
+
     // ---- pages: ui/pages/*.cpp ----
     void BuildMainTab();
     void BuildSettingsTab();
@@ -262,6 +296,20 @@ public:
     // +1 whenever the program is replaced or closed; the preview redraws when it changes.
     std::uint64_t programRevision = 0;
     std::int32_t selectedLine = -1;
+
+    // ---- members of the connect flow and the status tick ----
+
+    // ---- members of the job state machine, MDI, recovery and run from line ----
+
+    // ---- members of the status display and the THC view ----
+
+    // ---- members of jog, zeroing, outputs and the remote ----
+
+    // ---- members of the macro host, event scripts and the macro editor ----
+
+    // ---- members of the settings pages and their apply ----
+
+    // ---- members of the preview and the path trace ----
 
     // ---- controls (owned by their parents; null until built) ----
     wxAuiNotebook* mainNotebook = nullptr;
