@@ -152,6 +152,8 @@ int SandboxSetmetatable(lua_State* L) {
         lua_pop(L, 2);
         if (finalizer) return luaL_error(L, "setmetatable: __gc no está permitido en macros");
         if (weak) return luaL_error(L, "setmetatable: %s", kWeakTableText);
+        // Its own metatable: the seal would be replaced at once.
+        if (lua_rawequal(L, 1, 2)) return luaL_error(L, "%s", kOwnMetatableText);
         if (!IsSealed(L, 2)) {
             if (lua_getmetatable(L, 2)) return luaL_error(L, "%s", kOwnMetatableText);
             sealNeeded = true;

@@ -154,6 +154,7 @@ TEST(MacroSandbox, WeakTablesAreRefused) {
         // The seal that keeps "__mode" out cannot be replaced.
         {"local mt = {} local t = setmetatable({}, mt) setmetatable(mt, {}) mt.__mode = 'k'", own},
         {"setmetatable({}, setmetatable({}, {}))", own},
+        {"local t = {} setmetatable(t, t) t.__mode = 'k'", own},
     };
     MacroEngine engine;
     for (const auto& c : cases) {
