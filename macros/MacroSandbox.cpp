@@ -432,8 +432,8 @@ int GuardedPatternCall(lua_State* L) {
         const char* pattern = lua_tolstring(L, 2, &patternLength);
         const bool plain = call == PatternCall::Find && lua_toboolean(L, 4);
         const std::size_t start = call == PatternCall::Gsub ? 0 : StartOffset(L, subjectLength);
-        if (PatternCostBound({subject + start, subjectLength - start}, {pattern, patternLength}, call, plain) >
-            kPatternCostBudget)
+        if (PatternCostBound({subject + start, subjectLength - start}, {pattern, patternLength}, call,
+                             plain) > kPatternCostBudget)
             return luaL_error(L, "%s", kPatternTooCostlyText);
     }
     return lua_tocfunction(L, lua_upvalueindex(1))(L);

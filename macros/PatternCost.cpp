@@ -238,7 +238,7 @@ double Combinations(double n, std::size_t k) {
 // (an anchored pattern is tried there only).
 double WalkCost(std::string_view subject, const ParsedPattern& parsed) {
     const std::size_t items = parsed.walk.size();
-    std::vector<double> window(items, 0.0);    // '*', '+', '-': sum over the current class run
+    std::vector<double> window(items, 0.0);        // '*', '+', '-': sum over the current class run
     std::vector<double> previous(items + 1, 0.0);  // A_j(s - 1)
     std::vector<double> current(items + 1, 0.0);   // A_j(s)
     double total = 0;

@@ -448,7 +448,8 @@ std::vector<GcodeProblem> GcodeParser::Problems() const {
                                  std::string text) {
         GcodeProblem& p = problems.emplace_back();
         p.kind = kind;
-        p.rejectsProgram = kind != GcodeProblemKind::MachineMoveIgnored && kind != GcodeProblemKind::TextIgnored;
+        p.rejectsProgram =
+            kind != GcodeProblemKind::MachineMoveIgnored && kind != GcodeProblemKind::TextIgnored;
         p.key = key;
         p.numbers = std::move(numbers);
         p.text = std::move(text);

@@ -3,6 +3,8 @@
 // rejecting problem comes back empty; the problems say why.
 #pragma once
 
+#include <wx/string.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <wx/string.h>
 
 #include "motion/GcodeBlock.h"
 #include "motion/GcodeProblem.h"

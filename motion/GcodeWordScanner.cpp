@@ -6,8 +6,8 @@
 namespace {
 
 struct CharTables {
-    std::array<char, 256> letter{};   // upper-case word letter, 0 for other bytes
-    std::array<bool, 256> space{};    // the white space of the C locale
+    std::array<char, 256> letter{};  // upper-case word letter, 0 for other bytes
+    std::array<bool, 256> space{};   // the white space of the C locale
     std::array<bool, 256> digit{};
     std::array<bool, 256> skipped{};  // the letters skipped on purpose, either case
 };

@@ -526,8 +526,8 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
         const std::uint32_t idx = revIdx.load();
         const std::uint32_t lowest = floor.load();
         if (idx < lowest) {
-            LogReverse("FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)", static_cast<std::size_t>(idx),
-                       static_cast<std::size_t>(lowest));
+            LogReverse("FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)",
+                       static_cast<std::size_t>(idx), static_cast<std::size_t>(lowest));
             FinishReverseAtStart(batch, pass);
             return;
         }

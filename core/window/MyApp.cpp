@@ -35,7 +35,8 @@ enum class InstanceLock {
 InstanceLock TakeInstanceLock(std::unique_ptr<wxSingleInstanceChecker>& checker) {
     wxLogNull quiet;
     checker = std::make_unique<wxSingleInstanceChecker>();
-    if (!checker->Create(wxString::Format(kInstanceLockNameFormat, wxGetUserId()))) return InstanceLock::Unavailable;
+    if (!checker->Create(wxString::Format(kInstanceLockNameFormat, wxGetUserId())))
+        return InstanceLock::Unavailable;
     return checker->IsAnotherRunning() ? InstanceLock::AnotherRunning : InstanceLock::Held;
 }
 

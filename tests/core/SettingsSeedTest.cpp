@@ -103,9 +103,10 @@ TEST(SettingsStartup, OnlyTheStrayTemporariesOfASaveBackupOrImportAreRemoved) {
     ScopedChdir cd(dir.Path());
     const std::vector<std::string> strays = {"settings.ini.tmpAb12Cd", "settings.ini.bakXy98Zq",
                                              "settings.ini.tmp000000", "settings.ini.bakzzzzzz"};
-    const std::vector<std::string> kept = {"settings.ini",          "settings.ini.tmp",        "settings.ini.bak",
-                                           "settings.ini.bak12345", "settings.ini.bak1234567", "settings.ini.tmp_bcdef",
-                                           "settings.iniAbCdEf",    "other.ini.tmpAb12Cd",     "settings.ini.tmp.Ab12C"};
+    const std::vector<std::string> kept = {
+        "settings.ini",          "settings.ini.tmp",        "settings.ini.bak",
+        "settings.ini.bak12345", "settings.ini.bak1234567", "settings.ini.tmp_bcdef",
+        "settings.iniAbCdEf",    "other.ini.tmpAb12Cd",     "settings.ini.tmp.Ab12C"};
     for (const auto& name : strays) WriteFile(name, "x");
     for (const auto& name : kept) WriteFile(name, "x");
     fs::create_directory("settings.ini.bakFolder");  // six letters, but a folder

@@ -218,22 +218,31 @@ struct LatencyCase {
 std::string EphemeronChain(int links) {
     const std::string n = std::to_string(links);
     return "local mt = {} local keep = {setmetatable({}, mt)} pcall(function() mt.__mode = 'k' end) "
-           "for i = 2, " + n + " do keep[i] = setmetatable({}, mt) end "
-           "local order = {} for i = 1, " + n + " do order[i] = i end local seed = 12345 "
-           "for i = " + n + ", 2, -1 do seed = (seed * 1103515245 + 12345) % 2147483648 "
+           "for i = 2, " +
+           n +
+           " do keep[i] = setmetatable({}, mt) end "
+           "local order = {} for i = 1, " +
+           n +
+           " do order[i] = i end local seed = 12345 "
+           "for i = " +
+           n +
+           ", 2, -1 do seed = (seed * 1103515245 + 12345) % 2147483648 "
            "local j = seed % i + 1 order[i], order[j] = order[j], order[i] end "
-           "local k = {} local root = k for i = 1, " + n + " do local nk = {} keep[order[i]][k] = nk k = nk end "
+           "local k = {} local root = k for i = 1, " +
+           n +
+           " do local nk = {} keep[order[i]][k] = nk k = nk end "
            "IsConnected() while true do local x = {} end";
 }
 
 TEST(MacroAbort, LongCCallsEndWithinTheBoundAsAborted) {
     const LatencyCase cases[] = {
-        {"rep of an empty string", "IsConnected() while true do string.rep('', math.maxinteger) end", kAbortDeadline,
-         kWatchdogAbortText},
+        {"rep of an empty string", "IsConnected() while true do string.rep('', math.maxinteger) end",
+         kAbortDeadline, kWatchdogAbortText},
         {"rep with an empty separator", "IsConnected() while true do ('').rep('', math.maxinteger, '') end",
          kAbortDeadline, kWatchdogAbortText},
         {"sort with a C comparator",
-         "local t = {} for i = 1, 2^21 do t[i] = (i * 40503) % 2^21 end IsConnected() table.sort(t, math.ult) "
+         "local t = {} for i = 1, 2^21 do t[i] = (i * 40503) % 2^21 end IsConnected() table.sort(t, "
+         "math.ult) "
          "print('sorted')",
          kAbortDeadline, kWatchdogAbortText},
         {"gsub calling a C function",

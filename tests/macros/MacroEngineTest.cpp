@@ -139,7 +139,8 @@ TEST(MacroSandbox, FinalizersAreRefused) {
 // (see the abort battery): no table that is a metatable may hold "__mode", however it is written.
 TEST(MacroSandbox, WeakTablesAreRefused) {
     const std::string weak = "__mode (tablas débiles) no está permitido en macros";
-    const std::string own = "setmetatable: una tabla usada como metatabla no puede tener metatabla propia en macros";
+    const std::string own =
+        "setmetatable: una tabla usada como metatabla no puede tener metatabla propia en macros";
     struct Case {
         const char* code;
         std::string error;

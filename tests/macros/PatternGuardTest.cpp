@@ -46,7 +46,8 @@ TEST(PatternGuard, OrdinaryPatternsStillWork) {
         {"local line = '    clave = ' .. string.rep('valor ', 18) "
          "local k, v = line:match('^%s*(.-)%s*=%s*(.-)%s*$') print(#line, k, #v)",
          "120\tclave\t107\n"},
-        {"local s = string.rep('k', 4095) .. '=' .. string.rep('v', 4096) local a, b = s:match('^(.*)=(.*)$') "
+        {"local s = string.rep('k', 4095) .. '=' .. string.rep('v', 4096) local a, b = "
+         "s:match('^(.*)=(.*)$') "
          "print(#s, #a, #b)",
          "8192\t4095\t4096\n"},
         {"local s = '#' .. string.rep(' ', 300) .. 'x' print(s:find('^#%s*(.-)%s*$', 1))", "1\t302\tx\n"},

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "motion/ArcGeometry.h"
 #include "core/UiTexts.h"
+#include "motion/ArcGeometry.h"
 #include "motion/GcodeParser.h"
 #include "tests/support/TestSupport.h"
 
@@ -418,7 +418,8 @@ struct IgnoredTextCase {
 TEST(GcodeParser, ReportsTextItCannotRead) {
     const IgnoredTextCase cases[] = {
         // A circle written with variables and expressions: only "G2" and the bare words are read.
-        {"#1 = 10\nG0 X[#1] Y0\nG2 X[-#1] Y0 I[-#1] J0\nG2 X[#1] Y0 I[#1] J0", "log.gcode_text_ignored 1 4; "},
+        {"#1 = 10\nG0 X[#1] Y0\nG2 X[-#1] Y0 I[-#1] J0\nG2 X[#1] Y0 I[#1] J0",
+         "log.gcode_text_ignored 1 4; "},
         {"G0 X0 Y0\nG1 X1 Y2 E5\nG1 X2", "log.gcode_text_ignored 2 1; "},
         {"G1 X", "log.gcode_text_ignored 1 1; "},
         {"G1 X1e3", "log.gcode_text_ignored 1 1; "},
@@ -466,12 +467,15 @@ TEST(GcodeParser, ReportWithoutACallbackUsesTheUiTexts) {
     }
     UiTexts = saved;
     ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_EQ(warnings[0].utf8_string(),
-              "Arco no válido en el bloque 2 (1 en total): radio demasiado pequeño para el punto final, punto "
-              "inicial desconocido o arco demasiado grande; el programa no se cargó");
-    EXPECT_EQ(warnings[1].utf8_string(), "Código G41 no admitido en el bloque 3 (1 en total); el programa no se cargó");
+    EXPECT_EQ(
+        warnings[0].utf8_string(),
+        "Arco no válido en el bloque 2 (1 en total): radio demasiado pequeño para el punto final, punto "
+        "inicial desconocido o arco demasiado grande; el programa no se cargó");
+    EXPECT_EQ(warnings[1].utf8_string(),
+              "Código G41 no admitido en el bloque 3 (1 en total); el programa no se cargó");
     EXPECT_EQ(warnings[2].utf8_string(),
-              "Texto que no es una palabra G-code ignorado en el bloque 4 (1 en total): revise el programa antes de "
+              "Texto que no es una palabra G-code ignorado en el bloque 4 (1 en total): revise el programa "
+              "antes de "
               "cortar");
 }
 

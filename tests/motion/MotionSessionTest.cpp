@@ -683,7 +683,8 @@ TEST(MotionSessionTest, ReverseFeedingLogsThroughLogReverse) {
     LogReverse("%s", std::string(300, 'x').c_str());
     DiagLog.SetOption(false);
     const std::string log = testsupport::ReadFile(dir / "Zelka_DiagLog.txt");
-    EXPECT_NE(log.find("[REVERSE]\tFeedReverse: free=255 revIdx=2 bufSize=3 partialFirst=0\n"), std::string::npos)
+    EXPECT_NE(log.find("[REVERSE]\tFeedReverse: free=255 revIdx=2 bufSize=3 partialFirst=0\n"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("[REVERSE]\tFeedReverse: idx=0 < floor=1 -> suelo del Recut (at-start)\n"),
               std::string::npos)
