@@ -31,6 +31,7 @@ public:
     PlannerConfig GetPlannerLimits() override { return {}; }
     double GetCutFeed() override { return 0.0; }
     std::uint64_t MacroAbortGeneration() override { return 0; }
+    void AbortMcodeMacro() override {}
     std::atomic<int> aborts{0};
 };
 

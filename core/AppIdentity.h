@@ -3,3 +3,5 @@
 
 // The main window's title; the single-instance hand-over finds the first window by exactly this.
 inline constexpr const char kTitleBanner[] = "Zelka - Plasma CNC Console";
+// The per-user instance lock's name, formatted with the login name: "Zelka-<login>".
+inline constexpr const char kInstanceLockNameFormat[] = "Zelka-%s";

@@ -76,11 +76,15 @@ void LogChannel::Write(std::string_view tag, std::string_view text) {
 }
 
 void LogChannel::WriteFormat(std::string_view tag, const char* format, ...) {
-    if (!IsEnabled()) return;
     va_list args;
     va_start(args, format);
-    std::string line = PrintfTextV(format, args);
+    WriteFormatV(tag, format, args);
     va_end(args);
+}
+
+void LogChannel::WriteFormatV(std::string_view tag, const char* format, std::va_list args) {
+    if (!IsEnabled()) return;
+    std::string line = PrintfTextV(format, args);
     if (line.size() > 255) line.resize(255);
     Write(tag, line);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -23,6 +24,8 @@ public:
     void Write(std::string_view tag, std::string_view text);
     // The same with a printf format, cut to 255 bytes; nothing is formatted while the channel is off.
     __attribute__((format(printf, 3, 4))) void WriteFormat(std::string_view tag, const char* format, ...);
+    __attribute__((format(printf, 3, 0))) void WriteFormatV(std::string_view tag, const char* format,
+                                                            std::va_list args);
 
     // Unlocked hint for callers that format costly lines; the open-file test under the lock decides.
     bool IsEnabled() const { return enabled.load(std::memory_order_relaxed); }

@@ -3,6 +3,9 @@
 #include <wx/convauto.h>
 #include <wx/log.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "link/SettingsNumbers.h"
 
 std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name) {
@@ -32,4 +35,36 @@ bool HasPositiveXYSteps(const wxConfigBase& settings) {
         return value.value_or(-1.0);
     };
     return steps("/Motion/XStepsPerMm") > 0 && steps("/Motion/YStepsPerMm") > 0;
+}
+
+namespace {
+
+// The toolkit's temporary name: the file's name and the six letters or digits mkstemp puts in.
+bool IsTemporaryOf(const std::string& name, const std::string& base) {
+    if (name.size() != base.size() + 6 || name.compare(0, base.size(), base) != 0) return false;
+    for (std::size_t k = base.size(); k < name.size(); ++k) {
+        const char c = name[k];
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveStraySettingsTemporaries() {
+    namespace fs = std::filesystem;
+    const std::string temp = wxString(kSettingsTempFileName).utf8_string();
+    const std::string backup = wxString(kSettingsBackupFileName).utf8_string();
+    std::vector<std::string> removed;
+    std::error_code error;
+    for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryOf(name, temp) && !IsTemporaryOf(name, backup)) continue;
+        std::error_code kind;
+        if (!fs::is_regular_file(it->symlink_status(kind)) || kind) continue;
+        std::error_code gone;
+        if (fs::remove(it->path(), gone) && !gone) removed.push_back(name);
+    }
+    return removed;
 }

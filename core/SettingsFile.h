@@ -5,6 +5,8 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 inline const wxChar* const kSettingsFileName = wxT("settings.ini");
 inline const wxChar* const kSettingsTempFileName = wxT("settings.ini.tmp");
@@ -21,3 +23,11 @@ const wxChar* LanguageCode(int language);
 // True when "/Motion/XStepsPerMm" and "/Motion/YStepsPerMm" are both present, readable and above
 // 0: the test that a file is a complete configuration.
 bool HasPositiveXYSteps(const wxConfigBase& settings);
+
+// Removes what an interrupted save, backup or import leaves beside the settings file: the
+// toolkit's flush temporaries of "settings.ini.tmp" and the backup's copy, each its file name and
+// six more letters or digits ("settings.ini.tmpAb12Cd", "settings.ini.bakXy98Zq"), regular files
+// only. "settings.ini.tmp" and "settings.ini.bak" themselves, and any other name, stay. Only a
+// process holding the instance lock may call it: they may be the files of a save in progress.
+// Returns the names removed.
+std::vector<std::string> RemoveStraySettingsTemporaries();

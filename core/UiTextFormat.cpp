@@ -29,6 +29,7 @@ constexpr FormattedKeyRow kFormattedKeys[] = {
     {"log.gcode_file_unreadable", "s"},
     {"log.gcode_line_too_long", "ii"},
     {"log.gcode_number_out_of_range", "i"},
+    {"log.gcode_text_ignored", "ii"},
     {"log.jog_start_error", "if"},
     {"log.mcode_send_error", "i"},
     {"log.segment_send_error", "fffff"},

@@ -129,7 +129,7 @@ bool MacroEngine::RunLocked(const std::string& code, std::string& output) {
     lua_State* L = state.get();
     SetMacroRunContext(L, &context);
     CallProtected(L, SetUpRunState, &setup);
-    lua_sethook(L, WatchdogHook, LUA_MASKCOUNT, kWatchdogInstructionCount);
+    lua_sethook(L, WatchdogHook, kWatchdogHookMask, kWatchdogInstructionCount);
 
     lua_pushcfunction(L, DefaultMessageHandler);
     const int handler = lua_gettop(L);
@@ -137,6 +137,12 @@ bool MacroEngine::RunLocked(const std::string& code, std::string& output) {
     if (status == LUA_OK) status = lua_pcall(L, 0, 0, handler);
     if (status != LUA_OK) {
         AppendErrorLine(output, TopErrorText(L));
+        return false;
+    }
+    // A run that was aborted ends as aborted, whatever it did after the abort: a long C call may
+    // have finished and the script ended before the watchdog next looked.
+    if (abortRequested.load()) {
+        AppendErrorLine(output, kWatchdogAbortText);
         return false;
     }
     return true;

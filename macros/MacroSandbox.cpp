@@ -82,25 +82,116 @@ int SandboxXpcall(lua_State* L) {
     return FinishProtectedCall(L, status, 2);
 }
 
+// ---- Weak tables ---------------------------------------------------------------------------
+// A table with weak keys is an ephemeron table: the collector converges such tables in its atomic
+// phase, one C phase without a hook, and a chain of keys each reachable only through the value of
+// the one before costs it time quadratic in the chain's length (80 000 links: 26 s). Macros get no
+// weak tables: "__mode" is refused in every table that is (or becomes) a metatable. Lua reads
+// "__mode" at every collection, so the check at setmetatable is not enough: such a table is sealed
+// as well. Its own metatable becomes the sandbox's seal, whose "__newindex" refuses "__mode" (a key
+// the table lacks is always written through it), and rawset refuses it too. The seal is hidden
+// from getmetatable and cannot be replaced, so a table that serves as a metatable cannot have a
+// metatable of its own.
+char sealKey;
+
+constexpr char kWeakTableText[] = "__mode (tablas débiles) no está permitido en macros";
+constexpr char kOwnMetatableText[] =
+    "setmetatable: una tabla usada como metatabla no puede tener metatabla propia en macros";
+
+bool IsModeKey(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING) return false;
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string_view(text, length) == "__mode";
+}
+
+// True when the value at index carries the seal as its metatable.
+bool IsSealed(lua_State* L, int index) {
+    if (!lua_getmetatable(L, index)) return false;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &sealKey);
+    const bool sealed = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return sealed;
+}
+
+int SealedNewindex(lua_State* L) {
+    if (IsModeKey(L, 2)) return luaL_error(L, "%s", kWeakTableText);
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+void CreateSeal(lua_State* L) {
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, SealedNewindex);
+    lua_setfield(L, -2, "__newindex");
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &sealKey);
+}
+
 // Finalizers run inside the collector and at close, out of the watchdog's reach: a metatable
 // carrying "__gc" is refused. Lua marks an object for finalization only here, so adding "__gc"
-// to the metatable afterwards has no effect.
+// to the metatable afterwards has no effect. Weak modes: see above.
 int SandboxSetmetatable(lua_State* L) {
     const int kind = lua_type(L, 2);
     luaL_checktype(L, 1, LUA_TTABLE);
     luaL_argexpected(L, kind == LUA_TNIL || kind == LUA_TTABLE, 2, "nil or table");
+    if (IsSealed(L, 1)) {
+        // It has no metatable as far as the script can tell; the seal stays.
+        if (kind == LUA_TNIL) {
+            lua_settop(L, 1);
+            return 1;
+        }
+        return luaL_error(L, "%s", kOwnMetatableText);
+    }
+    bool sealNeeded = false;
     if (kind == LUA_TTABLE) {
         lua_pushliteral(L, "__gc");
         const bool finalizer = lua_rawget(L, 2) != LUA_TNIL;
-        lua_pop(L, 1);
+        lua_pushliteral(L, "__mode");
+        const bool weak = lua_rawget(L, 2) != LUA_TNIL;
+        lua_pop(L, 2);
         if (finalizer) return luaL_error(L, "setmetatable: __gc no está permitido en macros");
+        if (weak) return luaL_error(L, "setmetatable: %s", kWeakTableText);
+        // Its own metatable: the seal would be replaced at once.
+        if (lua_rawequal(L, 1, 2)) return luaL_error(L, "%s", kOwnMetatableText);
+        if (!IsSealed(L, 2)) {
+            if (lua_getmetatable(L, 2)) return luaL_error(L, "%s", kOwnMetatableText);
+            sealNeeded = true;
+        }
     }
     if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
         return luaL_error(L, "cannot change a protected metatable");
     lua_settop(L, 2);
+    if (sealNeeded) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &sealKey);
+        lua_setmetatable(L, 2);
+    }
     lua_setmetatable(L, 1);
     return 1;
 }
+
+// Lua's getmetatable, except that the seal reads as no metatable.
+int SandboxGetmetatable(lua_State* L) {
+    luaL_checkany(L, 1);
+    if (!lua_getmetatable(L, 1) || IsSealed(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    luaL_getmetafield(L, 1, "__metatable");
+    return 1;
+}
+
+// Lua's rawset, except that "__mode" cannot be written into a sealed table.
+int SandboxRawset(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    luaL_checkany(L, 3);
+    if (IsModeKey(L, 2) && IsSealed(L, 1)) return luaL_error(L, "rawset: %s", kWeakTableText);
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 1;
+}
+// ---- End of weak tables ----------------------------------------------------------------------
 
 // A library function runs inside one C call, where the count hook cannot see: a loop calling a
 // costly one (a sort, a pattern search) would outlive an abort by up to a thousand calls. Each
@@ -289,9 +380,44 @@ void BoundTableRanges(lua_State* L) {
     }
 }
 // ---- End of the table functions bounded by their range -------------------------------------------
+// string.rep loops once per repetition inside one C call. A result with at least one byte per
+// repetition is bounded by the memory cap (its buffer is taken before the loop), but an empty string
+// with an empty separator makes every repetition free: string.rep('', math.maxinteger) would loop
+// for ever. Such a result is the empty string, and it is given without the loop.
+int BoundedRep(lua_State* L) {
+    if (MacroAbortRequested(L)) return luaL_error(L, "%s", kWatchdogAbortText);
+    std::size_t length = 0, separatorLength = 0;
+    luaL_checklstring(L, 1, &length);
+    luaL_checkinteger(L, 2);
+    luaL_optlstring(L, 3, "", &separatorLength);
+    if (length == 0 && separatorLength == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
 bool IsStringLike(lua_State* L, int index) {
     const int kind = lua_type(L, index);
     return kind == LUA_TSTRING || kind == LUA_TNUMBER;
+}
+
+// Where find, match and gmatch begin in a subject of `length` bytes, as Lua reads their init
+// (argument 3): 1-based, negative from the end, clamped to the subject. An init Lua cannot read
+// is its own error: counted from the first byte.
+std::size_t StartOffset(lua_State* L, std::size_t length) {
+    if (lua_isnoneornil(L, 3)) return 0;
+    int isInteger = 0;
+    const lua_Integer init = lua_tointegerx(L, 3, &isInteger);
+    if (!isInteger) return 0;
+    const auto size = static_cast<lua_Integer>(length);
+    lua_Integer first = 1;
+    if (init > 0) {
+        first = init;
+    } else if (init < 0 && init >= -size) {
+        first = size + init + 1;
+    }
+    return static_cast<std::size_t>(std::min(first - 1, size));
 }
 
 // The pattern functions can run long inside one call even when called once: besides the abort
@@ -305,8 +431,9 @@ int GuardedPatternCall(lua_State* L) {
         const char* subject = lua_tolstring(L, 1, &subjectLength);  // Lua's function converts too
         const char* pattern = lua_tolstring(L, 2, &patternLength);
         const bool plain = call == PatternCall::Find && lua_toboolean(L, 4);
-        if (PatternCostBound({subject, subjectLength}, {pattern, patternLength}, call, plain) >
-            kPatternCostBudget)
+        const std::size_t start = call == PatternCall::Gsub ? 0 : StartOffset(L, subjectLength);
+        if (PatternCostBound({subject + start, subjectLength - start}, {pattern, patternLength}, call,
+                             plain) > kPatternCostBudget)
             return luaL_error(L, "%s", kPatternTooCostlyText);
     }
     return lua_tocfunction(L, lua_upvalueindex(1))(L);
@@ -327,6 +454,9 @@ void GuardPatternFunctions(lua_State* L) {
         lua_pushcclosure(L, GuardedPatternCall, 2);
         lua_setfield(L, -2, name);
     }
+    lua_getfield(L, -1, "rep");
+    lua_pushcclosure(L, BoundedRep, 1);
+    lua_setfield(L, -2, "rep");
     lua_pop(L, 1);
 }
 
@@ -358,17 +488,20 @@ void AppendOutput(lua_State* L, std::string_view text) {
 }
 
 int LuaMessage(lua_State* L) {
-    std::string line;
+    MacroRunContext* ctx = GetMacroRunContext(L);
     const int kind = lua_type(L, 1);
+    std::string_view text;
     if (kind == LUA_TSTRING || kind == LUA_TNUMBER) {
         lua_pushvalue(L, 1);  // tolstring converts a number in place: work on a copy
         std::size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        line.assign(text, length);
-        lua_pop(L, 1);
+        const char* data = lua_tolstring(L, -1, &length);
+        text = std::string_view(data, length);
     }
-    line.push_back('\n');
-    AppendOutput(L, line);
+    // The limit first, as print does: a text too long for it is never copied.
+    RequireOutputRoom(L, text.size() + 1);
+    if (ctx == nullptr || ctx->output == nullptr) return 0;
+    ctx->output->append(text);
+    ctx->output->push_back('\n');
     return 0;
 }
 
@@ -429,6 +562,9 @@ void OpenSandbox(lua_State* L) {
     lua_register(L, "pcall", SandboxPcall);
     lua_register(L, "xpcall", SandboxXpcall);
     lua_register(L, "setmetatable", SandboxSetmetatable);
+    lua_register(L, "getmetatable", SandboxGetmetatable);
+    lua_register(L, "rawset", SandboxRawset);
+    CreateSeal(L);
 }
 
 void RegisterOutputFunctions(lua_State* L) {
@@ -436,11 +572,27 @@ void RegisterOutputFunctions(lua_State* L) {
     lua_register(L, "print", LuaTrampoline<LuaPrint>);
 }
 
-void WatchdogHook(lua_State* L, lua_Debug* /*ar*/) {
+void WatchdogHook(lua_State* L, lua_Debug* ar) {
     if (!MacroAbortRequested(L)) return;
+    if (ar->event == LUA_HOOKCALL || ar->event == LUA_HOOKTAILCALL) {
+        // A call from the script's own code is left to the count below and to the API's waits,
+        // which end with their own "macro abortado". A call from a C function (a sort's comparator,
+        // gsub's replacement, a metamethod a library function runs into) is where a long C call
+        // goes on without running one instruction: it ends here.
+        // The message handler runs for every error on its way out, the API's "macro abortado"
+        // included: it passes.
+        lua_getinfo(L, "f", ar);
+        const lua_CFunction callee = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+        if (callee == DefaultMessageHandler || callee == GuardedMessageHandler) return;
+        lua_Debug caller;
+        if (lua_getstack(L, 1, &caller) == 0 || lua_getinfo(L, "S", &caller) == 0 ||
+            std::strcmp(caller.what, "C") != 0)
+            return;
+    }
     // Once aborting, look before every instruction: the error unwinds through to-be-closed
     // variables, and a "__close" that declares another one before it loops would otherwise get a
     // thousand instructions per link and keep the chain going without end.
-    lua_sethook(L, WatchdogHook, LUA_MASKCOUNT, 1);
+    lua_sethook(L, WatchdogHook, kWatchdogHookMask, 1);
     luaL_error(L, "%s", kWatchdogAbortText);
 }

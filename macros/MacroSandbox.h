@@ -11,8 +11,11 @@
 inline constexpr char kMacroAbortText[] = "macro abortado";
 inline constexpr char kWatchdogAbortText[] = "macro abortado (watchdog)";
 inline constexpr char kPatternTooCostlyText[] = "patrón demasiado costoso para este texto";
-// The watchdog runs every this many virtual-machine instructions.
+// The watchdog runs every this many virtual-machine instructions, and at every function call: a
+// library function written in C that calls back a C function (table.sort with math.ult, gsub with
+// tonumber, a C metamethod) runs no instruction at all, so only the call can see an abort there.
 inline constexpr int kWatchdogInstructionCount = 1000;
+inline constexpr int kWatchdogHookMask = LUA_MASKCOUNT | LUA_MASKCALL;
 
 struct MacroRunContext {
     const std::atomic<bool>* abortFlag = nullptr;
@@ -29,14 +32,16 @@ MacroRunContext* GetMacroRunContext(lua_State* L);
 bool MacroAbortRequested(lua_State* L);
 
 // Opens base, string, table, math and utf8 and removes what a macro must not reach: the loaders,
-// collectgarbage, the 5.3 compatibility math functions; replaces pcall, xpcall and setmetatable
-// with versions that keep an abort from being swallowed and refuse finalizers; every string, table
-// and utf8 function checks the abort before it runs, and string.find, match, gmatch and gsub refuse
-// patterns too costly to match. Raises Lua errors, so call it in protected mode.
+// collectgarbage, the 5.3 compatibility math functions; replaces pcall, xpcall, setmetatable,
+// getmetatable and rawset with versions that keep an abort from being swallowed and refuse
+// finalizers and weak tables; every string, table and utf8 function checks the abort before it
+// runs, string.find, match, gmatch and gsub refuse patterns too costly to match, and string.rep
+// does not loop over empty repetitions. Raises Lua errors, so call it in protected mode.
 void OpenSandbox(lua_State* L);
 
 // "Message" and "print", writing into the run context's output.
 void RegisterOutputFunctions(lua_State* L);
 
-// Count hook: raises "macro abortado (watchdog)" while the run's abort flag is set.
+// Count and call hook (kWatchdogHookMask): raises "macro abortado (watchdog)" while the run's abort
+// flag is set.
 void WatchdogHook(lua_State* L, lua_Debug* ar);

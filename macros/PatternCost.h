@@ -16,6 +16,7 @@ enum class PatternCall {
 inline constexpr double kPatternCostBudget = 1e8;
 
 // Worst-case steps for matching pattern against subject in every start position the call tries.
+// subject begins where the call begins (find's, match's and gmatch's init already applied).
 // plain: string.find's plain search (no pattern items at all).
 double PatternCostBound(std::string_view subject, std::string_view pattern, PatternCall call, bool plain);
 

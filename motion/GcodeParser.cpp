@@ -12,6 +12,7 @@
 
 #include "core/LogChannels.h"
 #include "core/PrintfText.h"
+#include "core/UiTexts.h"
 #include "motion/ArcGeometry.h"
 #include "motion/GcodeComments.h"
 #include "motion/GcodeNumber.h"
@@ -38,6 +39,11 @@ bool IsCannedCycleCode(std::int32_t c) {
     return c == 73 || c == 74 || c == 76 || (c >= 81 && c <= 89);
 }
 
+// Arcs in the XZ (G18) and YZ (G19) planes would be cut in XY: rejected whatever their fraction.
+bool IsOtherPlaneCode(std::int32_t c) {
+    return c == 18 || c == 19;
+}
+
 bool IsModalGroupCode(std::int32_t c) {
     return c == 17 || c == 20 || c == 21 || c == 40 || c == 49 || c == 54 || c == 61 || c == 64 || c == 80 ||
            c == 90;
@@ -58,6 +64,13 @@ bool IsBlank(std::string_view text) {
     return true;
 }
 
+// A line holding only the program marker "%" (blanks around it allowed).
+bool IsProgramMarker(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    const std::size_t last = text.find_last_not_of(" \t\r\n\v\f");
+    return first != std::string_view::npos && first == last && text[first] == '%';
+}
+
 // Inch words to millimetres; false when the product leaves the float range.
 bool ScaleToMm(OptFloat& v) {
     return !v.present || NarrowToFloat(static_cast<double>(v.value) * 25.4, v.value);
@@ -69,6 +82,7 @@ void GcodeParser::Reset() {
     arcErrorBlocks.clear();
     unsupportedBlocks.clear();
     machineMoveBlocks.clear();
+    textIgnoredBlocks.clear();
     firstUnsupportedCode = 0;
     usedInches = false;
     inches = startInInches;
@@ -189,6 +203,7 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
     block.rawLine = GcodeRawLine(text, offset, line.size());
     lineUnsupportedCode = 0;
     lineMachineMove = false;
+    lineTextIgnored = false;
     if (!TokenizeLine(stripped, block)) {
         blocks.pop_back();
         numberOutOfRangeAt = linesRead;
@@ -200,6 +215,7 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
         if (firstUnsupportedCode == 0) firstUnsupportedCode = lineUnsupportedCode;
     }
     if (lineMachineMove) machineMoveBlocks.push_back(blockNo);
+    if (lineTextIgnored) textIgnoredBlocks.push_back(blockNo);
     const bool wroteXY = block.x.present || block.y.present;
 
     if (!block.x.present && lastX.present) block.x = lastX;
@@ -230,15 +246,31 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
     bool wroteAxis = false;
     std::size_t pos = 0;
     GcodeWord word;
+    // The text between words is ignored; anything there but blanks and the skipped letters' words
+    // is reported. A byte-order mark before the program's first line is no such text.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t gapStart = linesRead == 1 && text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    const auto noteGap = [&](std::size_t end) {
+        if (!lineTextIgnored && end > gapStart && !IsSkippedGcodeText(text.substr(gapStart, end - gapStart)))
+            lineTextIgnored = true;
+    };
     while (NextGcodeWord(text, pos, word)) {
+        noteGap(word.start);
+        gapStart = pos;
         float value = 0;
         if (!GcodeNumberToFloat(word.number, value)) return false;
         std::int32_t c = 0;
         switch (word.letter) {
             case 'G': {
                 if (!TruncateToInt32(value, c)) return false;
-                const bool integral = std::fabs(static_cast<double>(value) - c) < 0.001;
-                if ((integral && IsUnsupportedCode(c)) || IsCoordinateSystemCode(c) || IsCannedCycleCode(c)) {
+                const double fraction = std::fabs(static_cast<double>(value) - c);
+                const bool integral = fraction < 0.001;
+                // G90.1 (arc centres absolute) would have every I and J read as an offset; G91.1 is
+                // the mode the parser works in, a modal-group code like G90.
+                const bool arcCentresAbsolute = c == 90 && !integral;
+                const bool arcCentresIncremental = c == 91 && std::fabs(fraction - 0.1) < 0.001;
+                if ((integral && IsUnsupportedCode(c)) || IsCoordinateSystemCode(c) || IsCannedCycleCode(c) ||
+                    IsOtherPlaneCode(c) || arcCentresAbsolute) {
                     lineUnsupportedCode = c;
                 }
                 if (integral && (c == 20 || c == 21)) unitChoice = c == 20 ? 1 : 0;
@@ -247,7 +279,7 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
                 } else if (c == 94 || c == 95) {
                     block.feedMode = {c, true};
                     modalCode = {c, true};
-                } else if (IsModalGroupCode(c)) {
+                } else if (IsModalGroupCode(c) || arcCentresIncremental) {
                     modalCode = {c, true};
                 } else {
                     nonModalCode = {c, true};
@@ -304,6 +336,8 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
                 break;
         }
     }
+    noteGap(text.size());
+    if (lineTextIgnored && IsProgramMarker(text)) lineTextIgnored = false;
 
     // A code the console gives no meaning (probing G38.x, G33, splines, ...) makes no move, yet
     // its X, Y and Z would become the remembered position and shift the next move: rejected.
@@ -414,7 +448,8 @@ std::vector<GcodeProblem> GcodeParser::Problems() const {
                                  std::string text) {
         GcodeProblem& p = problems.emplace_back();
         p.kind = kind;
-        p.rejectsProgram = kind != GcodeProblemKind::MachineMoveIgnored;
+        p.rejectsProgram =
+            kind != GcodeProblemKind::MachineMoveIgnored && kind != GcodeProblemKind::TextIgnored;
         p.key = key;
         p.numbers = std::move(numbers);
         p.text = std::move(text);
@@ -455,6 +490,14 @@ std::vector<GcodeProblem> GcodeParser::Problems() const {
         add(GcodeProblemKind::MachineMoveIgnored, "log.g53_move_ignored", {first, count},
             PrintfText("G53 machine-coordinate move not executed at block %d (%d in all)", first, count));
     }
+    if (!textIgnoredBlocks.empty()) {
+        const std::int32_t first = textIgnoredBlocks.front();
+        const auto count = static_cast<std::int32_t>(textIgnoredBlocks.size());
+        add(GcodeProblemKind::TextIgnored, "log.gcode_text_ignored", {first, count},
+            PrintfText("Text that is not a G-code word ignored at block %d (%d in all): check the program "
+                       "before cutting",
+                       first, count));
+    }
     return problems;
 }
 
@@ -464,5 +507,21 @@ bool GcodeParser::ReportProblems(const std::function<void(const GcodeProblem&)>&
 }
 
 bool GcodeParser::ReportProblems() const {
-    return ReportProblems([](const GcodeProblem& p) { WarnAndLog(wxString::FromUTF8(p.text)); });
+    return ReportProblems([](const GcodeProblem& p) { WarnAndLog(GcodeProblemText(p)); });
+}
+
+wxString GcodeProblemText(const GcodeProblem& p) {
+    const wxString key = wxString::FromUTF8(p.key);
+    if (p.kind == GcodeProblemKind::FileUnreadable) return TrFormat(key, wxString::FromUTF8(p.path));
+    const std::vector<std::int32_t>& n = p.numbers;
+    switch (n.size()) {
+        case 0:
+            return Tr(key);
+        case 1:
+            return TrFormat(key, n[0]);
+        case 2:
+            return TrFormat(key, n[0], n[1]);
+        default:
+            return TrFormat(key, n[0], n[1], n[2]);
+    }
 }

@@ -3,6 +3,8 @@
 // rejecting problem comes back empty; the problems say why.
 #pragma once
 
+#include <wx/string.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,9 @@
 
 // Longest line accepted, in bytes (comments included). Real programs stay far below it.
 inline constexpr std::size_t kMaxGcodeLineBytes = 4096;
+
+// The operator's text of a problem: its key's UI text with its numbers (or its path).
+wxString GcodeProblemText(const GcodeProblem& problem);
 
 class GcodeParser {
 public:
@@ -36,7 +41,7 @@ public:
     std::vector<GcodeProblem> Problems() const;
     // Hands each problem to report; true when any of them rejects the program.
     bool ReportProblems(const std::function<void(const GcodeProblem&)>& report) const;
-    // The same through WarnAndLog with each problem's text.
+    // The same through WarnAndLog with each problem's UI text (GcodeProblemText).
     bool ReportProblems() const;
     bool HasRejectingProblem() const;
 
@@ -55,6 +60,10 @@ public:
     // (1-based, of the text) that was too long or held a number out of range (0 when none),
     // and the file that could not be read.
     std::vector<std::int32_t> machineMoveBlocks;
+    // Blocks holding text the word pattern cannot read (variables, expressions, words of other
+    // letters, a letter without its number), other than blanks, a lone "%" and the skipped
+    // letters D, H, K, L, O, Q with their numbers: ignored, and reported as a notice.
+    std::vector<std::int32_t> textIgnoredBlocks;
     std::int32_t lineTooLongAt = 0;
     std::int32_t numberOutOfRangeAt = 0;
     bool fileUnreadable = false;
@@ -76,6 +85,7 @@ private:
     void AddArcError(std::int32_t blockNo);
 
     bool lineMachineMove = false;  // scratch: the line is a G53 move with axis words
+    bool lineTextIgnored = false;  // scratch: the line holds text the word pattern cannot read
     bool xyAheadOfTool = false;    // the remembered X/Y were written by a line that did not move
     std::int32_t linesRead = 0;
     std::string strippedBuffer;  // reused buffer for the comment-free line

@@ -9,6 +9,7 @@ enum class GcodeProblemKind {
     ArcError,            // an arc that cannot be resolved or would need too many chords
     Unsupported,         // a G code the console does not run
     MachineMoveIgnored,  // a G53 line with axis words: not executed (the program still loads)
+    TextIgnored,         // text the word pattern cannot read: ignored (the program still loads)
     LineTooLong,
     FileUnreadable,
     NumberOutOfRange,

@@ -9,6 +9,7 @@ struct CharTables {
     std::array<char, 256> letter{};  // upper-case word letter, 0 for other bytes
     std::array<bool, 256> space{};   // the white space of the C locale
     std::array<bool, 256> digit{};
+    std::array<bool, 256> skipped{};  // the letters skipped on purpose, either case
 };
 
 constexpr CharTables MakeTables() {
@@ -19,6 +20,10 @@ constexpr CharTables MakeTables() {
     }
     for (char c : std::string_view(" \t\n\v\f\r")) t.space[static_cast<unsigned char>(c)] = true;
     for (char c = '0'; c <= '9'; ++c) t.digit[static_cast<unsigned char>(c)] = true;
+    for (char c : std::string_view("DHKLOQ")) {
+        t.skipped[static_cast<unsigned char>(c)] = true;
+        t.skipped[static_cast<unsigned char>(c - 'A' + 'a')] = true;
+    }
     return t;
 }
 
@@ -60,9 +65,28 @@ bool NextGcodeWord(std::string_view text, std::size_t& pos, GcodeWord& word) {
         if (length == 0) continue;  // a letter without a number: the search goes on after it
         word.letter = letter;
         word.number = text.substr(n, length);
+        word.start = k;
         pos = n + length;
         return true;
     }
     pos = text.size();
     return false;
+}
+
+bool IsSkippedGcodeText(std::string_view gap) {
+    std::size_t k = 0;
+    while (k < gap.size()) {
+        const auto c = static_cast<unsigned char>(gap[k]);
+        if (kTables.space[c]) {
+            ++k;
+            continue;
+        }
+        if (!kTables.skipped[c]) return false;
+        std::size_t n = k + 1;
+        while (n < gap.size() && kTables.space[static_cast<unsigned char>(gap[n])]) ++n;
+        const std::size_t length = NumberLength(gap, n);
+        if (length == 0) return false;
+        k = n + length;
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
-// What the motion session's feed thread asks of the main window. Every call comes from the feed
-// thread, so an implementation must not touch windows (it defers such work to the UI thread).
+// What the motion session's feed thread asks of the main window. Every call but AbortMcodeMacro
+// comes from the feed thread, so an implementation must not touch windows (it defers such work to
+// the UI thread).
 #pragma once
 
 #include <cstdint>
@@ -30,4 +31,8 @@ public:
     virtual double GetCutFeed() = 0;
     // The macro engine's current abort generation (MacroEngine::AbortGeneration), for RunMcodeMacro.
     virtual std::uint64_t MacroAbortGeneration() = 0;
+    // Stop the M-code macro the feed thread runs or is about to start (MacroEngine::RequestAbort).
+    // The only operation not called on the feed thread: MotionSession::Stop and
+    // MotionSession::HaltFeedingAndMacro call it on the thread of their caller (the UI thread).
+    virtual void AbortMcodeMacro() = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <exception>
 #include <string>
 
@@ -17,7 +18,14 @@ void SleepFor(int ms) {
 }  // namespace
 
 SessionTiming SystemSessionTiming() {
-    return SessionTiming{SleepFor, SleepFor};
+    return SessionTiming{SleepFor, SleepFor, nullptr};
+}
+
+void LogReverse(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    DiagLog.WriteFormatV("REVERSE", format, args);
+    va_end(args);
 }
 
 MotionSession::MotionSession(ClientClock clientClock, SessionTiming timing_)
@@ -48,6 +56,9 @@ void MotionSession::Start() {
 
 void MotionSession::Stop() {
     feedRun = false;
+    // After feedRun is cleared: a macro the feed thread had not yet decided on fails its last
+    // check; one it had decided on is aborted here, so the join below cannot wait on an operator.
+    if (feedMacroPending && host != nullptr) host->AbortMcodeMacro();
     { std::lock_guard<std::mutex> lock(feedWaitMutex); }
     feedCv.notify_all();
     if (feedThread.joinable()) feedThread.join();
@@ -60,6 +71,23 @@ void MotionSession::HaltFeeding() {
     feedEnable = false;
     reverseRunning = false;
     stopEpoch.fetch_add(1);
+}
+
+void MotionSession::HaltFeedingAndMacro() {
+    HaltFeeding();
+    // Read after the epoch moved: when it still reads false, the feed thread has not yet announced
+    // a macro, and its last check will see the new epoch.
+    if (feedMacroPending && host != nullptr) host->AbortMcodeMacro();
+}
+
+ReverseCarry MotionSession::PrevReverse() const {
+    std::lock_guard<std::mutex> lock(reverseMutex);
+    return prevReverse;
+}
+
+void MotionSession::SetPrevReverse(const ReverseCarry& carry) {
+    std::lock_guard<std::mutex> lock(reverseMutex);
+    prevReverse = carry;
 }
 
 bool MotionSession::SendStopCommand(PacketType type) {
@@ -247,11 +275,27 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
             resumeUsed = false;
             const int c = s.code;
             if (c >= 100 || (c >= 3 && c <= 9)) {
-                // Taken before the last check: an abort from here on keeps the macro from starting.
-                const std::uint64_t generation = host->MacroAbortGeneration();
-                if (!PassValid(pass)) return;
+                // Announced first, then the generation, then the last check: a stop path moves the
+                // epoch (or clears feedRun) before it looks at the announcement, so either this
+                // check sees the stop or the stop sees the announcement and requests the abort,
+                // which the generation taken here then carries into the macro's start. Nothing is
+                // held across the macro, which may wait for the operator.
+                struct Announcement {
+                    std::atomic<bool>& flag;
+                    explicit Announcement(std::atomic<bool>& f) : flag(f) { flag = true; }
+                    ~Announcement() { flag = false; }
+                    Announcement(const Announcement&) = delete;
+                    Announcement& operator=(const Announcement&) = delete;
+                };
                 bool failed = false;
-                const bool ran = host->RunMcodeMacro(c, failed, generation);
+                bool ran = false;
+                {
+                    const Announcement announced(feedMacroPending);
+                    const std::uint64_t generation = host->MacroAbortGeneration();
+                    if (!PassValid(pass)) return;
+                    if (timing.beforeMacro) timing.beforeMacro(c);
+                    ran = host->RunMcodeMacro(c, failed, generation);
+                }
                 if (ran) {
                     {
                         // The macro may have queued moves of its own.
@@ -471,18 +515,19 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
         std::lock_guard<std::mutex> lock(segMutex);
         size = segments.size();
     }
-    DiagLog.WriteFormat("REVERSE", "FeedReverse: free=%d revIdx=%zu bufSize=%zu partialFirst=%d", budget,
-                        static_cast<std::size_t>(revIdx), size, partialFirst.load() ? 1 : 0);
+    LogReverse("FeedReverse: free=%d revIdx=%zu bufSize=%zu partialFirst=%d", budget,
+               static_cast<std::size_t>(revIdx.load()), size, partialFirst.load() ? 1 : 0);
     FeedBatch batch;
     std::vector<ReverseLine> ahead;
     ahead.reserve(kReverseLookahead);
-    ReverseCarry carry{prevRevValid, prevRevDir, prevRevEnd};
+    ReverseCarry carry = PrevReverse();
     while (budget > 0 && reverseRunning) {
         if (!PassValid(pass)) return;
-        const std::uint32_t idx = revIdx;
-        if (idx < floor) {
-            DiagLog.WriteFormat("REVERSE", "FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)",
-                                static_cast<std::size_t>(idx), static_cast<std::size_t>(floor));
+        const std::uint32_t idx = revIdx.load();
+        const std::uint32_t lowest = floor.load();
+        if (idx < lowest) {
+            LogReverse("FeedReverse: idx=%zu < floor=%zu -> suelo del Recut (at-start)",
+                       static_cast<std::size_t>(idx), static_cast<std::size_t>(lowest));
             FinishReverseAtStart(batch, pass);
             return;
         }
@@ -492,14 +537,14 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
             std::lock_guard<std::mutex> lock(segMutex);
             if (bufferGeneration.load() != pass.generation) return;
             if (idx >= segments.size()) {
-                DiagLog.WriteFormat("REVERSE", "FeedReverse ABORT: idx=%zu >= bufSize=%zu",
-                                    static_cast<std::size_t>(idx), segments.size());
+                LogReverse("FeedReverse ABORT: idx=%zu >= bufSize=%zu", static_cast<std::size_t>(idx),
+                           segments.size());
                 reverseRunning = false;
                 break;
             }
             s = segments[idx];
             // The lines reverse feeding runs next, down to the floor.
-            for (std::uint32_t k = idx; k > floor && ahead.size() < kReverseLookahead;) {
+            for (std::uint32_t k = idx; k > lowest && ahead.size() < kReverseLookahead;) {
                 --k;
                 if (IsPlainLine(segments[k])) ahead.push_back(Reversed(segments[k]));
             }
@@ -512,9 +557,7 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
                 if (std::fabs(s.z1 - s.z0) < 1e-9) line.to[2] = resumePos[2];
             }
             const ReverseSpeeds v = PlanReverseRecord(line, ahead, limits, revFeed, carry);
-            prevRevValid = carry.valid;
-            prevRevDir = carry.dir;
-            prevRevEnd = carry.endSpeed;
+            SetPrevReverse(carry);
             SegmentRecord& r = batch.records[batch.count];
             r = SegmentRecord{};
             r.x0 = static_cast<float>(line.from[0]);
@@ -536,13 +579,14 @@ void MotionSession::FeedReverse(int budget, const Pass& pass) {
             }
         }
         if (idx == 0) {
-            if (plain) DiagLog.WriteFormat("REVERSE", "FeedReverse: idx=0 -> reverse-at-start");
+            if (plain) LogReverse("FeedReverse: idx=0 -> reverse-at-start");
             FinishReverseAtStart(batch, pass);
             return;
         }
-        revIdx = idx - 1;
+        // Only from the value read above: an index the UI thread wrote meanwhile stands.
+        std::uint32_t expected = idx;
+        if (!revIdx.compare_exchange_strong(expected, idx - 1)) break;
     }
     if (FlushReverseBatch(batch, pass) == Flush::Refused) return;
-    DiagLog.WriteFormat("REVERSE", "FeedReverse: fin normal (free=%d revRun=%d)", budget,
-                        reverseRunning.load() ? 1 : 0);
+    LogReverse("FeedReverse: fin normal (free=%d revRun=%d)", budget, reverseRunning.load() ? 1 : 0);
 }

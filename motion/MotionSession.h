@@ -30,6 +30,9 @@
 struct SessionTiming {
     std::function<void(int ms)> pollSleep;   // the pause before each status request
     std::function<void(int ms)> dwellSleep;  // one slice of a dwell
+    // Test seam, empty in the console: runs on the feed thread between the last check of a pass
+    // and the start of an M-code macro (the code's number).
+    std::function<void(int code)> beforeMacro;
 };
 SessionTiming SystemSessionTiming();
 
@@ -58,12 +61,21 @@ public:
 
     // Poll thread first, then the feed thread. Starting while a thread is held ends the process.
     void Start();
-    // Feed thread first, then the poll thread; both joined. Not from either thread.
+    // Feed thread first, then the poll thread; both joined. Not from either thread. An M-code
+    // macro the feed thread runs, or has decided to run, is aborted (ISessionHost::AbortMcodeMacro)
+    // before the join, so a macro waiting for the operator or for a move cannot hold the caller.
     void Stop();
 
     // Clears feeding (forward and reverse) and moves the stop epoch on: a pass in progress sends
-    // nothing more. Call before the packet of any stop path.
+    // nothing more. Call before the packet of any stop path, and before any request to abort a
+    // macro: the feed thread takes the macro engine's abort generation before its last check, so
+    // an abort requested after this call keeps a macro that passed that check from starting.
     void HaltFeeding();
+    // HaltFeeding, then ISessionHost::AbortMcodeMacro when the feed thread runs an M-code macro or
+    // has decided to run one (from just before it takes the abort generation to the macro's end).
+    // The stop paths that end an M-code macro (pause, cancel, alarm, close) call this instead of
+    // testing `macroRunning` themselves, which leaves a macro about to start out of their reach.
+    void HaltFeedingAndMacro();
     // HaltFeeding, then the header-only command (PauseMotion, StopMotion, ResetController, FlushQueue).
     bool SendStopCommand(PacketType type);
     std::uint32_t StopEpoch() const { return stopEpoch.load(); }
@@ -118,9 +130,12 @@ public:
     std::atomic<std::int32_t> pendingSent{0};
     std::atomic<std::int32_t> pollMisses{0};
 
-    // Reverse feeding: written by the UI thread before it sets reverseRunning, then by the feed thread.
-    std::uint32_t revIdx = 0;
-    std::uint32_t floor = 0;
+    // Reverse feeding: set by the UI thread before it sets reverseRunning, then moved on by the
+    // feed thread; atomic, since the UI thread may write them again while a pass still runs (the
+    // disconnect path before its join). The feed thread moves `revIdx` on only from the value its
+    // pass read, so such a write is not undone.
+    std::atomic<std::uint32_t> revIdx{0};
+    std::atomic<std::uint32_t> floor{0};
     std::uint32_t boundarySeg = 0;
 
     std::atomic<bool> pollRun{false};
@@ -141,9 +156,10 @@ public:
     std::array<double, 3> resumePos{};
     std::atomic<bool> useResumePos{false};
     std::atomic<bool> partialFirst{false};
-    bool prevRevValid = false;
-    std::array<double, 3> prevRevDir{};
-    double prevRevEnd = 0;
+    // The previous reversed line (the Part's prevRevValid, prevRevDir, prevRevEnd), under a lock of
+    // its own: the UI thread clears it at reverse start, the feed thread reads and writes it.
+    ReverseCarry PrevReverse() const;
+    void SetPrevReverse(const ReverseCarry& carry);
     std::atomic<bool> macroRunning{false};
     std::atomic<bool> macroAbort{false};
 
@@ -185,6 +201,10 @@ private:
     std::thread feedThread;
 
     std::atomic<std::uint32_t> stopEpoch{0};
+    // From just before the feed thread takes the macro abort generation to the macro's end.
+    std::atomic<bool> feedMacroPending{false};
+    mutable std::mutex reverseMutex;  // a leaf lock, for prevReverse
+    ReverseCarry prevReverse;
     std::atomic<std::uint64_t> bufferGeneration{0};  // changed only under segMutex
     std::mutex haltMutex;                            // a built-in M code and HaltFeeding exclude each other
 
@@ -196,5 +216,5 @@ private:
     InFlightLedger ledger;
 };
 
-// printf-style "REVERSE" line into DiagLog, cut to 255 characters.
+// printf-style "REVERSE" line into DiagLog, cut to 255 characters (formatted only while DiagLog is on).
 __attribute__((format(printf, 1, 2))) void LogReverse(const char* format, ...);

@@ -8,6 +8,7 @@
 
 #include "core/AppIdentity.h"
 #include "core/PreviousRunLogs.h"
+#include "core/SettingsFile.h"
 #include "core/StartCommand.h"
 #include "core/window/StartModes.h"
 #include "job/MyFrame.h"
@@ -34,7 +35,8 @@ enum class InstanceLock {
 InstanceLock TakeInstanceLock(std::unique_ptr<wxSingleInstanceChecker>& checker) {
     wxLogNull quiet;
     checker = std::make_unique<wxSingleInstanceChecker>();
-    if (!checker->Create(wxString::Format("Zelka-%s", wxGetUserId()))) return InstanceLock::Unavailable;
+    if (!checker->Create(wxString::Format(kInstanceLockNameFormat, wxGetUserId())))
+        return InstanceLock::Unavailable;
     return checker->IsAnotherRunning() ? InstanceLock::AnotherRunning : InstanceLock::Held;
 }
 
@@ -49,7 +51,12 @@ bool MyApp::OnInit() {
     // modes so that a mode run alone still starts from clean logs.
     instanceChecker.reset();
     const InstanceLock lock = TakeInstanceLock(instanceChecker);
-    if (lock == InstanceLock::Held) DeletePreviousRunLogs();
+    if (lock == InstanceLock::Held) {
+        DeletePreviousRunLogs();
+        // What an interrupted save, backup or import left; only while no other console may be
+        // in the middle of one.
+        RemoveStraySettingsTemporaries();
+    }
 
     if (command.mode != StartMode::Normal) {
         // A mode is not a console: it must not keep one from starting while it works, nor leave

@@ -158,6 +158,26 @@ TEST_F(ConsoleStartup, LogsOfARunningConsoleSurviveASecondLaunchAndAMode) {
     EXPECT_TRUE(fs::exists(work / "selftest_arcmon_result.txt")) << "the mode still did its work";
 }
 
+// What an interrupted save, backup or import left goes at the start of the console that holds the
+// lock; a second launch while it runs removes nothing (the files may be its save in progress).
+TEST_F(ConsoleStartup, StrayTemporariesOfASaveGoAtStartButNotWhileAConsoleRuns) {
+    const char* const strays[] = {"settings.ini.tmpAb12Cd", "settings.ini.bakXy98Zq"};
+    const char* const kept[] = {"settings.ini.tmp", "settings.ini.bak"};
+    for (const char* name : strays) testsupport::WriteFile(work / name, "left over\n");
+    for (const char* name : kept) testsupport::WriteFile(work / name, "kept\n");
+    auto first = Launch({});
+    apptest::XProbe x(xserver.Display());
+    ASSERT_TRUE(x.Connected());
+    ASSERT_NE(x.WaitForTopLevel(kTitleBanner, *first, kWindowWait), 0u) << Output(1);
+    for (const char* name : strays) EXPECT_FALSE(fs::exists(work / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(work / name)) << name;
+
+    for (const char* name : strays) testsupport::WriteFile(work / name, "in progress\n");
+    EXPECT_NE(Run({}), 0) << Output(2);
+    for (const char* name : strays) EXPECT_TRUE(fs::exists(work / name)) << name;
+    EXPECT_TRUE(first->Running());
+}
+
 TEST_F(ConsoleStartup, WithoutAPlaceForTheLockTheConsoleStartsButDeletesNoLogs) {
     SeedFiles("maybe someone's live log\n");
     home = dir / "missing-home";  // the lock file cannot be created there

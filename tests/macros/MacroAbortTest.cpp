@@ -198,6 +198,82 @@ TEST(MacroAbort, EveryEscapeEndsWithinTheDeadline) {
     }
 }
 
+// C calls that run long without one instruction of the script: a repetition that costs nothing per
+// step, callbacks that are C functions themselves, the collector converging weak-key chains. Each
+// script calls IsConnected() right before the costly part, so the abort lands inside it; whatever
+// the call did after the abort, the run ends as aborted. The bound is a wall-clock wait with room
+// for a sanitizer build on a loaded machine (a run the abort does not reach takes far longer: for
+// ever for the repetitions, 26 s a collection for the 80 000-link chain, 2-3 s and then success for
+// the sort).
+struct LatencyCase {
+    const char* name;
+    std::string code;
+    Clock::duration bound;
+    const char* expected;
+};
+
+// `links` weak-key tables, each holding one link of a chain of keys in an order shuffled against
+// the order the collector lists the tables in, so that each pass of its convergence finds few links.
+// "__mode" is written after setmetatable: Lua would read it at the next collection.
+std::string EphemeronChain(int links) {
+    const std::string n = std::to_string(links);
+    return "local mt = {} local keep = {setmetatable({}, mt)} pcall(function() mt.__mode = 'k' end) "
+           "for i = 2, " +
+           n +
+           " do keep[i] = setmetatable({}, mt) end "
+           "local order = {} for i = 1, " +
+           n +
+           " do order[i] = i end local seed = 12345 "
+           "for i = " +
+           n +
+           ", 2, -1 do seed = (seed * 1103515245 + 12345) % 2147483648 "
+           "local j = seed % i + 1 order[i], order[j] = order[j], order[i] end "
+           "local k = {} local root = k for i = 1, " +
+           n +
+           " do local nk = {} keep[order[i]][k] = nk k = nk end "
+           "IsConnected() while true do local x = {} end";
+}
+
+TEST(MacroAbort, LongCCallsEndWithinTheBoundAsAborted) {
+    const LatencyCase cases[] = {
+        {"rep of an empty string", "IsConnected() while true do string.rep('', math.maxinteger) end",
+         kAbortDeadline, kWatchdogAbortText},
+        {"rep with an empty separator", "IsConnected() while true do ('').rep('', math.maxinteger, '') end",
+         kAbortDeadline, kWatchdogAbortText},
+        {"sort with a C comparator",
+         "local t = {} for i = 1, 2^21 do t[i] = (i * 40503) % 2^21 end IsConnected() table.sort(t, "
+         "math.ult) "
+         "print('sorted')",
+         kAbortDeadline, kWatchdogAbortText},
+        {"gsub calling a C function",
+         "local s = string.rep('a', 10 * 2^20) IsConnected() s:gsub('', tonumber) print('replaced')",
+         kAbortDeadline, kWatchdogAbortText},
+        {"weak-key chain of 1000 links", EphemeronChain(1000), kAbortDeadline, kWatchdogAbortText},
+        {"weak-key chain of 20000 links", EphemeronChain(20000), kAbortDeadline, kWatchdogAbortText},
+        {"weak-key chain of 80000 links", EphemeronChain(80000), kAbortDeadline, kWatchdogAbortText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartSignalHost host;
+        MacroEngine engine;
+        engine.SetHost(&host);
+        AsyncRun run(engine, c.code);
+        WaitOrDie([&] { return host.started.load() || run.done.load(); }, kStartDeadline,
+                  std::string(c.name) + ": the macro did not reach its costly part");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(run.done.load()) << run.output;
+        const auto aborted = Clock::now();
+        engine.RequestAbort();
+        run.FinishWithin(c.bound, c.name);
+        const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - aborted);
+        std::printf("%s: ended %lld ms after the abort\n", c.name, static_cast<long long>(latency.count()));
+        EXPECT_FALSE(run.ok) << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.expected));
+        EXPECT_THAT(run.output, ::testing::Not(HasSubstr("sorted")));
+        EXPECT_THAT(run.output, ::testing::Not(HasSubstr("replaced")));
+    }
+}
+
 // A table function whose range has more elements than the memory cap could hold loops inside one C
 // call, out of the abort's reach: it is refused before it starts.
 TEST(MacroAbort, HugeTableRangesAreRefused) {

@@ -103,9 +103,9 @@ TEST_F(MacroApiTest, SleepSteps) {
 
 TEST_F(MacroApiTest, SleepAndTheAbort) {
     AbortOnCall("IsPaused");
-    // A total of 0 does not look at the flag.
-    EXPECT_TRUE(Run("IsPaused() Sleep(0) Message('after')"));
-    EXPECT_EQ(output, "after\n");
+    // A total of 0 does not look at the flag; the run still ends as aborted.
+    EXPECT_FALSE(Run("IsPaused() Sleep(0) Message('after')"));
+    EXPECT_EQ(output, "after\nmacro abortado (watchdog)\n");
     EXPECT_FALSE(Run("IsPaused() Sleep(10)"));
     EXPECT_TRUE(Aborted()) << output;
     EXPECT_TRUE(sleeps.empty());

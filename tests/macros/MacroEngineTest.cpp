@@ -135,6 +135,48 @@ TEST(MacroSandbox, FinalizersAreRefused) {
     EXPECT_THAT(r.output, HasSubstr("cannot change a protected metatable"));
 }
 
+// Weak keys make the collector converge ephemeron chains in one C phase out of the watchdog's reach
+// (see the abort battery): no table that is a metatable may hold "__mode", however it is written.
+TEST(MacroSandbox, WeakTablesAreRefused) {
+    const std::string weak = "__mode (tablas débiles) no está permitido en macros";
+    const std::string own =
+        "setmetatable: una tabla usada como metatabla no puede tener metatabla propia en macros";
+    struct Case {
+        const char* code;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"setmetatable({}, {__mode = 'k'})", "setmetatable: " + weak},
+        {"setmetatable({}, {__mode = 'v'})", "setmetatable: " + weak},
+        // Lua reads "__mode" at every collection: written after setmetatable, it counts too.
+        {"local mt = {} local t = setmetatable({}, mt) mt.__mode = 'k'", weak},
+        {"local mt = {} local t = setmetatable({}, mt) mt['__' .. 'mode'] = 'k'", weak},
+        {"local mt = {} local t = setmetatable({}, mt) rawset(mt, '__mode', 'k')", "rawset: " + weak},
+        // The seal that keeps "__mode" out cannot be replaced.
+        {"local mt = {} local t = setmetatable({}, mt) setmetatable(mt, {}) mt.__mode = 'k'", own},
+        {"setmetatable({}, setmetatable({}, {}))", own},
+        {"local t = {} setmetatable(t, t) t.__mode = 'k'", own},
+    };
+    MacroEngine engine;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const RunResult r = RunMacro(engine, c.code);
+        EXPECT_FALSE(r.ok);
+        EXPECT_THAT(r.output.substr(0, r.output.find('\n')), ::testing::EndsWith("]:1: " + c.error));
+    }
+    // Metatables still work as before: fields added later, getmetatable, removal, rawset.
+    const RunResult r = RunMacro(engine,
+                                 "local C = {} C.__index = C\n"
+                                 "local o = setmetatable({}, C)\n"
+                                 "function C.area() return 12 end\n"
+                                 "rawset(C, 'name', 'rect') C.name = C.name .. '!'\n"
+                                 "print(o.area(), o.name, getmetatable(o) == C, getmetatable(C))\n"
+                                 "print(getmetatable(setmetatable(C, nil)), setmetatable({}, C) ~= nil)\n"
+                                 "local w = {} w.__mode = 'k' print(w.__mode, rawget(w, '__mode'))\n");
+    EXPECT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(r.output, "12\trect!\ttrue\tnil\nnil\ttrue\nk\tk\n");
+}
+
 // The range-bounded table functions still do what the library does, its errors included, and take
 // a "__len" exactly once per call, with reads and writes landing on the table itself.
 TEST(MacroSandbox, OrdinaryTableUseStillWorks) {

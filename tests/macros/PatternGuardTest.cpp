@@ -42,6 +42,15 @@ TEST(PatternGuard, OrdinaryPatternsStillWork) {
         {"print(string.match(string.rep('x', 100000), '^x*$') ~= nil)", "true\n"},
         {"local n = 0 for w in string.rep('ab ', 20000):gmatch('%a+') do n = n + 1 end print(n)", "20000\n"},
         {"print((string.rep('a', 1000) .. 'b'):find('a-b'))", "1\t1001\n"},
+        // "key = value" parsing: a 120-character line with indentation, and 8 kB split at '='.
+        {"local line = '    clave = ' .. string.rep('valor ', 18) "
+         "local k, v = line:match('^%s*(.-)%s*=%s*(.-)%s*$') print(#line, k, #v)",
+         "120\tclave\t107\n"},
+        {"local s = string.rep('k', 4095) .. '=' .. string.rep('v', 4096) local a, b = "
+         "s:match('^(.*)=(.*)$') "
+         "print(#s, #a, #b)",
+         "8192\t4095\t4096\n"},
+        {"local s = '#' .. string.rep(' ', 300) .. 'x' print(s:find('^#%s*(.-)%s*$', 1))", "1\t302\tx\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -114,8 +123,12 @@ struct CostCase {
 TEST(PatternCostRule, RefusesOnlyWhatCanRunLong) {
     const std::string line = "G1 X123.456 Y-78.9 Z0.5 F1500 S3000 ; a comment of some length here";
     const std::string longText(200000, 'a');
+    const std::string carets(200000, '^');
     std::string words;
     while (words.size() < 200000) words += "word 12.5 ";
+    std::string keyValue = "    clave   =   ";
+    while (keyValue.size() < 120) keyValue += "valor   ";
+    const std::string split = std::string(4095, 'k') + "=" + std::string(4096, 'v');
     const CostCase cases[] = {
         {"X10 Y20", "X(%d+)%s*Y(%d+)", PatternCall::Match, false, false},
         {line.c_str(), "^%s*(.-)%s*$", PatternCall::Match, false, false},
@@ -128,14 +141,22 @@ TEST(PatternCostRule, RefusesOnlyWhatCanRunLong) {
         {longText.c_str(), "^a*$", PatternCall::Match, false, false},
         {longText.c_str(), ".-b", PatternCall::Find, false, true},
         {longText.c_str(), "^.-b", PatternCall::Find, false, false},
-        // '^' anchors nothing in gmatch: every start is tried.
-        {longText.c_str(), "^.-b", PatternCall::Gmatch, false, true},
+        // '^' anchors nothing in gmatch: it is a literal, and every start is tried.
+        {longText.c_str(), "^.-b", PatternCall::Gmatch, false, false},
+        {carets.c_str(), "^.-b", PatternCall::Gmatch, false, true},
         {longText.c_str(), ".-.-.-.-.-b", PatternCall::Find, true, false},
         {longText.c_str(), "%b()", PatternCall::Gsub, false, true},
         {longText.c_str(), "^%b()", PatternCall::Gsub, false, false},
         {words.c_str(), "%f[%w]%w+", PatternCall::Gmatch, false, false},
         {words.c_str(), "(%d+)%.(%d+)", PatternCall::Gsub, false, false},
         {"", ".-.-.-.-.-.-b", PatternCall::Find, false, false},
+        // Linear in practice although the runs multiplied say otherwise: the literal '=' fixes where
+        // the halves meet.
+        {keyValue.c_str(), "^%s*(.-)%s*=%s*(.-)%s*$", PatternCall::Match, false, false},
+        {split.c_str(), "^(.*)=(.*)$", PatternCall::Match, false, false},
+        // Unanchored, the same '(.*)' is tried from every start: quadratic.
+        {split.c_str(), "(.*)=(.*)$", PatternCall::Match, false, true},
+        {longText.c_str(), "^(.*)(.*)(.*)b", PatternCall::Match, false, true},
         // Where Lua would stop at a malformed item, so does the count.
         {longText.c_str(), "a[", PatternCall::Find, false, false},
     };

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "core/UiTexts.h"
 #include "motion/ArcGeometry.h"
 #include "motion/GcodeParser.h"
 #include "tests/support/TestSupport.h"
@@ -299,7 +300,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"G0 G43 H1 Z10", GcodeProblemKind::Unsupported, {43, 1, 1}},
         ProblemCase{"Y2 G-1", GcodeProblemKind::Unsupported, {-1, 1, 1}},
         ProblemCase{"G91.5 X1", GcodeProblemKind::Unsupported, {91, 1, 1}},
-        ProblemCase{"G1 X1\ng38.2 x2", GcodeProblemKind::Unsupported, {38, 2, 1}}));
+        ProblemCase{"G1 X1\ng38.2 x2", GcodeProblemKind::Unsupported, {38, 2, 1}},
+        // Arc centres absolute: every I and J would be read as an offset.
+        ProblemCase{"G0 X0 Y0\nG90.1\nG2 X10 Y0 I5 J0", GcodeProblemKind::Unsupported, {90, 2, 1}},
+        // Arcs in the XZ and YZ planes would be cut in XY.
+        ProblemCase{"G18\nG2 X10 Z0 I5 K0", GcodeProblemKind::Unsupported, {18, 1, 1}},
+        ProblemCase{"G0 X0 Y0\nG19 G3 Y1 Z1 J1 K0", GcodeProblemKind::Unsupported, {19, 2, 1}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Arcs, GcodeParserProblems,
@@ -387,6 +393,90 @@ TEST(GcodeParser, ReportsAMachineCoordinateRetractButKeepsTheProgram) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0].rejectsProgram);
     EXPECT_EQ(seen[0].text, "G53 machine-coordinate move not executed at block 2 (2 in all)");
+}
+
+// G17 and G91.1 are the plane and the arc-centre mode the parser works in: accepted, alone or with
+// a move on the same line.
+TEST(GcodeParser, AcceptsTheXYPlaneAndIncrementalArcCentres) {
+    GcodeParser parser;
+    const auto blocks = parser.ParseString("G0 X0 Y0\nG17 G90 G91.1\nG2 X10 Y0 I5 J0\nG91.1 G3 X0 Y0 I-5 J0");
+    EXPECT_EQ(ShowProblems(parser), "");
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[2].command.value, 2);
+    EXPECT_EQ(blocks[3].command.value, 3);
+    EXPECT_FLOAT_EQ(blocks[3].i.value, -5.0f);
+}
+
+// Text the word pattern cannot read is still ignored, but the operator is told which blocks held
+// it; the program loads. Comments, blanks, a lone "%" and the skipped letters with their numbers
+// are not such text.
+struct IgnoredTextCase {
+    const char* program;
+    const char* problems;
+};
+
+TEST(GcodeParser, ReportsTextItCannotRead) {
+    const IgnoredTextCase cases[] = {
+        // A circle written with variables and expressions: only "G2" and the bare words are read.
+        {"#1 = 10\nG0 X[#1] Y0\nG2 X[-#1] Y0 I[-#1] J0\nG2 X[#1] Y0 I[#1] J0",
+         "log.gcode_text_ignored 1 4; "},
+        {"G0 X0 Y0\nG1 X1 Y2 E5\nG1 X2", "log.gcode_text_ignored 2 1; "},
+        {"G1 X", "log.gcode_text_ignored 1 1; "},
+        {"G1 X1e3", "log.gcode_text_ignored 1 1; "},
+        {"N10 G1 X1*57", "log.gcode_text_ignored 1 1; "},
+        {"IF [#1 GT 2] GOTO 5", "log.gcode_text_ignored 1 1; "},
+        {"% program", "log.gcode_text_ignored 1 1; "},
+        {"%\n(comment only)\n; comment\n\n   \t\nG1 X1 (move) Y2 ; rest\n  %  \r\n", ""},
+        {"O1000\nN10 G1 X1 D1 H2 K3 L4 Q5.5 o7\ng1 x1 d 2 h-1 q.5\nG01X10Y-2.5", ""},
+        {"\xEF\xBB\xBFG0 X1 Y1", ""},
+        {"G0 X1\n\xEF\xBB\xBFG1 X2", "log.gcode_text_ignored 2 1; "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(OneLine(c.program));
+        GcodeParser parser;
+        parser.consoleOut = nullptr;
+        const auto blocks = parser.ParseString(c.program);
+        EXPECT_EQ(ShowProblems(parser), c.problems);
+        EXPECT_FALSE(parser.HasRejectingProblem());
+        EXPECT_FALSE(blocks.empty());
+    }
+    GcodeParser parser;
+    parser.ParseString("G1 X1 E5");
+    std::vector<GcodeProblem> seen;
+    EXPECT_FALSE(parser.ReportProblems([&seen](const GcodeProblem& p) { seen.push_back(p); }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, GcodeProblemKind::TextIgnored);
+    EXPECT_FALSE(seen[0].rejectsProgram);
+}
+
+// Without a callback the report shows the UI texts of the loaded language, not built-in English.
+TEST(GcodeParser, ReportWithoutACallbackUsesTheUiTexts) {
+    const UiTextTable saved = UiTexts;
+    const std::string resources = std::string(ZELKA_SOURCE_DIR) + "/resources/";
+    ASSERT_TRUE(LoadUiTextsFrom(wxString::FromUTF8(resources + "ui_en.ini"),
+                                wxString::FromUTF8(resources + "ui_es.ini"))
+                    .empty());
+    std::vector<wxString> warnings;
+    {
+        testsupport::WarningCapture capture;
+        GcodeParser parser;
+        parser.consoleOut = nullptr;
+        parser.ParseString("G0 X0 Y0\nG2 X10 Y0 R4\nG41 X1\nG1 X1 E5");
+        EXPECT_TRUE(parser.ReportProblems());
+        warnings = capture.warnings;
+    }
+    UiTexts = saved;
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(
+        warnings[0].utf8_string(),
+        "Arco no válido en el bloque 2 (1 en total): radio demasiado pequeño para el punto final, punto "
+        "inicial desconocido o arco demasiado grande; el programa no se cargó");
+    EXPECT_EQ(warnings[1].utf8_string(),
+              "Código G41 no admitido en el bloque 3 (1 en total); el programa no se cargó");
+    EXPECT_EQ(warnings[2].utf8_string(),
+              "Texto que no es una palabra G-code ignorado en el bloque 4 (1 en total): revise el programa "
+              "antes de "
+              "cortar");
 }
 
 TEST(GcodeParser, ProblemTextsCarryTheirNumbers) {

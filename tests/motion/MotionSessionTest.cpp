@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "SessionRig.h"
+#include "core/LogChannels.h"
 #include "motion/MotionPlanner.h"
 #include "tests/support/TestSupport.h"
 
@@ -395,6 +396,85 @@ TEST(MotionSessionTest, AbortBeforeTheMacroStartsIsPassedOn) {
     EXPECT_EQ(rig.host.Calls(), (std::vector<std::string>{"macro 101", "fallida 101"}));
 }
 
+// A stop that lands exactly between the feed thread's last check and the macro's start: the stop
+// path moves the epoch first and then asks for the abort, and the generation the feed thread took
+// before its check keeps the macro from reaching the machine. Nothing is held across the macro.
+TEST(MotionSessionTest, StopBetweenTheLastCheckAndTheMacroKeepsItFromStarting) {
+    SessionRig rig;
+    rig.host.macros = {3};  // M3.lua: lights the torch
+    rig.session.InstallProgram({Mcode(3, 0, 0), Line(0, 0, 1, 0)});
+    rig.beforeMacro = [&](int) { rig.session.HaltFeedingAndMacro(); };
+    rig.Start();
+    rig.PollAndFeed();
+    rig.PollAndFeed();
+    EXPECT_EQ(rig.host.macrosStarted.load(), 0);
+    EXPECT_EQ(rig.host.Calls(), (std::vector<std::string>{"abort macro", "macro 3", "fallida 3"}));
+    EXPECT_FALSE(rig.session.feedEnable);
+    EXPECT_TRUE(rig.ReceivedRecords().empty());
+}
+
+// Stop (disconnect, connection loss, close) from the UI thread while the feed thread is at that
+// same point: the abort is requested before the join, and the macro does not start.
+TEST(MotionSessionTest, StopAtTheMacroStartAbortsItBeforeTheJoin) {
+    SessionRig rig;
+    rig.host.macros = {120};
+    rig.session.InstallProgram({Mcode(120, 0, 0)});
+    std::atomic<bool> atSeam{false};
+    rig.beforeMacro = [&](int) {
+        atSeam = true;
+        // Holds the feed thread here until Stop has asked for the abort (bounded).
+        WaitFor([&] { return rig.host.abortRequests.load() > 0; });
+    };
+    rig.Start();
+    for (int i = 0; i < 20 && !atSeam; ++i) {
+        rig.Poll();
+        WaitFor([&] { return atSeam.load(); }, std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(atSeam.load());
+    rig.session.Stop();
+    EXPECT_EQ(rig.host.abortRequests.load(), 1);
+    EXPECT_EQ(rig.host.macrosStarted.load(), 0);
+}
+
+// A macro waiting for the operator (WaitForResume has no time-out) or for a move (up to 120 s)
+// cannot hold Stop: the abort reaches it before the join.
+TEST(MotionSessionTest, StopEndsAMacroThatWaitsBeforeTheJoin) {
+    SessionRig rig;
+    rig.host.macros = {121};
+    rig.session.InstallProgram({Mcode(121, 0, 0)});
+    std::atomic<bool> waiting{false};
+    rig.host.duringMacro = [&](int) {
+        // As the engine's waits: until the abort generation moves (bounded, so a fault fails
+        // the time check below instead of hanging the suite).
+        const std::uint64_t started = rig.host.generation.load();
+        waiting = true;
+        WaitFor([&] { return rig.host.generation.load() != started; });
+    };
+    rig.Start();
+    for (int i = 0; i < 20 && !waiting; ++i) {
+        rig.Poll();
+        WaitFor([&] { return waiting.load(); }, std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(waiting.load());
+    const auto before = std::chrono::steady_clock::now();
+    rig.session.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, kRigBound / 2);
+    EXPECT_EQ(rig.host.abortRequests.load(), 1);
+    EXPECT_EQ(rig.host.macrosStarted.load(), 1);
+}
+
+// A stop path with no macro in sight does not abort anything (event scripts and the editor's runs
+// go on).
+TEST(MotionSessionTest, HaltFeedingAndMacroWithoutAMacroAbortsNothing) {
+    SessionRig rig;
+    rig.session.InstallProgram({Line(0, 0, 1, 0)});
+    rig.Start();
+    rig.session.HaltFeedingAndMacro();
+    rig.session.Stop();
+    EXPECT_EQ(rig.host.abortRequests.load(), 0);
+    EXPECT_FALSE(rig.session.feedEnable);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stop paths: no batch reaches the board after the stop's packet
 
@@ -581,6 +661,66 @@ TEST(MotionSessionTest, ReverseFromFiveToFloorThree) {
     EXPECT_GT(r[1].vEnd, 0.0f);  // runs through the collinear junction
     EXPECT_TRUE(rig.session.reverseAtStart);
     EXPECT_FALSE(rig.session.reverseRunning);
+}
+
+// The Part's REVERSE lines, written through LogReverse while DiagLog is on, each cut to 255 bytes.
+TEST(MotionSessionTest, ReverseFeedingLogsThroughLogReverse) {
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir here(dir.Path());
+    DiagLog.SetOption(true);
+    {
+        SessionRig rig;
+        rig.session.InstallProgram({Line(0, 0, 10, 0), Line(10, 0, 20, 0), Line(20, 0, 30, 0)});
+        rig.session.revIdx = 2;
+        rig.session.floor = 1;
+        rig.session.feedEnable = false;
+        rig.session.reverseRunning = true;
+        rig.Start();
+        rig.PollAndFeed();
+        rig.PollAndFeed();
+        ASSERT_TRUE(rig.WaitForRecords(2));
+    }
+    LogReverse("%s", std::string(300, 'x').c_str());
+    DiagLog.SetOption(false);
+    const std::string log = testsupport::ReadFile(dir / "Zelka_DiagLog.txt");
+    EXPECT_NE(log.find("[REVERSE]\tFeedReverse: free=255 revIdx=2 bufSize=3 partialFirst=0\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[REVERSE]\tFeedReverse: idx=0 < floor=1 -> suelo del Recut (at-start)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[REVERSE]\t" + std::string(255, 'x') + "\n"), std::string::npos);
+    EXPECT_EQ(log.find(std::string(256, 'x')), std::string::npos);
+}
+
+// The UI thread writes the reverse fields again while a pass runs (the disconnect path before its
+// join, a new reverse start): no data race (ThreadSanitizer), and the feed thread does not undo
+// the index it was given.
+TEST(MotionSessionTest, ReverseFieldsWrittenDuringAPass) {
+    RigOptions options;
+    options.manualBoardClock = false;
+    options.steppedPoll = false;
+    SessionRig rig(options);
+    rig.session.defaultFeed = 60000;
+    rig.session.InstallProgram(Chords(4000, 0.05, 20));
+    rig.session.revIdx = 3999;
+    rig.session.feedEnable = false;
+    rig.session.reverseRunning = true;
+    rig.Start();
+    ASSERT_TRUE(rig.WaitForRecords(40));
+    for (int round = 0; round < 200; ++round) {
+        const ReverseCarry carry = rig.session.PrevReverse();
+        EXPECT_TRUE(std::isfinite(carry.endSpeed));
+        rig.session.SetPrevReverse(ReverseCarry{});
+        rig.session.floor = static_cast<std::uint32_t>(round);
+        rig.session.revIdx = rig.session.revIdx.load();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    // The disconnect path: the index it wrote before the join is not replaced by one below an
+    // index a pass had read earlier (at most a pass that read 7 moves it on from there).
+    rig.session.revIdx = 7;
+    rig.session.Stop();
+    EXPECT_LE(rig.session.revIdx.load(), 7u);
 }
 
 TEST(MotionSessionTest, ReverseFailedBatchIsReported) {

@@ -35,9 +35,16 @@ bool RecordingHost::HandleProgramMcode(int code) {
 bool RecordingHost::RunMcodeMacro(int code, bool& failed, std::uint64_t abortGeneration) {
     Note("macro " + std::to_string(code));
     if (macros.count(code) == 0) return false;
+    if (abortGeneration == generation.load()) ++macrosStarted;
     if (duringMacro) duringMacro(code);
     failed = failing.count(code) != 0 || abortGeneration != generation.load();
     return true;
+}
+
+void RecordingHost::AbortMcodeMacro() {
+    Note("abort macro");
+    ++abortRequests;
+    ++generation;
 }
 
 void RecordingHost::MacroFallida(int code) {
@@ -141,6 +148,9 @@ SessionRig::SessionRig(const RigOptions& options_)
                             if (onDwellSlice) onDwellSlice(ms);
                             if (!options.instantDwell)
                                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                        },
+                        [this](int code) {
+                            if (beforeMacro) beforeMacro(code);
                         }}) {
     stepper.Bind(&session, &sim);
 }

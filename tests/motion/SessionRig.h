@@ -34,6 +34,8 @@ public:
     PlannerConfig GetPlannerLimits() override { return limits; }
     double GetCutFeed() override { return 0.0; }
     std::uint64_t MacroAbortGeneration() override { return generation.load(); }
+    // As MacroEngine::RequestAbort: the generation moves on (the call is noted).
+    void AbortMcodeMacro() override;
 
     std::vector<std::string> Calls();
 
@@ -45,6 +47,10 @@ public:
     AxisMaxSpeeds axisMax{6000, 6000, 3000};
     PlannerConfig limits{12000, 12000, 6000, 500, 500, 250, 0.05, 0, 0};
     std::atomic<std::uint64_t> generation{0};
+    // Macros that reached the machine: RunMcodeMacro called with the current generation (as the
+    // engine starts a run only then).
+    std::atomic<int> macrosStarted{0};
+    std::atomic<int> abortRequests{0};
 
 private:
     void Note(std::string call);
@@ -114,6 +120,8 @@ public:
     std::function<void(int)> onDwellSlice;
     // Runs in the client's pause after each batch (and output command), on the sending thread.
     std::function<void()> onPace;
+    // Runs on the feed thread between a pass's last check and an M-code macro's start.
+    std::function<void(int)> beforeMacro;
     MotionSession session;
 
 private:
