@@ -211,6 +211,7 @@ public:
     PlannerConfig GetPlannerLimits() override;
     double GetCutFeed() override;
     std::uint64_t MacroAbortGeneration() override;
+    void AbortMcodeMacro() override;
     // UI thread, deferred by MacroFallida: pauses the job as the operator's Pause would.
     void PauseOnMacroFailure(int code);
 

@@ -81,3 +81,7 @@ double MyFrame::GetCutFeed() {
 std::uint64_t MyFrame::MacroAbortGeneration() {
     return macroEngine.AbortGeneration();
 }
+
+void MyFrame::AbortMcodeMacro() {
+    macroEngine.RequestAbort();
+}
