@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "core/BuildStamp.h"
 #include "core/LogChannels.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsTransfer.h"
@@ -25,7 +26,6 @@
 #include "core/UiTexts.h"
 #include "job/FrameEvents.h"
 #include "ui/Banner.h"
-#include "ui/BlinkRegistry.h"
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
@@ -55,7 +55,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     arcMonitor.Reset();
     UiLanguage = ReadLanguageSetting();
     LoadUiTexts();
-    SetLogSessionHeader("Zelka build " __DATE__ " " __TIME__);
+    SetLogSessionHeader(BuildHeaderText());
 
     session.notify = [this](int code) { QueueControllerNotify(code); };
     session.host = this;
@@ -137,12 +137,14 @@ void MyFrame::BindEvents() {
     };
 
     mainNotebook->Bind(wxEVT_CHAR_HOOK, &MyFrame::BlockNotebookArrowKeys, this);
+    bindButton(btnConnect, &MyFrame::OnBtnConnect);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     bindButton(btnLoadFile, &MyFrame::OnBtnOpenFile);
     bindButton(btnEditFile, &MyFrame::EditGcodeInNotepad);
     bindButton(btnCloseFile, &MyFrame::OnBtnCloseFile);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
+    Bind(EVT_CONTROLLER_NOTIFY, &MyFrame::OnControllerNotify, this);
     // Only the program list: the MDI history is a list box too and has its own handler.
     if (gcodeList) gcodeList->Bind(wxEVT_LISTBOX, &MyFrame::OnGcodeLineSelected, this);
 }
@@ -174,7 +176,8 @@ void MyFrame::RestoreBannerColour(wxTimerEvent&) {
 }
 
 void MyFrame::OnBlinkTimer(wxTimerEvent&) {
-    TickBlinkRegistry(session.closing.load(), blinkLastTickMs);
+    if (session.closing.load()) return;
+    TickBlinkers();
 }
 
 void MyFrame::HookTextControls(wxWindow* window) {

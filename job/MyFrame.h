@@ -24,6 +24,7 @@
 #include "core/JogKeyBindings.h"
 #include "core/SettingsMirror.h"
 #include "job/JobEvent.h"
+#include "job/logic/DiscoveryDialog.h"
 #include "link/ControllerConfig.h"
 #include "macros/IMacroHost.h"
 #include "macros/MacroEngine.h"
@@ -53,6 +54,8 @@ class wxTimerEvent;
 class wxWindow;
 class wxGridBagSizer;
 class RoundedChoice;
+class RoundedEntry;
+class wxCheckBox;
 
 // The tool position as other concerns read it: z, y, x in mm.
 struct MachinePosition {
@@ -128,24 +131,70 @@ public:
     bool RunPlanTest(const wxString& gcodePath, const wxString& base);
 
     // ---- connect and disconnect: job/MyFrameConnect.cpp ----
+    // What the configuration exchange of a connect came to.
+    enum class ConfigSync {
+        Synced,        // the board answered and reports back the configuration it was sent
+        NoAnswer,      // the board's configuration could not be read
+        NotConfirmed,  // the board answered but reports another configuration than the one sent
+    };
+    // The Connect / Disconnect toggle.
+    void OnBtnConnect(wxCommandEvent& event);
+    // Stops the machine if a job is active, then the threads, and returns to the idle look.
+    void Disconnect();
+    // The exchange after the socket is open: the board's block read, merged, ours sent (and
+    // stored when it differs), read back, the controller reset, the settings page refreshed.
+    ConfigSync SyncControllerConfig();
+    // Codes 100 (a status) and 101 (the link is lost) from the status-poll thread.
+    void OnControllerNotify(wxCommandEvent& event);
+    // The working configuration as the settings page shows it after a connect.
+    void ShowConfigOnSettingsPage();
 
     // ---- status tick: job/MyFrameStatusTick.cpp ----
+    // One tick, on every accepted status.
+    void OnStatusReply();
+    void EvaluateArcMonitor(const StatusReply& status, bool motionActive, bool queueEmpty);
+    void LogStatusLines(const StatusReply& status, bool motionActive);
+    void LogFsmState();
+    // The buffer index of a segment by its wire id. Caller holds session.segMutex.
+    bool FindSegmentIndex(std::uint32_t wireId, std::uint32_t& index);
+    // An alarm seen by the tick: the board stopped, every output off, the job flags and the buffer
+    // cleared.
+    void AlarmStop();
 
     // ---- board diagnostics: job/MyFrameDiagnostics.cpp ----
+    // After a connect: the board's diagnostic record into DiagLog, warnings for the operator.
+    void RequestDiagnostics();
+    wxString FormatDiagReport(const DiagReply& diag);
 
     // ---- board discovery dialog: job/MyFrameDiscovery.cpp ----
+    // True when the operator accepted a board found on the LAN or over USB; its address and port
+    // are then in the working configuration.
+    bool DiscoverLanUi();
+    // Stores the address and port into the working configuration and shows them.
+    void RefreshIpPortDisplay(std::uint32_t address, std::uint16_t port);
 
     // ---- job state machine: job/MyFrameJob.cpp ----
+    void OnBtnPauseClicked(wxCommandEvent& event);
+    // Confirms the pending commands from each status (busy is the status's mf bit 1).
+    void PollPendingTransitions(const StatusReply& status, bool motionActive, bool busy, bool queueEmpty,
+                                bool motionPaused);
 
     // ---- MDI and direct moves: job/MyFrameMdi.cpp ----
 
     // ---- reverse and recut: job/MyFrameRecovery.cpp ----
+    // Steps the recut sequence once per status.
+    void TickRecut(const StatusReply& status, bool motionActive, bool queueEmpty);
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
 
     // ---- status display: job/MyFrameStatusDisplay.cpp ----
+    // The banner, buttons, LEDs and read-outs after each status.
+    void RefreshStatusUi();
+    // One step of the blink registry (the status tick and the 400 ms timer; gated to the timer's pace).
+    void TickBlinkers();
 
     // ---- THC view and arc-monitor toggle: job/MyFrameThcView.cpp ----
+    void RefreshThcPanel();
 
     // ---- jog, step jog, go to zero: job/MyFrameJog.cpp ----
 
@@ -158,6 +207,9 @@ public:
     // ---- firmware update: job/MyFrameFirmware.cpp ----
 
     // ---- event scripts: macros/window/MyFrameEventScripts.cpp ----
+    void RunEventScript(const wxString& name);
+    // Connect, program start and end and probe-trip edges, once per status.
+    void DetectScriptEvents();
 
     // ---- macro editor: macros/window/MyFrameMacroEditor.cpp ----
 
@@ -178,6 +230,8 @@ public:
     // ---- preview: ui/preview/Preview.cpp ----
     // Forgets the cached picture of the program; the next paint draws it anew.
     void ClearPreviewCache();
+    // Centres the view on the tool (after an arc trip).
+    void CenterPreviewOnTool();
 
     // ---- IMacroHost: macros/window/MyFrameMacroHost.cpp ----
     void GetPos(double& x, double& y, double& z) override;
@@ -299,12 +353,27 @@ public:
     std::int32_t selectedLine = -1;
 
     // ---- members of the connect flow and the status tick ----
+    // The alarms of the previous status (AlarmBits): the alarm stop acts on every new one.
+    std::uint8_t prevAlarmBits = 0;
+    // Sequence id of the step jog's Jog packet, set with stepJogInFlight by the step jog: only a
+    // status requested after it can end the jog.
+    std::uint32_t stepJogSeq = 0;
+    // The underrun log's episode latch.
+    bool underrunLogged = false;
+    // Where the discovery dialog finds adapters and serial ports; tests put loopback-only ones here.
+    DiscoverySources discoverySources = ConsoleDiscoverySources();
 
     // ---- members of the job state machine, MDI, recovery and run from line ----
+    // Run's plan is being computed: the job counts as running (set by Run on the UI thread,
+    // cleared by the plan thread; atomic).
+    std::atomic<bool> planPending{false};
 
     // ---- members of the status display and the THC view ----
 
     // ---- members of jog, zeroing, outputs and the remote ----
+    // A continuous jog started by a remote key runs, and the key that started it.
+    bool remoteJogActive = false;
+    std::int32_t remoteJogKey = 0;
 
     // ---- members of the macro host, event scripts and the macro editor ----
 
@@ -371,6 +440,17 @@ public:
     FlatButton* btnApplyAxes = nullptr;          // id 998
     FlatButton* btnApplyInputs = nullptr;        // id 999
     FlatButton* btnApplyAxisA = nullptr;         // id 1001
+    // filled by the connect flow and the discovery dialog
+    RoundedEntry* ipEntry = nullptr;
+    RoundedEntry* portEntry = nullptr;
+    RoundedEntry* stepsPerMmEntry = nullptr;
+    RoundedEntry* maxSpeedEntry = nullptr;
+    RoundedEntry* maxAccelEntry = nullptr;
+    wxCheckBox* inputEnabledCheck = nullptr;
+    wxCheckBox* inputInvertedCheck = nullptr;
+    RoundedEntry* junctionDevEntry = nullptr;
+    RoundedEntry* serialNumberEntry = nullptr;
+    RoundedEntry* firmwareVersionEntry = nullptr;
     // THC tab
     wxWindow* thcPage = nullptr;
     FlatButton* btnApplyThc = nullptr;  // id 1002
@@ -387,8 +467,9 @@ private:
     wxGridBagSizer* frameGrid = nullptr;
 
     // ---- close: job/MyFrameClose.cpp ----
-    // Halts feeding, stops the board and switches every output off while still connected.
-    void StopMachineForClose();
+    // Halts feeding, stops the board, aborts a macro and switches every output off while still
+    // connected (the close, and a disconnect during a job).
+    void StopMachineAndOutputs();
     // Ends every thread the window owns (idempotent).
     void StopWorkers();
     bool workersStopped = false;

@@ -15,7 +15,7 @@ void MyFrame::OnClose(wxCloseEvent& event) {
         event.Veto();
         return;
     }
-    StopMachineForClose();
+    StopMachineAndOutputs();
     if (!configImported) {
         SaveSettings();
         if (session.connected.load()) session.client.WriteConfig(controllerConfig);
@@ -24,7 +24,7 @@ void MyFrame::OnClose(wxCloseEvent& event) {
     event.Skip();
 }
 
-void MyFrame::StopMachineForClose() {
+void MyFrame::StopMachineAndOutputs() {
     if (!session.connected.load()) return;
     // Feeding first, so no batch follows the stop; the macro next, so it cannot switch an output
     // back on after they went off.

@@ -30,6 +30,12 @@ void ArcMonitor::ArcReset() {
     overVoltSinceMs = 0;
 }
 
+void ArcMonitor::ResetRunningState() {
+    ArcReset();
+    collisionArmed = false;
+    sensorLostSinceMs = 0;
+}
+
 ArcStepResult ArcMonitor::Step(const ArcSample& s) {
     ArcStepResult result;
     const float v = s.varc;

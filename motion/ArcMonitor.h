@@ -37,6 +37,9 @@ struct ArcStepResult {
 class ArcMonitor {
 public:
     void Reset() { *this = ArcMonitor{}; }
+    // Everything but the previous sample's step counters: what the status tick clears while the
+    // monitor is not active, so every job starts with no arc established.
+    void ResetRunningState();
     ArcStepResult Step(const ArcSample& sample);
 
     bool arcEstablished = false;

@@ -101,6 +101,7 @@ void MotionSession::InstallProgram(std::vector<MotionSegment> program) {
     nextIndex = 0;
     lastSentId = 0;
     seqToIndex.clear();
+    sentIndex.clear();
     MarkBufferChanged();
 }
 
@@ -114,6 +115,16 @@ void MotionSession::SetFeedIndex(std::uint32_t index) {
     lastSentId = 0;
     seqToIndex.clear();
     MarkBufferChanged();
+}
+
+bool MotionSession::FindSentSegment(std::uint32_t wireId, std::uint32_t& index) const {
+    if (wireId == 0) return false;
+    const auto hit = sentIndex.find(wireId);
+    // Ids are never reused, so a segment that still carries the id is the only one that can.
+    if (hit == sentIndex.end() || hit->second >= segments.size() || segments[hit->second].wireId != wireId)
+        return false;
+    index = hit->second;
+    return true;
 }
 
 void MotionSession::WakeFeeder() {
@@ -451,6 +462,7 @@ MotionSession::Flush MotionSession::FlushBatch(FeedBatch& batch, const Pass& pas
                 if (index >= segments.size()) continue;
                 const std::uint32_t id = batch.records[k].segmentId;
                 seqToIndex[id] = index;
+                sentIndex[id] = index;
                 segments[index].wireId = id;
                 last = id;
             }

@@ -124,6 +124,10 @@ public:
     std::mutex segMutex;
     std::unordered_map<std::uint32_t, std::uint32_t> seqToIndex;
     std::atomic<std::uint32_t> lastSentId{0};
+    // The buffer index holding a forward record's wire id (`wireId`), from every batch sent since
+    // the buffer was installed, not only since the last dwell or M code as `seqToIndex`; without
+    // a scan of the buffer. Caller holds `segMutex`.
+    bool FindSentSegment(std::uint32_t wireId, std::uint32_t& index) const;
 
     std::atomic<std::int32_t> freeSlots{0};
     // Records sent but not yet in a status's queue fill.
@@ -206,7 +210,10 @@ private:
     mutable std::mutex reverseMutex;  // a leaf lock, for prevReverse
     ReverseCarry prevReverse;
     std::atomic<std::uint64_t> bufferGeneration{0};  // changed only under segMutex
-    std::mutex haltMutex;                            // a built-in M code and HaltFeeding exclude each other
+    // Wire id to buffer index of every forward record sent (under segMutex); an entry is trusted
+    // only while the segment still carries that id.
+    std::unordered_map<std::uint32_t, std::uint32_t> sentIndex;
+    std::mutex haltMutex;  // a built-in M code and HaltFeeding exclude each other
 
     std::uint64_t statusCount = 0;  // under feedWaitMutex
     std::uint64_t wakeCount = 0;    // under feedWaitMutex

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class wxWindow;
 
@@ -24,3 +25,18 @@ std::optional<wxString> ShowFileDialog(wxWindow* parent, const FileDialogRequest
 // restores the toolkit's dialog. Returns the previous hook.
 using FileDialogHook = std::function<std::optional<wxString>(const FileDialogRequest&)>;
 FileDialogHook SetFileDialogHook(FileDialogHook hook);
+
+struct SingleChoiceRequest {
+    wxString message;
+    wxString caption;
+    std::vector<wxString> items;
+};
+
+// The toolkit's single-choice dialog (centred, 200 by 150); the chosen index, or nullopt when
+// cancelled.
+std::optional<int> ShowSingleChoice(wxWindow* parent, const SingleChoiceRequest& request);
+
+// Tests answer instead: the hook gets the request and returns the index or nullopt. An empty hook
+// restores the toolkit's dialog. Returns the previous hook.
+using SingleChoiceHook = std::function<std::optional<int>(const SingleChoiceRequest&)>;
+SingleChoiceHook SetSingleChoiceHook(SingleChoiceHook hook);

@@ -33,8 +33,10 @@ void SetLabelIfChanged(wxWindow* control, const wxString& key, unsigned first, u
 }
 
 int ShowMessageKey(wxWindow* parent, const wxString& messageKey, const wxString& captionKey, long style) {
-    const wxString message = Tr(messageKey);
-    const wxString caption = Tr(captionKey);
+    return ShowMessageText(parent, Tr(messageKey), Tr(captionKey), style);
+}
+
+int ShowMessageText(wxWindow* parent, const wxString& message, const wxString& caption, long style) {
     if (Hook()) return Hook()(message, caption, style, parent);
     return wxMessageBox(message, caption, style, parent);
 }

@@ -15,6 +15,8 @@ void SetLabelIfChanged(wxWindow* control, const wxString& key, unsigned first, u
 // The toolkit's message box with Tr(messageKey) and Tr(captionKey); returns the button pressed
 // (wxYES, wxNO, wxOK, wxCANCEL).
 int ShowMessageKey(wxWindow* parent, const wxString& messageKey, const wxString& captionKey, long style);
+// The same box for a text already formatted (and a caption already looked up); same hook.
+int ShowMessageText(wxWindow* parent, const wxString& message, const wxString& caption, long style);
 
 // Tests replace the message box: the hook gets message, caption, style and parent and returns
 // the answer. An empty hook restores the toolkit's box. Returns the previous hook.

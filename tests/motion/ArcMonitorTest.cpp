@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "motion/ArcMonitor.h"
@@ -248,6 +249,33 @@ TEST(ArcMonitorSelfTest, ReportLineFormatAndFailureClearsThePassFlag) {
     ReportSelfTestCase(report, all, "tres", true, "x");
     EXPECT_FALSE(all) << "a later pass does not restore the flag";
     EXPECT_EQ(report, "OK    uno\nFALLO dos - detalle\nOK    tres - x\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What the status tick clears while the monitor is not active: everything but the previous
+// sample's step counters, so a new job starts with no arc and no false Z-only move.
+TEST(ArcMonitorReset, TheRunningStateGoesTheStepCountersStay) {
+    ArcMonitor monitor;
+    monitor.arcEstablished = monitor.arcReached70 = monitor.collisionArmed = true;
+    monitor.noFireSinceMs = monitor.arcLostSinceMs = monitor.overVoltSinceMs = monitor.sensorLostSinceMs = 5;
+    monitor.lastXSteps = 1;
+    monitor.lastYSteps = 2;
+    monitor.lastZSteps = 3;
+    monitor.ResetRunningState();
+    ArcMonitor expected;
+    expected.lastXSteps = 1;
+    expected.lastYSteps = 2;
+    expected.lastZSteps = 3;
+    EXPECT_EQ(
+        std::tie(monitor.arcEstablished, monitor.arcReached70, monitor.collisionArmed, monitor.noFireSinceMs,
+                 monitor.arcLostSinceMs, monitor.overVoltSinceMs, monitor.sensorLostSinceMs,
+                 monitor.lastXSteps, monitor.lastYSteps, monitor.lastZSteps),
+        std::tie(expected.arcEstablished, expected.arcReached70, expected.collisionArmed,
+                 expected.noFireSinceMs, expected.arcLostSinceMs, expected.overVoltSinceMs,
+                 expected.sensorLostSinceMs, expected.lastXSteps, expected.lastYSteps, expected.lastZSteps));
 }
 
 }  // namespace

@@ -625,6 +625,45 @@ TEST(MotionSessionTest, ReplacedBufferDuringAPassIsNotMapped) {
     for (std::size_t k = 16; k < r.size(); ++k) EXPECT_FLOAT_EQ(r[k].y0, 9.0f);
 }
 
+// The ids of records sent before a dwell or M code leave the id map there, not the index of sent
+// segments; a new buffer takes its own.
+TEST(MotionSessionTest, SentSegmentsAreFoundByIdUntilTheBufferIsReplaced) {
+    SessionRig rig;
+    std::vector<MotionSegment> program = Chords(3, 1.0, 20);
+    program.push_back(Mcode(150, 3, 0));
+    for (const MotionSegment& s : Chords(3, 1.0, 20, 5.0)) program.push_back(s);
+    rig.session.InstallProgram(program);
+    rig.Start();
+    for (int k = 0; k < 20 && rig.ReceivedRecords().size() < 6; ++k) {
+        rig.PollAndFeed();
+        rig.sim.AdvanceTime(100);  // the board runs what it got
+    }
+    ASSERT_EQ(rig.ReceivedRecords().size(), 6u);
+    std::vector<std::uint32_t> ids;
+    {
+        std::lock_guard<std::mutex> lock(rig.session.segMutex);
+        for (const MotionSegment& s : rig.session.segments) ids.push_back(s.wireId);
+        for (std::uint32_t k = 0; k < ids.size(); ++k) {
+            std::uint32_t index = 99;
+            if (k == 3) {
+                EXPECT_EQ(ids[k], 0u);  // the M record is never sent
+                continue;
+            }
+            EXPECT_EQ(rig.session.seqToIndex.count(ids[k]), k < 3 ? 0u : 1u) << k;
+            EXPECT_TRUE(rig.session.FindSentSegment(ids[k], index)) << k;
+            EXPECT_EQ(index, k);
+        }
+        std::uint32_t index = 99;
+        EXPECT_FALSE(rig.session.FindSentSegment(0, index));
+        EXPECT_FALSE(rig.session.FindSentSegment(ids.back() + 1, index));
+        EXPECT_EQ(index, 99u);
+    }
+    rig.session.InstallProgram(Chords(7, 1.0, 20));
+    std::lock_guard<std::mutex> lock(rig.session.segMutex);
+    std::uint32_t index = 99;
+    for (const std::uint32_t id : ids) EXPECT_FALSE(rig.session.FindSentSegment(id, index)) << id;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reverse
 

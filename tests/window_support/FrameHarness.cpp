@@ -42,7 +42,8 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         simOptions.timeScale = options_.timeScale;
         sim_ = std::make_unique<boardsim::BoardSimulator>(simOptions);
         if (!sim_->Start()) ADD_FAILURE() << "the board simulator did not start";
-        settings += "[Connectivity]\nIP=127.0.0.1\nPort=" + std::to_string(sim_->Port()) + "\n";
+        settings += "[Connectivity]\nIP=" + options_.settingsAddress +
+                    "\nPort=" + std::to_string(sim_->Port()) + "\n";
     }
     settings += "[Motion]\nXStepsPerMm=80\nYStepsPerMm=80\n";
     if (!options_.noSettingsFile)
@@ -66,9 +67,24 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         return answer;
     });
     SetConfigFileDialogHook([](ConfigFileDialogKind) { return std::optional<wxString>(); });
+    SetSingleChoiceHook([this](const SingleChoiceRequest& request) {
+        choiceRequests.push_back(request);
+        if (choiceAnswers.empty()) return std::optional<int>();
+        const std::optional<int> answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
+    });
 
     frame_ = new MyFrame(wxT("Zelka test"), wxPoint(0, 0), wxSize(1280, 800));
     frameRef_ = frame_;
+    // Never this machine's adapters or serial ports: a test that wants a board found gives
+    // loopback adapters (or a probe answer) itself. The report stays in the test's folder.
+    frame_->discoverySources.adapters = [] { return std::vector<AdapterEntry>{}; };
+    frame_->discoverySources.usbProbe = [](std::string&, std::uint16_t&, std::string&, std::string& message) {
+        message = "no serial port in the test";
+        return false;
+    };
+    frame_->discoverySources.reportFolder = dir_.Path().string();
     if (options_.show) frame_->Show();
     Pump();
 }
@@ -82,6 +98,7 @@ FrameHarness::~FrameHarness() {
     SetMessageBoxHook({});
     SetFileDialogHook({});
     SetConfigFileDialogHook({});
+    SetSingleChoiceHook({});
     warnings_.reset();
     if (sim_) sim_->Stop();
     UiLanguage = 0;
@@ -155,7 +172,10 @@ bool FrameHarness::SendCharHook(wxWindow* target, int keyCode) {
 }
 
 bool FrameHarness::SawMessage(const wxString& messageKey) const {
-    const wxString text = Tr(messageKey);
+    return SawMessageText(Tr(messageKey));
+}
+
+bool FrameHarness::SawMessageText(const wxString& text) const {
     for (const MessageBox& box : messages)
         if (box.message == text) return true;
     return false;
@@ -174,6 +194,12 @@ bool FrameHarness::ConnectSession() {
     session.Start();
     const std::uint64_t first = session.StatusesAccepted();
     return PumpUntil([&] { return session.StatusesAccepted() > first; });
+}
+
+void FrameHarness::ClickConnect() {
+    wxCommandEvent click(wxEVT_BUTTON, 0);
+    frame_->OnBtnConnect(click);
+    Pump();
 }
 
 std::size_t FrameHarness::PacketMark() {

@@ -51,6 +51,8 @@ struct HarnessOptions {
     double timeScale = 1.0;
     // Show the frame (needed for focus, navigation and screenshots).
     bool show = false;
+    // The board address the settings file names (the simulator's port goes with it).
+    std::string settingsAddress = "127.0.0.1";
 };
 
 class FrameHarness {
@@ -93,6 +95,11 @@ public:
     // Answers of the next file dialogs (nullopt: cancelled); without one a dialog is cancelled.
     std::deque<std::optional<wxString>> fileAnswers;
     std::vector<FileDialogRequest> fileRequests;
+    // Answers of the next single-choice dialogs (nullopt: cancelled); without one it is cancelled.
+    std::deque<std::optional<int>> choiceAnswers;
+    std::vector<SingleChoiceRequest> choiceRequests;
+    // Whether a message box with exactly this text was shown.
+    bool SawMessageText(const wxString& text) const;
     // Keys (captions and texts) of the message boxes shown so far, as "caption: message" in Tr form.
     bool SawMessage(const wxString& messageKey) const;
     // Toolkit warnings (WarnAndLog) after the pending thread messages were flushed.
@@ -102,6 +109,8 @@ public:
     // Opens the frame's client to the simulator, marks the session connected and starts its
     // threads, as a connect does once the board answered. True when the first status arrived.
     bool ConnectSession();
+    // The Connect button's handler, as a click calls it (the button itself may not exist).
+    void ClickConnect();
     // Packets the simulator received since `mark` (BoardRecord::Mark()).
     std::vector<boardsim::PacketRecord> PacketsSince(std::size_t mark);
     std::size_t PacketMark();

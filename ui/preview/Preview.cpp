@@ -2,3 +2,5 @@
 #include "job/MyFrame.h"
 
 void MyFrame::ClearPreviewCache() {}
+
+void MyFrame::CenterPreviewOnTool() {}
