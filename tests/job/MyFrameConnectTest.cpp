@@ -420,6 +420,8 @@ public:
     PlannerConfig GetPlannerLimits() override { return frame_.GetPlannerLimits(); }
     double GetCutFeed() override { return frame_.GetCutFeed(); }
     std::uint64_t MacroAbortGeneration() override { return frame_.MacroAbortGeneration(); }
+    // Left empty: the disconnect itself must reach the macro.
+    void AbortMcodeMacro() override {}
     std::atomic<bool> entered{false};
 
 private:
