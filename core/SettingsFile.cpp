@@ -22,6 +22,18 @@ std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name) {
     return config;
 }
 
+bool ReadSettingsFlag(const wxString& key) {
+    const std::unique_ptr<wxFileConfig> file = OpenSettingsFile(kSettingsFileName);
+    bool value = false;
+    file->Read(key, &value, false);
+    return value;
+}
+
+bool WriteSettingsFlag(const wxString& key, bool value) {
+    const std::unique_ptr<wxFileConfig> file = OpenSettingsFile(kSettingsFileName);
+    return file->Write(key, value) && file->Flush();
+}
+
 const wxChar* LanguageCode(int language) {
     if (language == 1) return wxT("es");
     if (language == 2) return wxT("fr");

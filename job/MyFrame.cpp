@@ -30,6 +30,7 @@
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
 #include "ui/RoundedCard.h"
+#include "ui/RoundedChoice.h"
 #include "ui/Theme.h"
 
 MyFrame* g_mainFrame = nullptr;
@@ -39,14 +40,6 @@ namespace {
 constexpr int kBlinkPeriodMs = 400;
 constexpr int kKeyLeft = WXK_LEFT;    // 314
 constexpr int kKeyRight = WXK_RIGHT;  // 316
-
-// One flag of "settings.ini" read on its own (the optional tabs and the pause log).
-bool ReadSettingsFlag(const wxString& key) {
-    const std::unique_ptr<wxFileConfig> file = OpenSettingsFile(kSettingsFileName);
-    bool value = false;
-    file->Read(key, &value, false);
-    return value;
-}
 
 }  // namespace
 
@@ -140,6 +133,11 @@ void MyFrame::BindEvents() {
     bindButton(btnConnect, &MyFrame::OnBtnConnect);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    if (axisChoice) axisChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnAxisChoice, this);
+    if (inputChoice) inputChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnInputChoice, this);
+    // The inputs button shares its id 999 with the input choice, which sends no button event.
+    for (FlatButton* apply : {btnApplyConnectivity, btnApplyAxes, btnApplyAxisA, btnApplyInputs})
+        if (apply) apply->Bind(wxEVT_BUTTON, &MyFrame::OnBtnApplyGroup, this, apply->GetId());
     bindButton(btnLoadFile, &MyFrame::OnBtnOpenFile);
     bindButton(btnEditFile, &MyFrame::EditGcodeInNotepad);
     bindButton(btnCloseFile, &MyFrame::OnBtnCloseFile);

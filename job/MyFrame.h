@@ -37,6 +37,8 @@
 
 class FlatButton;
 class FlatSlider;
+class PendantOutline;
+class RoundedStaticBox;
 class GcodeListBox;
 class RoundedBanner;
 class BannerText;
@@ -56,6 +58,12 @@ class wxGridBagSizer;
 class RoundedChoice;
 class RoundedEntry;
 class wxCheckBox;
+
+// A control whose label names the display unit: its label format holds one "%s" for "mm" or "in".
+struct UnitLabel {
+    wxWindow* control = nullptr;
+    wxString format;
+};
 
 // The tool position as other concerns read it: z, y, x in mm.
 struct MachinePosition {
@@ -106,6 +114,26 @@ public:
     // Shows the loaded values on the settings pages and copies the axis triples from the
     // configuration record.
     void RefreshSettingsControls();
+
+    // ---- settings page handlers: ui/pages/SettingsHandlers.cpp ----
+    // The unit labels and the length entries in the unit in force.
+    void RefreshUnitFields();
+    // The limits (from the axis triples) and the direction switch of the axis named by the
+    // event's string ("X", "Y" or "Z").
+    void OnAxisChoice(wxCommandEvent& event);
+    // The two switches of the input chosen in inputChoice.
+    void OnInputChoice(wxCommandEvent& event);
+    // Every control of the A-axis section but its slave box and its Apply button.
+    void EnableAxisAControls(bool enable);
+    void OnUnitsChanged(wxCommandEvent& event);
+    void OnLanguageChanged(wxCommandEvent& event);
+    void OnTorchOffDelayEntered(wxCommandEvent& event);
+    void OnAxisASlaveToggled(wxCommandEvent& event);
+    void OnJunctionDevEntered(wxCommandEvent& event);
+    void OnSCurveToggled(wxCommandEvent& event);
+    void OnJerkEntered(wxCommandEvent& event);
+    void OnRemoteTypeChanged(wxCommandEvent& event);
+    void OnTouchOffToggled(wxCommandEvent& event);
 
     // ---- G-code files: motion/window/MyFrameFiles.cpp ----
     void OnBtnOpenFile(wxCommandEvent& event);
@@ -202,7 +230,17 @@ public:
 
     // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
 
+    // ---- key labels: job/RemoteKeyLabels.cpp ----
+    // The learned remote's name (or none) on the remotes page.
+    void UpdateRemoteDeviceLabel();
+
     // ---- settings-group apply: job/MyFrameSettingsApply.cpp ----
+    // One group by its Apply button's id (997 connectivity, 998 axes, 999 inputs, 1001 A axis,
+    // 1002 THC): reads its controls, stores what passes, and sends the block when `send` is set
+    // and the link is up. Quiet: no message; a field that does not pass keeps its stored value.
+    // False when a shown error, a refusal during a job or a failed send stopped it.
+    bool ApplySettingsGroup(int id, bool send, bool quiet);
+    void OnBtnApplyGroup(wxCommandEvent& event);
 
     // ---- firmware update: job/MyFrameFirmware.cpp ----
 
@@ -216,6 +254,8 @@ public:
     // ---- pages: ui/pages/*.cpp ----
     void BuildMainTab();
     void BuildSettingsTab();
+    // Fills the keyboard-jog section of the settings tab's Remotes page for the remote type.
+    void BuildRemotesPage();
     void BuildThcTab();
     void BuildJogPanel(wxGridBagSizer* sizer);
     void BuildRunPanel(wxGridBagSizer* sizer);
@@ -224,8 +264,10 @@ public:
     bool AddNotebookPage(wxWindow* page, const wxString& caption);
     void ShowLogsTab(bool show);
     void BuildLogsTab();
+    void OnLogsTabToggled(wxCommandEvent& event);
     void ShowMacroEditorTab(bool show);
     void BuildMacroEditorTab();
+    void OnMacroEditorToggled(wxCommandEvent& event);
 
     // ---- preview: ui/preview/Preview.cpp ----
     // Forgets the cached picture of the program; the next paint draws it anew.
@@ -378,6 +420,10 @@ public:
     // ---- members of the macro host, event scripts and the macro editor ----
 
     // ---- members of the settings pages and their apply ----
+    // Labels that carry the unit name, in the order the pages add them.
+    std::vector<UnitLabel> unitLabels;
+    // The language chosen on the settings page during this run; takes effect at the next start.
+    std::optional<int> pendingLanguage;
 
     // ---- members of the preview and the path trace ----
 
@@ -432,27 +478,61 @@ public:
     FlatButton* btnJogSpeedDown = nullptr;
     wxTextCtrl* jogPctEntry = nullptr;  // id 501
     FlatSlider* jogOverrideSlider = nullptr;
-    // settings tab
+    RoundedEntry* thcSetPointEntry = nullptr;
+    RoundedEntry* cutOffsetEntry = nullptr;
+    RoundedEntry* pierceTimeEntry = nullptr;
+    // settings tab: General page
     wxPanel* settingsPanel = nullptr;
-    RoundedChoice* axisChoice = nullptr;
-    RoundedChoice* inputChoice = nullptr;
-    FlatButton* btnApplyConnectivity = nullptr;  // id 997
-    FlatButton* btnApplyAxes = nullptr;          // id 998
-    FlatButton* btnApplyInputs = nullptr;        // id 999
-    FlatButton* btnApplyAxisA = nullptr;         // id 1001
-    // filled by the connect flow and the discovery dialog
+    RoundedChoice* unitsChoice = nullptr;
+    RoundedChoice* languageChoice = nullptr;
+    RoundedEntry* torchOffDelayEntry = nullptr;
+    wxCheckBox* logsTabCheck = nullptr;
+    wxCheckBox* macroEditorCheck = nullptr;
     RoundedEntry* ipEntry = nullptr;
     RoundedEntry* portEntry = nullptr;
+    FlatButton* btnApplyConnectivity = nullptr;  // id 997
+    RoundedChoice* axisChoice = nullptr;
     RoundedEntry* stepsPerMmEntry = nullptr;
     RoundedEntry* maxSpeedEntry = nullptr;
     RoundedEntry* maxAccelEntry = nullptr;
+    wxCheckBox* axisInvertedCheck = nullptr;
+    FlatButton* btnApplyAxes = nullptr;  // id 998
+    RoundedStaticBox* axisABox = nullptr;
+    wxCheckBox* aSlaveCheck = nullptr;
+    wxCheckBox* aDirInvertCheck = nullptr;
+    RoundedEntry* aStepsPerDegEntry = nullptr;
+    RoundedEntry* aMaxSpeedEntry = nullptr;
+    RoundedEntry* aMaxAccelEntry = nullptr;
+    FlatButton* btnApplyAxisA = nullptr;   // id 1001
+    RoundedChoice* inputChoice = nullptr;  // id 999, shared with its Apply button
     wxCheckBox* inputEnabledCheck = nullptr;
     wxCheckBox* inputInvertedCheck = nullptr;
+    FlatButton* btnApplyInputs = nullptr;  // id 999
     RoundedEntry* junctionDevEntry = nullptr;
+    RoundedEntry* jerkEntry = nullptr;
+    wxCheckBox* sCurveCheck = nullptr;
+    RoundedEntry* safeZEntry = nullptr;
+    RoundedEntry* pierceHeightEntry = nullptr;
+    RoundedEntry* recutMarginEntry = nullptr;
+    wxCheckBox* touchOffCheck = nullptr;
+    // settings tab: Remotes page (the remotes page fills the outline)
+    RoundedChoice* remoteTypeChoice = nullptr;
+    wxStaticText* remoteDeviceLabel = nullptr;
+    PendantOutline* pendantOutline = nullptr;
+    wxPanel* remotesPanel = nullptr;
+    // settings tab: Firmware page (the connect flow writes them)
     RoundedEntry* serialNumberEntry = nullptr;
     RoundedEntry* firmwareVersionEntry = nullptr;
     // THC tab
     wxWindow* thcPage = nullptr;
+    wxStaticText* thcVoltageLabel = nullptr;
+    wxStaticText* thcVdStatusLabel = nullptr;
+    RoundedEntry* thcDeadbandEntry = nullptr;
+    RoundedEntry* thcKpEntry = nullptr;
+    RoundedEntry* thcDivFactorEntry = nullptr;
+    RoundedEntry* thcAntiDiveEntry = nullptr;
+    RoundedEntry* thcDelayEntry = nullptr;
+    RoundedEntry* thcMaxVarcEntry = nullptr;
     FlatButton* btnApplyThc = nullptr;  // id 1002
     // optional pages and About
     wxWindow* aboutPage = nullptr;

@@ -55,6 +55,13 @@ struct HarnessOptions {
     std::string settingsAddress = "127.0.0.1";
 };
 
+// The options with these lines added to the settings file.
+inline HarnessOptions WithSettings(const std::string& extra) {
+    HarnessOptions options;
+    options.extraSettings = extra;
+    return options;
+}
+
 class FrameHarness {
 public:
     explicit FrameHarness(const HarnessOptions& options = {});

@@ -3,6 +3,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/panel.h>
 
+#include "core/SettingsFile.h"
 #include "job/MyFrame.h"
 #include "ui/TabColorTag.h"
 #include "ui/Theme.h"
@@ -33,6 +34,12 @@ void MyFrame::ShowLogsTab(bool show) {
         return;
     }
     if (!IsNotebookPage(mainNotebook, logsPanel)) AddNotebookPage(logsPanel, wxT("Logs"));
+}
+
+// The settings page's "Tab Logs" box: the page at once, and the setting for the next start.
+void MyFrame::OnLogsTabToggled(wxCommandEvent& event) {
+    ShowLogsTab(event.IsChecked());
+    WriteSettingsFlag(wxT("/UI/LogsTab"), event.IsChecked());
 }
 
 void MyFrame::BuildLogsTab() {
