@@ -138,10 +138,14 @@ void MyFrame::BindEvents() {
 
     mainNotebook->Bind(wxEVT_CHAR_HOOK, &MyFrame::BlockNotebookArrowKeys, this);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    bindButton(btnRedraw, &MyFrame::ResetPreviewView);
+    bindButton(btnTrace, &MyFrame::OnBtnTrace);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    if (previewPanel) previewPanel->Bind(wxEVT_PAINT, &MyFrame::OnPreviewPaint, this);
     bindButton(btnLoadFile, &MyFrame::OnBtnOpenFile);
     bindButton(btnEditFile, &MyFrame::EditGcodeInNotepad);
     bindButton(btnCloseFile, &MyFrame::OnBtnCloseFile);
+    Bind(wxEVT_MOUSEWHEEL, &MyFrame::OnFrameMouseWheel, this);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     // Only the program list: the MDI history is a list box too and has its own handler.
     if (gcodeList) gcodeList->Bind(wxEVT_LISTBOX, &MyFrame::OnGcodeLineSelected, this);

@@ -1,6 +1,7 @@
 #include "core/window/DialogSeams.h"
 
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 
 #include <utility>
 
@@ -8,6 +9,11 @@ namespace {
 
 FileDialogHook& Hook() {
     static FileDialogHook hook;
+    return hook;
+}
+
+MessageDialogHook& MessageHook() {
+    static MessageDialogHook hook;
     return hook;
 }
 
@@ -23,4 +29,16 @@ std::optional<wxString> ShowFileDialog(wxWindow* parent, const FileDialogRequest
 
 FileDialogHook SetFileDialogHook(FileDialogHook hook) {
     return std::exchange(Hook(), std::move(hook));
+}
+
+int ShowMessageDialog(wxWindow* parent, const MessageDialogRequest& request) {
+    if (MessageHook()) return MessageHook()(request);
+    wxMessageDialog dialog(parent, request.message, request.caption, request.style);
+    if (!request.yesLabel.empty() || !request.noLabel.empty() || !request.cancelLabel.empty())
+        dialog.SetYesNoCancelLabels(request.yesLabel, request.noLabel, request.cancelLabel);
+    return dialog.ShowModal();
+}
+
+MessageDialogHook SetMessageDialogHook(MessageDialogHook hook) {
+    return std::exchange(MessageHook(), std::move(hook));
 }

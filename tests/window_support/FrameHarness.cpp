@@ -65,6 +65,13 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         fileAnswers.pop_front();
         return answer;
     });
+    SetMessageDialogHook([this](const MessageDialogRequest& request) {
+        dialogRequests.push_back(request);
+        if (dialogAnswers.empty()) return static_cast<int>(wxID_CANCEL);
+        const int answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        return answer;
+    });
     SetConfigFileDialogHook([](ConfigFileDialogKind) { return std::optional<wxString>(); });
 
     frame_ = new MyFrame(wxT("Zelka test"), wxPoint(0, 0), wxSize(1280, 800));
@@ -81,6 +88,7 @@ FrameHarness::~FrameHarness() {
     }
     SetMessageBoxHook({});
     SetFileDialogHook({});
+    SetMessageDialogHook({});
     SetConfigFileDialogHook({});
     warnings_.reset();
     if (sim_) sim_->Stop();

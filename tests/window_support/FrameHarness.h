@@ -93,6 +93,10 @@ public:
     // Answers of the next file dialogs (nullopt: cancelled); without one a dialog is cancelled.
     std::deque<std::optional<wxString>> fileAnswers;
     std::vector<FileDialogRequest> fileRequests;
+    // Answers of the next message dialogs with buttons of their own (wxID_YES, wxID_NO,
+    // wxID_CANCEL); without one a dialog is cancelled.
+    std::deque<int> dialogAnswers;
+    std::vector<MessageDialogRequest> dialogRequests;
     // Keys (captions and texts) of the message boxes shown so far, as "caption: message" in Tr form.
     bool SawMessage(const wxString& messageKey) const;
     // Toolkit warnings (WarnAndLog) after the pending thread messages were flushed.
