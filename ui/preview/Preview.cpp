@@ -76,12 +76,14 @@ void MyFrame::PaintPreview(wxDC& dc) {
         firstPreviewPaint = true;
         previewPanX = size.x * 0.5;
     }
+    if (size.x <= 0 || size.y <= 0) return;
     const PreviewCacheKeys keys = CurrentPreviewKeys(size);
     if (!previewPanning && !(previewCacheValid && previewCacheKeys == keys)) StartPreviewPicture(keys, size);
 
     dc.SetBackground(wxBrush(previewBackground));
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
     if (!gc) return;
+    gc->DisableOffset();  // the crosshair sits where the tool is, not half a pixel off
     const bool havePicture = previewBitmap.IsOk() && previewCacheKeys.zoom > 0;
     if (previewCacheValid && previewCacheKeys == keys) {
         dc.DrawBitmap(previewBitmap, 0, 0);

@@ -194,6 +194,8 @@ void PreviewRenderJob::BlendMasks() {
     image_ = wxImage();
     dc_ = std::make_unique<wxMemoryDC>(bitmap_);
     gc_.reset(wxGraphicsContext::Create(*dc_));
+    // Coordinates are where the pixels are: no half-pixel shift for odd pen widths.
+    gc_->DisableOffset();
 }
 
 std::size_t PreviewRenderJob::ArrowSlice(std::size_t work) {
@@ -280,18 +282,16 @@ void PreviewRenderJob::DrawAxes() {
 
 void PreviewRenderJob::DrawTrace() {
     const std::vector<PreviewPoint>& trace = scene_.trace;
-    if (trace.empty()) return;
+    if (trace.size() < 2) return;
     const ScreenBox guard = GuardBox(scene_.size);
-    if (trace.size() >= 2) {
-        wxGraphicsPath path = gc_->CreatePath();
-        PathSink sink{path};
-        ScreenPolyline<PathSink> line(map_, guard, 0, 0, 0, sink);
-        line.Start(trace.front());
-        for (std::size_t k = 1; k < trace.size(); ++k) line.LineTo(trace[k]);
-        line.Finish();
-        gc_->SetPen(gc_->CreatePen(wxGraphicsPenInfo(ThemePreviewTrace, kTraceWidth)));
-        gc_->StrokePath(path);
-    }
+    wxGraphicsPath path = gc_->CreatePath();
+    PathSink sink{path};
+    ScreenPolyline<PathSink> line(map_, guard, 0, 0, 0, sink);
+    line.Start(trace.front());
+    for (std::size_t k = 1; k < trace.size(); ++k) line.LineTo(trace[k]);
+    line.Finish();
+    gc_->SetPen(gc_->CreatePen(wxGraphicsPenInfo(ThemePreviewTrace, kTraceWidth)));
+    gc_->StrokePath(path);
     // The start point's ring is open, the points added are filled.
     wxGraphicsPath start = gc_->CreatePath();
     wxGraphicsPath added = gc_->CreatePath();
