@@ -61,6 +61,7 @@ class wxWindow;
 class wxGridBagSizer;
 class RoundedChoice;
 class PreviewRenderJob;
+struct PreviewScene;
 // Ends a picture in progress (the job's type stays unknown to this header).
 struct PreviewRenderJobDeleter {
     void operator()(PreviewRenderJob* job) const;
@@ -375,7 +376,7 @@ public:
     std::unique_ptr<PreviewRenderJob, PreviewRenderJobDeleter> previewJob;
     PreviewCacheKeys previewJobKeys;
     bool previewSlicePosted = false;
-    // Work of one slice (vertices visited and points drawn); tests make it small.
+    // Work of one slice (vertices visited and pixels stroked); tests make it small.
     std::size_t previewSliceWork = kPreviewSliceWork;
     std::uint64_t previewRenderCount = 0;  // pictures started
     bool tracing = false;
@@ -467,6 +468,8 @@ private:
     // ---- preview: ui/preview/Preview.cpp ----
     PreviewCacheKeys CurrentPreviewKeys(const wxSize& size) const;
     void EnsurePreviewPaths();
+    // What a picture of the current view shows (the drawing list built first).
+    PreviewScene CurrentPreviewScene(const wxSize& size);
     // Starts a picture for the keys unless one is under way for them; draws its first slice.
     void StartPreviewPicture(const PreviewCacheKeys& keys, const wxSize& size);
     // One slice of the picture in progress; true when that completed it.

@@ -64,6 +64,18 @@ void MyFrame::EnsurePreviewPaths() {
     previewPaths = BuildPreviewPaths(gcodeBlocks);
 }
 
+PreviewScene MyFrame::CurrentPreviewScene(const wxSize& size) {
+    EnsurePreviewPaths();
+    PreviewScene scene;
+    scene.paths = &previewPaths;
+    scene.view = CurrentPreviewView();
+    scene.size = size;
+    scene.selectedLine = selectedLine;
+    scene.trace = tracePoints;
+    scene.background = previewBackground;
+    return scene;
+}
+
 void MyFrame::OnPreviewPaint(wxPaintEvent&) {
     wxPaintDC dc(previewPanel);
     PaintPreview(dc);
@@ -131,15 +143,7 @@ void MyFrame::StartPreviewPicture(const PreviewCacheKeys& keys, const wxSize& si
     if (previewJob && previewJobKeys == keys) return;  // under way in queued slices
     previewJob.reset();
     if (size.x <= 0 || size.y <= 0) return;
-    EnsurePreviewPaths();
-    PreviewScene scene;
-    scene.paths = &previewPaths;
-    scene.view = CurrentPreviewView();
-    scene.size = size;
-    scene.selectedLine = selectedLine;
-    scene.trace = tracePoints;
-    scene.background = previewBackground;
-    previewJob.reset(new PreviewRenderJob(std::move(scene)));
+    previewJob.reset(new PreviewRenderJob(CurrentPreviewScene(size)));
     previewJobKeys = keys;
     ++previewRenderCount;
     RunPreviewSlice();
@@ -175,15 +179,7 @@ void MyFrame::ContinuePreviewPicture() {
 
 void MyFrame::RenderPreview(wxBitmap& bitmap, const wxSize& size) {
     if (size.x <= 0 || size.y <= 0) return;
-    EnsurePreviewPaths();
-    PreviewScene scene;
-    scene.paths = &previewPaths;
-    scene.view = CurrentPreviewView();
-    scene.size = size;
-    scene.selectedLine = selectedLine;
-    scene.trace = tracePoints;
-    scene.background = previewBackground;
-    PreviewRenderJob job(std::move(scene));
+    PreviewRenderJob job(CurrentPreviewScene(size));
     ++previewRenderCount;
     while (!job.RunSlice(previewSliceWork)) {
     }

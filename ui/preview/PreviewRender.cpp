@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ui/Theme.h"
@@ -181,6 +182,12 @@ void PreviewRenderJob::BlendMasks() {
             const std::uint8_t* cover = pen.mask.Row(y);
             const int rgb[3] = {pen.colour.Red(), pen.colour.Green(), pen.colour.Blue()};
             for (int x = 0; x < width; ++x) {
+                // Most of a mask is empty: eight pixels at a time past it.
+                std::uint64_t eight;
+                if (x + 8 <= width && (std::memcpy(&eight, cover + x, 8), eight == 0)) {
+                    x += 7;
+                    continue;
+                }
                 const int c = cover[x];
                 if (c == 0) continue;
                 // Over: the pen's colour with the coverage as its alpha.
