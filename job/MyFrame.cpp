@@ -132,15 +132,19 @@ void MyFrame::BindEvents() {
     mainNotebook->Bind(wxEVT_CHAR_HOOK, &MyFrame::BlockNotebookArrowKeys, this);
     bindButton(btnConnect, &MyFrame::OnBtnConnect);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    bindButton(btnRedraw, &MyFrame::ResetPreviewView);
+    bindButton(btnTrace, &MyFrame::OnBtnTrace);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     if (axisChoice) axisChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnAxisChoice, this);
     if (inputChoice) inputChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnInputChoice, this);
     // The inputs button shares its id 999 with the input choice, which sends no button event.
     for (FlatButton* apply : {btnApplyConnectivity, btnApplyAxes, btnApplyAxisA, btnApplyInputs})
         if (apply) apply->Bind(wxEVT_BUTTON, &MyFrame::OnBtnApplyGroup, this, apply->GetId());
+    if (previewPanel) previewPanel->Bind(wxEVT_PAINT, &MyFrame::OnPreviewPaint, this);
     bindButton(btnLoadFile, &MyFrame::OnBtnOpenFile);
     bindButton(btnEditFile, &MyFrame::EditGcodeInNotepad);
     bindButton(btnCloseFile, &MyFrame::OnBtnCloseFile);
+    Bind(wxEVT_MOUSEWHEEL, &MyFrame::OnFrameMouseWheel, this);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(EVT_CONTROLLER_NOTIFY, &MyFrame::OnControllerNotify, this);
     // Only the program list: the MDI history is a list box too and has its own handler.

@@ -7,6 +7,7 @@
 // access safe. Everything else belongs to the UI thread.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -34,6 +35,9 @@
 #include "motion/MotionPlanner.h"
 #include "motion/MotionSegment.h"
 #include "motion/MotionSession.h"
+#include "ui/Theme.h"
+#include "ui/logic/PreviewPaths.h"
+#include "ui/logic/PreviewView.h"
 
 class FlatButton;
 class FlatSlider;
@@ -51,7 +55,10 @@ class wxStaticText;
 class wxTextCtrl;
 class wxCommandEvent;
 class wxCloseEvent;
+class wxDC;
 class wxKeyEvent;
+class wxMouseEvent;
+class wxPaintEvent;
 class wxTimerEvent;
 class wxWindow;
 class wxGridBagSizer;
@@ -63,6 +70,13 @@ class wxCheckBox;
 struct UnitLabel {
     wxWindow* control = nullptr;
     wxString format;
+};
+
+class PreviewRenderJob;
+struct PreviewScene;
+// Ends a picture in progress (the job's type stays unknown to this header).
+struct PreviewRenderJobDeleter {
+    void operator()(PreviewRenderJob* job) const;
 };
 
 // The tool position as other concerns read it: z, y, x in mm.
@@ -270,10 +284,41 @@ public:
     void OnMacroEditorToggled(wxCommandEvent& event);
 
     // ---- preview: ui/preview/Preview.cpp ----
-    // Forgets the cached picture of the program; the next paint draws it anew.
+    // Forgets the drawing list and the picture of the program; the next paint draws it anew.
     void ClearPreviewCache();
-    // Centres the view on the tool (after an arc trip).
+    void OnPreviewPaint(wxPaintEvent& event);
+    // The paint on any DC the size of the panel: the picture (started anew when the view
+    // changed), the crosshair at the tool and the rounded frame.
+    void PaintPreview(wxDC& dc);
+    // The whole picture of the current view drawn at once into the bitmap (a new one); nothing
+    // for an empty size.
+    void RenderPreview(wxBitmap& bitmap, const wxSize& size);
+    // Called by the status tick after an arc-monitor trip: the tool to the panel's centre.
     void CenterPreviewOnTool();
+    void ResetPreviewView(wxCommandEvent& event);  // the redraw button: zoom 2
+    void OnFrameMouseWheel(wxMouseEvent& event);   // zoom about the world origin
+    void OnPreviewWheel(wxMouseEvent& event);      // zoom about the mouse
+    void OnPreviewPanStart(wxMouseEvent& event);
+    void OnPreviewDrag(wxMouseEvent& event);
+    void OnPreviewPanEnd(wxMouseEvent& event);
+    void OnPreviewResetView(wxMouseEvent& event);  // right double-click: zoom 1
+    void OnPreviewClick(wxMouseEvent& event);
+    // Selects the program line whose path passes within 6 px of the panel point, or none.
+    void PickNearestSegment(int mx, int my);
+    PreviewView CurrentPreviewView() const;
+    void SetPreviewView(const PreviewView& view);
+
+    // ---- path trace: ui/preview/PathTrace.cpp ----
+    void OnBtnTrace(wxCommandEvent& event);
+    // Appends the tool's X and Y; the caller decides when that applies.
+    void AddTracePoint();
+    // Back to the single start point (0, 0).
+    void ResetTrace();
+    // The trace's undo: drops the last point, never the start point.
+    void RemoveLastTracePoint();
+    // Export, discard or keep tracing; true when tracing may end.
+    bool FinishTraceDialog();
+    bool WriteTraceDxf(const wxString& path);
 
     // ---- IMacroHost: macros/window/MyFrameMacroHost.cpp ----
     void GetPos(double& x, double& y, double& z) override;
@@ -425,7 +470,34 @@ public:
     // The language chosen on the settings page during this run; takes effect at the next start.
     std::optional<int> pendingLanguage;
 
-    // ---- members of the preview and the path trace ----
+    // ---- members of the preview and the path trace (UI thread) ----
+    double previewZoom = 2.0;  // px/mm
+    double previewPanX = 0;    // screen x of the world origin
+    double previewPanY = 0;    // the world origin is at screen y = H/2 + previewPanY
+    bool previewPanning = false;
+    int panLastX = 0;
+    int panLastY = 0;
+    int panOffsetX = 0;  // pan movement since the cached picture was drawn
+    int panOffsetY = 0;
+    wxBitmap previewBitmap;  // the last complete picture
+    bool previewCacheValid = false;
+    PreviewCacheKeys previewCacheKeys;  // the view previewBitmap was drawn for
+    wxColour previewBackground = ThemeConsoleBackground;
+    // The loaded program's drawing list; emptied whenever the program changes.
+    PreviewPaths previewPaths;
+    // The first paint with a width puts the world origin at the middle of the panel.
+    bool firstPreviewPaint = false;
+    // The picture in progress, drawn in slices between other events, and the view it is for.
+    std::unique_ptr<PreviewRenderJob, PreviewRenderJobDeleter> previewJob;
+    PreviewCacheKeys previewJobKeys;
+    bool previewSlicePosted = false;
+    // Work of one slice (vertices visited and pixels stroked); tests make it small.
+    std::size_t previewSliceWork = kPreviewSliceWork;
+    std::uint64_t previewRenderCount = 0;  // pictures started
+    bool tracing = false;
+    std::vector<PreviewPoint> tracePoints;  // mm; a trace starts at the work origin
+    // +1 on every change of tracePoints: the cached picture shows one trace revision.
+    std::uint64_t traceRevision = 0;
 
     // ---- controls (owned by their parents; null until built) ----
     wxAuiNotebook* mainNotebook = nullptr;
@@ -553,6 +625,20 @@ private:
     // Ends every thread the window owns (idempotent).
     void StopWorkers();
     bool workersStopped = false;
+
+    // ---- preview: ui/preview/Preview.cpp ----
+    PreviewCacheKeys CurrentPreviewKeys(const wxSize& size) const;
+    void EnsurePreviewPaths();
+    // What a picture of the current view shows (the drawing list built first).
+    PreviewScene CurrentPreviewScene(const wxSize& size);
+    // Starts a picture for the keys unless one is under way for them; draws its first slice.
+    void StartPreviewPicture(const PreviewCacheKeys& keys, const wxSize& size);
+    // One slice of the picture in progress; true when that completed it.
+    bool RunPreviewSlice();
+    void ContinuePreviewPicture();
+
+    // ---- path trace: ui/preview/PathTrace.cpp ----
+    void TraceChanged();
 };
 
 // Set when the application creates the main window (the toolkit owns it).

@@ -66,6 +66,13 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         fileAnswers.pop_front();
         return answer;
     });
+    SetMessageDialogHook([this](const MessageDialogRequest& request) {
+        dialogRequests.push_back(request);
+        if (dialogAnswers.empty()) return static_cast<int>(wxID_CANCEL);
+        const int answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        return answer;
+    });
     SetConfigFileDialogHook([](ConfigFileDialogKind) { return std::optional<wxString>(); });
     SetSingleChoiceHook([this](const SingleChoiceRequest& request) {
         choiceRequests.push_back(request);
@@ -97,6 +104,7 @@ FrameHarness::~FrameHarness() {
     }
     SetMessageBoxHook({});
     SetFileDialogHook({});
+    SetMessageDialogHook({});
     SetConfigFileDialogHook({});
     SetSingleChoiceHook({});
     warnings_.reset();

@@ -107,6 +107,10 @@ public:
     std::vector<SingleChoiceRequest> choiceRequests;
     // Whether a message box with exactly this text was shown.
     bool SawMessageText(const wxString& text) const;
+    // Answers of the next message dialogs with buttons of their own (wxID_YES, wxID_NO,
+    // wxID_CANCEL); without one a dialog is cancelled.
+    std::deque<int> dialogAnswers;
+    std::vector<MessageDialogRequest> dialogRequests;
     // Keys (captions and texts) of the message boxes shown so far, as "caption: message" in Tr form.
     bool SawMessage(const wxString& messageKey) const;
     // Toolkit warnings (WarnAndLog) after the pending thread messages were flushed.

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     bool started = false;
     for (int attempt = 0; attempt < 10 && !started; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A failed start ends the log target too: the toolkit would make its modal one next.
+        if (attempt > 0) delete wxLog::SetActiveTarget(new wxLogStderr());
         wxApp::SetInstance(new wxApp());  // a failed start deletes the previous one
         started = wxEntryStart(argc, argv);
     }
