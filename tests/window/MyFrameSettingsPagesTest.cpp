@@ -169,10 +169,13 @@ TEST(MyFrameSettingsPages, InchDisplayShowsAndReadsInches) {
     EXPECT_EQ(f.unitsChoice->GetSelection(), 1);
     std::vector<wxString> labels;
     for (const UnitLabel& label : f.unitLabels) labels.push_back(label.control->GetLabel());
-    const std::vector<wxString> expected = {
-        wxT("Junction dev. (in)"), wxT("Jerk (in/s3)"),
-        wxT("Safe Z (in)"),        wxT("Pierce height (in)"),
-        wxT("Recut margen (in)"),  wxString::FromUTF8("Velocidad de corrección (in/s/V)")};
+    const std::vector<wxString> expected = {wxT("Steps/in"),
+                                            wxT("Junction dev. (in)"),
+                                            wxT("Jerk (in/s3)"),
+                                            wxT("Safe Z (in)"),
+                                            wxT("Pierce height (in)"),
+                                            wxT("Recut margen (in)"),
+                                            wxString::FromUTF8("Velocidad de corrección (in/s/V)")};
     EXPECT_EQ(labels, expected);
 
     Type(h, f.safeZEntry, "2");

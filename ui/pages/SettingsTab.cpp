@@ -203,7 +203,10 @@ void MyFrame::BuildSettingsTab() {
         cell(Label(box, Tr(wxT("settings.axis"))), 0, 0);
         axisChoice = Choice(box, wxID_ANY, wxSize(85, 30), {wxT("X"), wxT("Y"), wxT("Z")});
         cell(axisChoice, 1, 0);
-        cell(Label(box, Tr(wxT("settings.pulses_per_mm"))), 0, 1);
+        // In inch display the entry holds steps per inch: the label must say so.
+        auto* stepsLabel = Label(box, WithUnit(Tr(wxT("settings.pulses_per_mm"))));
+        unitLabels.push_back({stepsLabel, Tr(wxT("settings.pulses_per_mm"))});
+        cell(stepsLabel, 0, 1);
         stepsPerMmEntry = Entry(box, wxSize(70, 30), wxString::Format("%.3f", double{x.stepsPerMm}));
         FitWidest(stepsPerMmEntry, wxT("00000.000"));
         cell(stepsPerMmEntry, 1, 1);
