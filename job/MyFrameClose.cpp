@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include "core/window/UiTextControls.h"
+#include "job/CncRemote.h"
 #include "job/MyFrame.h"
 
 void MyFrame::OnClose(wxCloseEvent& event) {
@@ -51,6 +52,8 @@ void MyFrame::StopWorkers() {
 }
 
 MyFrame::~MyFrame() {
+    // No device is read from here on.
+    cncRemote.reset();
     StopWorkers();
     if (g_mainFrame == this) g_mainFrame = nullptr;
 }
