@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/InputDevices.h"
+#include "tests/support/InputRecordBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -34,19 +35,6 @@ constexpr int kBoundMs = 10000;
 bool Readable(int fd, int timeoutMs = kBoundMs) {
     pollfd entry{fd, POLLIN, 0};
     return ::poll(&entry, 1, timeoutMs) == 1;
-}
-
-std::vector<std::uint8_t> RecordBytes(const std::vector<InputEventRecord>& records) {
-    std::vector<std::uint8_t> bytes;
-    for (const InputEventRecord& r : records) {
-        input_event event{};
-        event.type = r.type;
-        event.code = r.code;
-        event.value = r.value;
-        const auto* raw = reinterpret_cast<const std::uint8_t*>(&event);
-        bytes.insert(bytes.end(), raw, raw + sizeof event);
-    }
-    return bytes;
 }
 
 // A bound unix socket: a node that exists but that open(2) refuses (ENXIO).
@@ -158,7 +146,7 @@ TEST(InputDeviceReading, EventRecordsFromAPipeWholeOrSplit) {
     EXPECT_TRUE(records.empty());
 
     const std::vector<InputEventRecord> press = {{kEvKey, KEY_F1, 1}, {kEvSyn, kSynReport, 0}};
-    const std::vector<std::uint8_t> pressBytes = RecordBytes(press);
+    const std::vector<std::uint8_t> pressBytes = testsupport::InputRecordBytes(press);
     ASSERT_EQ(::write(writer.Get(), pressBytes.data(), pressBytes.size()),
               static_cast<ssize_t>(pressBytes.size()));
     EXPECT_EQ(device.ReadEvents(records), InputReadStatus::Ok);
@@ -166,7 +154,7 @@ TEST(InputDeviceReading, EventRecordsFromAPipeWholeOrSplit) {
 
     // A record cut by the read is completed by the next one.
     const std::vector<InputEventRecord> release = {{kEvKey, KEY_F1, 0}, {kEvSyn, kSynReport, 0}};
-    const std::vector<std::uint8_t> bytes = RecordBytes(release);
+    const std::vector<std::uint8_t> bytes = testsupport::InputRecordBytes(release);
     const std::size_t cut = sizeof(input_event) + 6;
     ASSERT_EQ(::write(writer.Get(), bytes.data(), cut), static_cast<ssize_t>(cut));
     records.clear();

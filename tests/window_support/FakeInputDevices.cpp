@@ -1,7 +1,6 @@
 #include "tests/window_support/FakeInputDevices.h"
 
 #include <fcntl.h>
-#include <linux/input.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <stdexcept>
 #include <utility>
+
+#include "tests/support/InputRecordBytes.h"
 
 namespace fakeinput {
 
@@ -98,15 +99,7 @@ void FakeKeyboard::Key(std::uint16_t code, std::int32_t value) {
 }
 
 void FakeKeyboard::Records(const std::vector<InputEventRecord>& records) {
-    std::vector<std::uint8_t> bytes;
-    for (const InputEventRecord& record : records) {
-        input_event event{};
-        event.type = record.type;
-        event.code = record.code;
-        event.value = record.value;
-        const auto* raw = reinterpret_cast<const std::uint8_t*>(&event);
-        bytes.insert(bytes.end(), raw, raw + sizeof event);
-    }
+    const std::vector<std::uint8_t> bytes = testsupport::InputRecordBytes(records);
     WriteAll(state_->testEnd.Get(), bytes.data(), bytes.size());
 }
 
