@@ -4,7 +4,8 @@
 //
 // The constructor runs in a fixed order: texts before anything shows them, the session wired to
 // this window before it can be started, the pages before the bindings, the settings load after
-// the pages exist (it fills them), the blink timer last but one and the maximise last.
+// the pages exist (it fills them), the blink timer last but one and the maximise last. The remote
+// reader is created before the pages; its key events reach the frame as deferred calls.
 #include "job/MyFrame.h"
 
 #include <wx/aui/auibook.h>
@@ -24,6 +25,7 @@
 #include "core/SettingsTransfer.h"
 #include "core/UiLanguage.h"
 #include "core/UiTexts.h"
+#include "job/CncRemote.h"
 #include "job/FrameEvents.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
@@ -55,6 +57,17 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 
     // There is no icon resource to take on this platform; the image handlers serve the pages.
     wxInitAllImageHandlers();
+
+    // Every keyboard and the XHC pendant, read also while the window is in the background. The
+    // log sink comes after the registrations, so the construction's own pendant search logs
+    // nothing.
+    auto remote = std::make_unique<CncRemote>(
+        MakeRemoteDeviceLayer(),
+        RemoteReaderContext{&ConsoleWindowInFront, [this] { return settings.learnedRemoteDevice; }});
+    remote->RegisterKeyboards();
+    RegisterXhcPendant(*remote);
+    remoteLogSink = &LogMandoLine;
+    cncRemote = std::move(remote);
 
     bannerTimer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, &MyFrame::RestoreBannerColour, this, bannerTimer->GetId());

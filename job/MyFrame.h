@@ -39,6 +39,7 @@
 #include "ui/logic/PreviewPaths.h"
 #include "ui/logic/PreviewView.h"
 
+class CncRemote;
 class FlatButton;
 class FlatSlider;
 class PendantOutline;
@@ -458,6 +459,8 @@ public:
     // ---- members of the status display and the THC view ----
 
     // ---- members of jog, zeroing, outputs and the remote ----
+    // The keyboard and pendant reader (job/CncRemote.cpp), from construction to the destructor.
+    std::unique_ptr<CncRemote> cncRemote;
     // A continuous jog started by a remote key runs, and the key that started it.
     bool remoteJogActive = false;
     std::int32_t remoteJogKey = 0;

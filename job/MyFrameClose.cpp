@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 
 #include "core/window/UiTextControls.h"
+#include "job/CncRemote.h"
 #include "job/MyFrame.h"
 #include "job/logic/SettingsGroups.h"
 
@@ -57,6 +58,8 @@ void MyFrame::StopWorkers() {
 }
 
 MyFrame::~MyFrame() {
+    // No device is read from here on.
+    cncRemote.reset();
     StopWorkers();
     if (g_mainFrame == this) g_mainFrame = nullptr;
 }

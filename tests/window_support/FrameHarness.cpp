@@ -14,6 +14,7 @@
 #include "core/UiTexts.h"
 #include "core/window/ConfigFileDialog.h"
 #include "core/window/UiTextControls.h"
+#include "job/CncRemote.h"
 #include "link/Ipv4Text.h"
 
 namespace framehx {
@@ -82,6 +83,10 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         return answer;
     });
 
+    std::shared_ptr<fakeinput::FakeInputWorld> inputDevices =
+        options_.inputDevices ? options_.inputDevices : std::make_shared<fakeinput::FakeInputWorld>();
+    SetRemoteDeviceLayerHook([inputDevices] { return inputDevices->MakeLayer(); });
+
     frame_ = new MyFrame(wxT("Zelka test"), wxPoint(0, 0), wxSize(1280, 800));
     frameRef_ = frame_;
     // Never this machine's adapters or serial ports: a test that wants a board found gives
@@ -107,6 +112,7 @@ FrameHarness::~FrameHarness() {
     SetMessageDialogHook({});
     SetConfigFileDialogHook({});
     SetSingleChoiceHook({});
+    SetRemoteDeviceLayerHook({});
     warnings_.reset();
     if (sim_) sim_->Stop();
     UiLanguage = 0;

@@ -26,6 +26,7 @@
 #include "core/window/DialogSeams.h"
 #include "job/MyFrame.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window_support/FakeInputDevices.h"
 #include "tools/boardsim/BoardSimulator.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
@@ -53,6 +54,9 @@ struct HarnessOptions {
     bool show = false;
     // The board address the settings file names (the simulator's port goes with it).
     std::string settingsAddress = "127.0.0.1";
+    // The keyboards and pendants the frame's remote reader finds; without them none (never this
+    // machine's own).
+    std::shared_ptr<fakeinput::FakeInputWorld> inputDevices;
 };
 
 // The options with these lines added to the settings file.
