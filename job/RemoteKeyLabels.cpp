@@ -6,7 +6,7 @@
 
 #include "core/UiTexts.h"
 #include "job/MyFrame.h"
-#include "job/logic/KeyDisplayName.h"
+#include "job/logic/RemoteKeyCodes.h"
 #include "ui/FlatButton.h"
 
 void UpdateCaptureKeyLabel(const JogKeyBinding& row) {

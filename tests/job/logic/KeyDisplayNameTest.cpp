@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "job/logic/KeyDisplayName.h"
+#include "job/logic/RemoteKeyCodes.h"
 
 namespace {
 
