@@ -30,8 +30,14 @@ bool ReadSettingsFlag(const wxString& key) {
 }
 
 bool WriteSettingsFlag(const wxString& key, bool value) {
+    // The toolkit would show a failed write in a message box; these writes report nothing.
+    wxLogNull quiet;
     const std::unique_ptr<wxFileConfig> file = OpenSettingsFile(kSettingsFileName);
     return file->Write(key, value) && file->Flush();
+}
+
+bool ReadLogsTabEnabled() {
+    return ReadSettingsFlag(wxT("/UI/LogsTab"));
 }
 
 const wxChar* LanguageCode(int language) {

@@ -77,9 +77,10 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 
     macroEngine.SetHost(this);
     macroFolder = wxT("macros");
-    ShowMacroEditorTab(ReadSettingsFlag(wxT("/UI/MacroEditor")));
-    ShowLogsTab(ReadSettingsFlag(wxT("/UI/LogsTab")));
+    // The pause log first: the Logs page's check boxes show the channels as they are when it is built.
     if (ReadSettingsFlag(wxT("/Debug/PauseLog"))) PauseLog.SetOption(true);
+    ShowMacroEditorTab(ReadSettingsFlag(wxT("/UI/MacroEditor")));
+    ShowLogsTab(ReadLogsTabEnabled());
 
     frameGrid->AddGrowableCol(0, 10);
     frameGrid->AddGrowableRow(0, 10);

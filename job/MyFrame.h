@@ -66,6 +66,10 @@ class wxGridBagSizer;
 class RoundedChoice;
 class RoundedEntry;
 class wxCheckBox;
+class wxChoice;
+class wxAuiNotebookEvent;
+class wxWebView;
+class wxWebViewEvent;
 
 // A control whose label names the display unit: its label format holds one "%s" for "mm" or "in".
 struct UnitLabel {
@@ -275,11 +279,27 @@ public:
     void BuildJogPanel(wxGridBagSizer* sizer);
     void BuildRunPanel(wxGridBagSizer* sizer);
     void BuildAboutTab();
+    // Every page change of the main notebook: choosing the About page loads its file anew.
+    void OnAboutPageShown(wxAuiNotebookEvent& event);
+    // The about file of the UI language (English when it has none) into the web view.
+    void LoadAboutPage();
+    // The about view's navigation veto and its refusal of new windows.
+    void OnAboutNavigating(wxWebViewEvent& event);
+    void OnAboutNewWindow(wxWebViewEvent& event);
     // Inserts the page in front of the About page (or appends it); false when nothing was added.
     bool AddNotebookPage(wxWindow* page, const wxString& caption);
+    // Shows the Logs page (building it the first time) or takes it out of the notebook, kept.
     void ShowLogsTab(bool show);
     void BuildLogsTab();
+    // The settings page's "Tab Logs" check box: shows or hides the page and stores "/UI/LogsTab".
     void OnLogsTabToggled(wxCommandEvent& event);
+    // The Logs page's channel check boxes; the pause log's state is stored in "/Debug/PauseLog".
+    void OnDiagLogToggled(wxCommandEvent& event);
+    void OnArcLogToggled(wxCommandEvent& event);
+    void OnPauseLogToggled(wxCommandEvent& event);
+    void OnMandoLogToggled(wxCommandEvent& event);
+    // "Cargar": the chosen log file (its last 2 MiB when longer) into the viewer.
+    void OnLogViewerLoad(wxCommandEvent& event);
     void ShowMacroEditorTab(bool show);
     void BuildMacroEditorTab();
     void OnMacroEditorToggled(wxCommandEvent& event);
@@ -611,7 +631,16 @@ public:
     FlatButton* btnApplyThc = nullptr;  // id 1002
     // optional pages and About
     wxWindow* aboutPage = nullptr;
+    wxWebView* aboutWebView = nullptr;  // null when no web view could be created
+    wxString aboutPageUrl;              // the file URL the about view was last sent to
     wxPanel* logsPanel = nullptr;
+    wxCheckBox* chkDiagLog = nullptr;
+    wxCheckBox* chkArcLog = nullptr;
+    wxCheckBox* chkPauseLog = nullptr;
+    wxCheckBox* chkMandoLog = nullptr;
+    wxChoice* logViewerChoice = nullptr;
+    wxTextCtrl* logViewerText = nullptr;
+    wxStaticText* logViewerInfo = nullptr;
     wxPanel* macroPage = nullptr;
 
 private:

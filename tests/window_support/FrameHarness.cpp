@@ -29,6 +29,12 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 
 }  // namespace
 
+std::vector<wxString> PageCaptions(wxAuiNotebook* notebook) {
+    std::vector<wxString> captions;
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i) captions.push_back(notebook->GetPageText(i));
+    return captions;
+}
+
 AssertionsFail::AssertionsFail() : previous_(reinterpret_cast<void*>(wxSetAssertHandler(&FailOnAssert))) {}
 
 AssertionsFail::~AssertionsFail() {
@@ -149,6 +155,16 @@ void FrameHarness::Click(wxWindow* control) {
     wxCommandEvent click(wxEVT_BUTTON, control->GetId());
     click.SetEventObject(control);
     control->HandleWindowEvent(click);
+    Pump();
+}
+
+void FrameHarness::Check(wxCheckBox* box, bool checked) {
+    ASSERT_NE(box, nullptr);
+    box->SetValue(checked);
+    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+    click.SetEventObject(box);
+    click.SetInt(checked ? 1 : 0);
+    box->HandleWindowEvent(click);
     Pump();
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/string.h>
@@ -90,6 +91,8 @@ public:
     // ---- controls
     // A button event from the control, as a click sends it.
     void Click(wxWindow* control);
+    // Sets the box as a click would and sends its check-box event.
+    void Check(wxCheckBox* box, bool checked);
     // The window with that name below the frame (depth first), or null.
     wxWindow* FindByName(const wxString& name);
     // Sets the text without events, then sends the Enter the hook would produce.
@@ -147,6 +150,9 @@ private:
     MyFrame* frame_ = nullptr;
     wxWindowRef frameRef_;
 };
+
+// The notebook's page captions in order.
+std::vector<wxString> PageCaptions(wxAuiNotebook* notebook);
 
 // Runs toolkit assertions as test failures while it lives.
 class AssertionsFail {

@@ -145,7 +145,7 @@ void MyFrame::BuildSettingsTab() {
         torchOffDelayEntry = new RoundedEntry(
             box, wxID_ANY, wxString::Format("%.1f", settings.torchOffDelayS), wxSize(52, 30));
         row1->Add(torchOffDelayEntry, 0, wxALL | kCentreV, 5);
-        logsTabCheck = CheckBox(box, wxT("Tab Logs"), ReadSettingsFlag(wxT("/UI/LogsTab")));
+        logsTabCheck = CheckBox(box, wxT("Tab Logs"), ReadLogsTabEnabled());
         row1->Add(logsTabCheck, 0, wxLEFT | kCentreV, 18);
         macroEditorCheck = CheckBox(box, wxT("Editor macros"), ReadSettingsFlag(wxT("/UI/MacroEditor")));
         row1->Add(macroEditorCheck, 0, wxLEFT | kCentreV, 12);
