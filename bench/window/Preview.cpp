@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/window_support/BenchToolkit.h"
 #include "job/MyFrame.h"
 #include "motion/GcodeParser.h"
 
@@ -174,15 +175,7 @@ void TickWait(benchmark::State& state, void (*view)()) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    delete wxLog::SetActiveTarget(new wxLogStderr());
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "bench_Preview: the toolkit did not start (is there a display?)\n");
-        return 2;
-    }
-    wxTheApp->CallOnInit();
+    if (!StartToolkitForBenchmark("bench_Preview", argc, argv)) return 2;
     // The window reads and writes its settings in the working folder.
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("zelka-bench-preview-" + std::to_string(getpid()));
