@@ -14,12 +14,14 @@ function(zelka_headless_library dir)
   target_link_libraries(zelka_${name} PUBLIC wx_base Threads::Threads)
   # Window-free code must not reach for the window toolkit.
   target_compile_definitions(zelka_${name} PRIVATE wxUSE_GUI=0)
+  zelka_reuse_pch(zelka_${name} zelka_pch_headless)
 endfunction()
 
-# zelka_test_folder(dir LIBS ... [LABELS ...] [ENV ...]): one GoogleTest executable of the
-# .cpp files in tests/<dir>, its cases registered one by one with CTest.
+# zelka_test_folder(dir LIBS ... PCH donor [LABELS ...] [ENV ...]): one GoogleTest executable of
+# the .cpp files in tests/<dir>, compiled with the donor's precompiled header, its cases
+# registered one by one with CTest.
 function(zelka_test_folder dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -27,6 +29,7 @@ function(zelka_test_folder dir)
   string(REPLACE "/" "_" name ${dir})
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  zelka_reuse_pch(test_${name} ${ARG_PCH})
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}"
