@@ -17,11 +17,12 @@ function(zelka_headless_library dir)
   zelka_reuse_pch(zelka_${name} zelka_pch_headless)
 endfunction()
 
-# zelka_test_folder(dir LIBS ... PCH donor [LABELS ...] [ENV ...]): one GoogleTest executable of
-# the .cpp files in tests/<dir>, compiled with the donor's precompiled header, its cases
-# registered one by one with CTest.
+# zelka_test_folder(dir LIBS ... PCH donor [PER_CASE] [CASE_TIMEOUT s] [LABELS ...] [ENV ...]):
+# one GoogleTest executable of the .cpp files in tests/<dir>, compiled with the donor's
+# precompiled header. Its suites are registered with CTest one by one (see TestSuites.cmake), or
+# with PER_CASE its cases.
 function(zelka_test_folder dir)
-  cmake_parse_arguments(ARG "" "PCH" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "PCH;CASE_TIMEOUT" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -30,8 +31,13 @@ function(zelka_test_folder dir)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   zelka_reuse_pch(test_${name} ${ARG_PCH})
-  gtest_discover_tests(test_${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}"
-    DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  if(ARG_PER_CASE)
+    gtest_discover_tests(test_${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}"
+      DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  else()
+    zelka_add_test_suites(test_${name} CASE_TIMEOUT "${ARG_CASE_TIMEOUT}" LABELS "${ARG_LABELS}"
+                          ENVIRONMENT "${ARG_ENV}")
+  endif()
 endfunction()
