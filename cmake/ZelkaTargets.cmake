@@ -17,6 +17,12 @@ function(zelka_headless_library dir)
   zelka_reuse_pch(zelka_${name} zelka_pch_headless)
 endfunction()
 
+# zelka_test_code(target): test code compiles at -O1 in the optimised builds, a third faster than
+# -O2; the libraries and executables under test keep the build's own level.
+function(zelka_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+endfunction()
+
 # zelka_test_folder(dir LIBS ... PCH donor [PER_CASE] [CASE_TIMEOUT s] [LABELS ...] [ENV ...]):
 # one GoogleTest executable of the .cpp files in tests/<dir>, compiled with the donor's
 # precompiled header. Its suites are registered with CTest one by one (see TestSuites.cmake), or
@@ -30,6 +36,7 @@ function(zelka_test_folder dir)
   string(REPLACE "/" "_" name ${dir})
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  zelka_test_code(test_${name})
   zelka_reuse_pch(test_${name} ${ARG_PCH})
   if(ARG_PER_CASE)
     gtest_discover_tests(test_${name}
