@@ -14,6 +14,7 @@
 #include "ui/PendantOutline.h"
 #include "ui/RoundedCard.h"
 #include "ui/RoundedChoice.h"
+#include "ui/Theme.h"
 #include "ui/logic/RemoteLayouts.h"
 
 namespace {
@@ -38,6 +39,30 @@ bool InsidePolygon(const std::vector<wxPoint2DDouble>& polygon, double x, double
             inside = !inside;
     }
     return inside;
+}
+
+wxColour ExpectedColour(RemoteKeyRole role) {
+    switch (role) {
+        case RemoteKeyRole::Blue:
+            return ThemeAccentBlue;
+        case RemoteKeyRole::Grey:
+            return ThemeTextMuted;
+        case RemoteKeyRole::Teal:
+            return wxColour(13, 148, 136);
+        case RemoteKeyRole::Torch:
+            return wxColour(232, 120, 40);
+        case RemoteKeyRole::Stop:
+            return wxColour(220, 70, 70);
+        case RemoteKeyRole::Speed:
+            return wxColour(255, 215, 80);
+        case RemoteKeyRole::Trace:
+            return wxColour(255, 176, 32);
+        case RemoteKeyRole::Step:
+            return wxColour(167, 139, 250);
+        case RemoteKeyRole::Card:
+            return wxColour(214, 218, 224);
+    }
+    return wxColour();
 }
 
 wxString Caption(const RemoteLayoutCell& cell) {
@@ -94,7 +119,7 @@ void ExpectLayout(MyFrame& f, std::int32_t type) {
         if (!row) {
             auto* card = dynamic_cast<RoundedCard*>(window);
             ASSERT_NE(card, nullptr);
-            EXPECT_EQ(card->GetFillColour(), wxColour(214, 218, 224));
+            EXPECT_EQ(card->GetFillColour(), ExpectedColour(RemoteKeyRole::Card));
             auto* text = dynamic_cast<wxStaticText*>(card->FindWindow(wxT("staticText")));
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(text->GetLabel(), caption);
@@ -106,7 +131,7 @@ void ExpectLayout(MyFrame& f, std::int32_t type) {
         shown[*row] = true;
         EXPECT_EQ(button->GetLabel(), caption);
         EXPECT_EQ(button->GetName(), caption);
-        EXPECT_NE(button->GetBackgroundColour(), wxColour(214, 218, 224));
+        EXPECT_EQ(button->GetBackgroundColour(), ExpectedColour(at.role));
         if (RemoteCaptionShrinks(type, at.columnSpan, caption))
             shrunk.push_back(button);
         else

@@ -41,28 +41,6 @@ wxColour RoleColour(RemoteKeyRole role) {
     return wxColour(214, 218, 224);
 }
 
-// A key that cannot be bound: a grey card with its caption, or only the card without one.
-void AddRemoteLabelCard(wxWindow* parent, wxGridBagSizer* grid, const wxSize& cell,
-                        const RemoteLayoutCell& at, const wxString& caption) {
-    auto* card = new RoundedCard(parent, RoleColour(RemoteKeyRole::Card), ThemeBorder, 6, 1);
-    card->SetMinSize(cell);
-    if (!caption.empty()) {
-        auto* column = new wxBoxSizer(wxVERTICAL);
-        column->AddStretchSpacer(1);
-        auto* text =
-            new wxStaticText(card, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0, wxT("staticText"));
-        text->SetForegroundColour(ThemeTextMuted);
-        wxFont font = text->GetFont();
-        const int size = wxNORMAL_FONT->GetPointSize();
-        font.SetPointSize(size > 7 ? size - 2 : 6);
-        text->SetFont(font);
-        column->Add(text, 0, wxALIGN_CENTER_HORIZONTAL);
-        column->AddStretchSpacer(1);
-        card->SetSizer(column);
-    }
-    grid->Add(card, wxGBPosition(at.row, at.column), wxGBSpan(at.rowSpan, at.columnSpan), wxEXPAND);
-}
-
 }  // namespace
 
 void MyFrame::BuildRemotesPage() {
@@ -79,16 +57,10 @@ void MyFrame::BuildRemotesPage() {
     const RemoteCellSize cellSize = RemoteCellSizeFor(type);
     const wxSize cell(cellSize.width, cellSize.height);
     auto* grid = new wxGridBagSizer(kRemoteCellGap, kRemoteCellGap);
-    const JogKeyBindingList rows = JogKeyBindings();
-    for (const RemoteLayoutCell& at : RemoteLayout(type)) {
-        const wxString caption = at.captionIsTextKey ? Tr(at.caption) : wxString(at.caption);
-        const std::optional<std::size_t> row = RemoteBindingRow(at.binding);
-        if (!row) {
-            AddRemoteLabelCard(pendantOutline, grid, cell, at, caption);
-            continue;
-        }
-        FlatButton* button = MakeCaptureKeyBtn(pendantOutline, *rows[*row].captureButton,
-                                               *rows[*row].boundKey, RoleColour(at.role), caption);
+    const auto AddRemoteKeyButton = [&](const RemoteLayoutCell& at, FlatButton*& captureButton,
+                                        std::int32_t& boundKey, const wxColour& colour,
+                                        const wxString& caption) {
+        FlatButton* button = MakeCaptureKeyBtn(pendantOutline, captureButton, boundKey, colour, caption);
         button->SetMinSize(cell);
         if (RemoteCaptionShrinks(type, at.columnSpan, caption)) {
             wxFont font = button->GetFont();
@@ -96,6 +68,37 @@ void MyFrame::BuildRemotesPage() {
             button->SetFont(font);
         }
         grid->Add(button, wxGBPosition(at.row, at.column), wxGBSpan(at.rowSpan, at.columnSpan), wxEXPAND);
+    };
+    // A key that cannot be bound: a card with its caption, or only the card without one.
+    const auto AddRemoteLabelCard = [&](const RemoteLayoutCell& at, const wxString& caption,
+                                        const wxColour& fill) {
+        auto* card = new RoundedCard(pendantOutline, fill, ThemeBorder, 6, 1);
+        card->SetMinSize(cell);
+        if (!caption.empty()) {
+            auto* column = new wxBoxSizer(wxVERTICAL);
+            column->AddStretchSpacer(1);
+            auto* text = new wxStaticText(card, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0,
+                                          wxT("staticText"));
+            text->SetForegroundColour(ThemeTextMuted);
+            wxFont font = text->GetFont();
+            const int size = wxNORMAL_FONT->GetPointSize();
+            font.SetPointSize(size > 7 ? size - 2 : 6);
+            text->SetFont(font);
+            column->Add(text, 0, wxALIGN_CENTER_HORIZONTAL);
+            column->AddStretchSpacer(1);
+            card->SetSizer(column);
+        }
+        grid->Add(card, wxGBPosition(at.row, at.column), wxGBSpan(at.rowSpan, at.columnSpan), wxEXPAND);
+    };
+
+    const JogKeyBindingList rows = JogKeyBindings();
+    for (const RemoteLayoutCell& at : RemoteLayout(type)) {
+        const wxString caption = at.captionIsTextKey ? Tr(at.caption) : wxString(at.caption);
+        if (const std::optional<std::size_t> row = RemoteBindingRow(at.binding))
+            AddRemoteKeyButton(at, *rows[*row].captureButton, *rows[*row].boundKey, RoleColour(at.role),
+                               caption);
+        else
+            AddRemoteLabelCard(at, caption, RoleColour(RemoteKeyRole::Card));
     }
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(grid, 0, wxALL, kRemoteGridBorder);
