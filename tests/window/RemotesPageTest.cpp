@@ -5,6 +5,7 @@
 #include <wx/gbsizer.h>
 #include <wx/stattext.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,28 +42,16 @@ bool InsidePolygon(const std::vector<wxPoint2DDouble>& polygon, double x, double
     return inside;
 }
 
+// Each role's colour, written out here rather than taken from the page.
 wxColour ExpectedColour(RemoteKeyRole role) {
-    switch (role) {
-        case RemoteKeyRole::Blue:
-            return ThemeAccentBlue;
-        case RemoteKeyRole::Grey:
-            return ThemeTextMuted;
-        case RemoteKeyRole::Teal:
-            return wxColour(13, 148, 136);
-        case RemoteKeyRole::Torch:
-            return wxColour(232, 120, 40);
-        case RemoteKeyRole::Stop:
-            return wxColour(220, 70, 70);
-        case RemoteKeyRole::Speed:
-            return wxColour(255, 215, 80);
-        case RemoteKeyRole::Trace:
-            return wxColour(255, 176, 32);
-        case RemoteKeyRole::Step:
-            return wxColour(167, 139, 250);
-        case RemoteKeyRole::Card:
-            return wxColour(214, 218, 224);
-    }
-    return wxColour();
+    const std::map<RemoteKeyRole, wxColour> colours = {
+        {RemoteKeyRole::Blue, ThemeAccentBlue}, {RemoteKeyRole::Grey, ThemeTextMuted},
+        {RemoteKeyRole::Teal, {13, 148, 136}},  {RemoteKeyRole::Torch, {232, 120, 40}},
+        {RemoteKeyRole::Stop, {220, 70, 70}},   {RemoteKeyRole::Speed, {255, 215, 80}},
+        {RemoteKeyRole::Trace, {255, 176, 32}}, {RemoteKeyRole::Step, {167, 139, 250}},
+        {RemoteKeyRole::Card, {214, 218, 224}},
+    };
+    return colours.at(role);
 }
 
 wxString Caption(const RemoteLayoutCell& cell) {
