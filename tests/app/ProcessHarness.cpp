@@ -20,6 +20,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 
+// The console's windows come and go while a probe walks the tree (a window gone between the
+// query and the next request is a BadWindow): the request just fails, instead of Xlib's default
+// handler ending the test process.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 std::vector<char*> CStrings(const std::vector<std::string>& items) {
     std::vector<char*> out;
     out.reserve(items.size() + 1);
@@ -102,7 +109,10 @@ std::vector<std::string> ConsoleEnvironment(const std::filesystem::path& home, c
     return env;
 }
 
-XProbe::XProbe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+XProbe::XProbe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    // The probes are the test process's only X clients: the handler stays for all of them.
+    XSetErrorHandler(&IgnoreXError);
+}
 
 XProbe::~XProbe() {
     if (display_ != nullptr) XCloseDisplay(display_);
