@@ -52,6 +52,7 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
     warnings_ = std::make_unique<testsupport::WarningCapture>();
     SetMessageBoxHook([this](const wxString& message, const wxString& caption, long style, wxWindow*) {
         messages.push_back({message, caption, style});
+        if (onMessage) onMessage(messages.back());
         if (!messageAnswers.empty()) {
             const int answer = messageAnswers.front();
             messageAnswers.pop_front();
@@ -184,6 +185,14 @@ bool FrameHarness::SawMessageText(const wxString& text) const {
 const std::vector<wxString>& FrameHarness::Warnings() {
     wxLog::FlushActive();
     return warnings_->warnings;
+}
+
+bool FrameHarness::WaitTicks(int count) {
+    // A status is accepted on the poll thread and ticks once its event has been handled here.
+    const std::uint64_t until = frame_->session.StatusesAccepted() + static_cast<std::uint64_t>(count);
+    const bool accepted = PumpUntil([&] { return frame_->session.StatusesAccepted() >= until; });
+    Pump();
+    return accepted;
 }
 
 bool FrameHarness::ConnectSession() {

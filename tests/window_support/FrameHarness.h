@@ -92,6 +92,8 @@ public:
     // asks yes or no.
     std::deque<int> messageAnswers;
     std::vector<MessageBox> messages;
+    // Runs while a message box is open, before it is answered (what the window does meanwhile).
+    std::function<void(const MessageBox&)> onMessage;
     // Answers of the next file dialogs (nullopt: cancelled); without one a dialog is cancelled.
     std::deque<std::optional<wxString>> fileAnswers;
     std::vector<FileDialogRequest> fileRequests;
@@ -106,6 +108,8 @@ public:
     const std::vector<wxString>& Warnings();
 
     // ---- the link
+    // Pumps until `count` more statuses have reached the status tick.
+    bool WaitTicks(int count);
     // Opens the frame's client to the simulator, marks the session connected and starts its
     // threads, as a connect does once the board answered. True when the first status arrived.
     bool ConnectSession();
