@@ -36,6 +36,10 @@ endfunction()
 zelka_wx_config(wx_base base)
 if(ZELKA_GUI)
   zelka_wx_config(wx_gui std,aui,stc,webview)
+  # The About page's web view is adjusted through its native object's signals.
+  pkg_check_modules(GOBJECT REQUIRED IMPORTED_TARGET gobject-2.0)
+  add_library(gobject_dep INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(gobject_dep INTERFACE PkgConfig::GOBJECT)
 endif()
 
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)

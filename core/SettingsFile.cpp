@@ -22,6 +22,24 @@ std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name) {
     return config;
 }
 
+bool ReadSettingsFlag(const wxString& key) {
+    const std::unique_ptr<wxFileConfig> file = OpenSettingsFile(kSettingsFileName);
+    bool value = false;
+    file->Read(key, &value, false);
+    return value;
+}
+
+bool WriteSettingsFlag(const wxString& key, bool value) {
+    // The toolkit would show a failed write in a message box; these writes report nothing.
+    wxLogNull quiet;
+    const std::unique_ptr<wxFileConfig> file = OpenSettingsFile(kSettingsFileName);
+    return file->Write(key, value) && file->Flush();
+}
+
+bool ReadLogsTabEnabled() {
+    return ReadSettingsFlag(wxT("/UI/LogsTab"));
+}
+
 const wxChar* LanguageCode(int language) {
     if (language == 1) return wxT("es");
     if (language == 2) return wxT("fr");

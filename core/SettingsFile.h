@@ -17,6 +17,15 @@ inline const wxChar* const kSettingsBackupFileName = wxT("settings.ini.bak");
 // literally (no environment-variable expansion).
 std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& name);
 
+// One boolean flag of "settings.ini" in the working folder, read on its own ("/UI/LogsTab",
+// "/UI/MacroEditor", "/Debug/PauseLog"); false when absent.
+bool ReadSettingsFlag(const wxString& key);
+// Writes one boolean flag straight into "settings.ini" (open, write, flush), keeping every other
+// key; false on failure, which is not reported to the operator.
+bool WriteSettingsFlag(const wxString& key, bool value);
+// Whether the Logs page is shown: "/UI/LogsTab", false when absent.
+bool ReadLogsTabEnabled();
+
 // "/General/Language" text of a language number: "es" 1, "fr" 2, "en" for anything else.
 const wxChar* LanguageCode(int language);
 

@@ -32,6 +32,7 @@ constexpr FormattedKeyRow kFormattedKeys[] = {
     {"log.gcode_text_ignored", "ii"},
     {"log.jog_start_error", "if"},
     {"log.mcode_send_error", "i"},
+    {"log.remote_devices_unreadable", "s"},
     {"log.segment_send_error", "fffff"},
     {"log.set_axis_position_error", "if"},
     {"message.connect_found", "ssi"},

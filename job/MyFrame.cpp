@@ -4,7 +4,8 @@
 //
 // The constructor runs in a fixed order: texts before anything shows them, the session wired to
 // this window before it can be started, the pages before the bindings, the settings load after
-// the pages exist (it fills them), the blink timer last but one and the maximise last.
+// the pages exist (it fills them), the blink timer last but one and the maximise last. The remote
+// reader is created before the pages; its key events reach the frame as deferred calls.
 #include "job/MyFrame.h"
 
 #include <wx/aui/auibook.h>
@@ -24,12 +25,14 @@
 #include "core/SettingsTransfer.h"
 #include "core/UiLanguage.h"
 #include "core/UiTexts.h"
+#include "job/CncRemote.h"
 #include "job/FrameEvents.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
 #include "ui/RoundedCard.h"
+#include "ui/RoundedChoice.h"
 #include "ui/Theme.h"
 
 MyFrame* g_mainFrame = nullptr;
@@ -39,14 +42,6 @@ namespace {
 constexpr int kBlinkPeriodMs = 400;
 constexpr int kKeyLeft = WXK_LEFT;    // 314
 constexpr int kKeyRight = WXK_RIGHT;  // 316
-
-// One flag of "settings.ini" read on its own (the optional tabs and the pause log).
-bool ReadSettingsFlag(const wxString& key) {
-    const std::unique_ptr<wxFileConfig> file = OpenSettingsFile(kSettingsFileName);
-    bool value = false;
-    file->Read(key, &value, false);
-    return value;
-}
 
 }  // namespace
 
@@ -63,6 +58,17 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     // There is no icon resource to take on this platform; the image handlers serve the pages.
     wxInitAllImageHandlers();
 
+    // Every keyboard and the XHC pendant, read also while the window is in the background. The
+    // log sink comes after the registrations, so the construction's own pendant search logs
+    // nothing.
+    auto remote = std::make_unique<CncRemote>(
+        MakeRemoteDeviceLayer(),
+        RemoteReaderContext{&ConsoleWindowInFront, [this] { return settings.learnedRemoteDevice; }});
+    remote->RegisterKeyboards();
+    RegisterXhcPendant(*remote);
+    remoteLogSink = &LogMandoLine;
+    cncRemote = std::move(remote);
+
     bannerTimer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, &MyFrame::RestoreBannerColour, this, bannerTimer->GetId());
 
@@ -71,9 +77,10 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 
     macroEngine.SetHost(this);
     macroFolder = wxT("macros");
-    ShowMacroEditorTab(ReadSettingsFlag(wxT("/UI/MacroEditor")));
-    ShowLogsTab(ReadSettingsFlag(wxT("/UI/LogsTab")));
+    // The pause log first: the Logs page's check boxes show the channels as they are when it is built.
     if (ReadSettingsFlag(wxT("/Debug/PauseLog"))) PauseLog.SetOption(true);
+    ShowMacroEditorTab(ReadSettingsFlag(wxT("/UI/MacroEditor")));
+    ShowLogsTab(ReadLogsTabEnabled());
 
     frameGrid->AddGrowableCol(0, 10);
     frameGrid->AddGrowableRow(0, 10);
@@ -141,10 +148,19 @@ void MyFrame::BindEvents() {
     bindButton(btnRun, &MyFrame::OnBtnRunClicked);
     bindButton(btnPause, &MyFrame::OnBtnPauseClicked);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    bindButton(btnRedraw, &MyFrame::ResetPreviewView);
+    bindButton(btnTrace, &MyFrame::OnBtnTrace);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    if (axisChoice) axisChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnAxisChoice, this);
+    if (inputChoice) inputChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnInputChoice, this);
+    // The inputs button shares its id 999 with the input choice, which sends no button event.
+    for (FlatButton* apply : {btnApplyConnectivity, btnApplyAxes, btnApplyAxisA, btnApplyInputs})
+        if (apply) apply->Bind(wxEVT_BUTTON, &MyFrame::OnBtnApplyGroup, this, apply->GetId());
+    if (previewPanel) previewPanel->Bind(wxEVT_PAINT, &MyFrame::OnPreviewPaint, this);
     bindButton(btnLoadFile, &MyFrame::OnBtnOpenFile);
     bindButton(btnEditFile, &MyFrame::EditGcodeInNotepad);
     bindButton(btnCloseFile, &MyFrame::OnBtnCloseFile);
+    Bind(wxEVT_MOUSEWHEEL, &MyFrame::OnFrameMouseWheel, this);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(EVT_CONTROLLER_NOTIFY, &MyFrame::OnControllerNotify, this);
     // Only the program list: the MDI history is a list box too and has its own handler.

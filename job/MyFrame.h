@@ -7,6 +7,7 @@
 // access safe. Everything else belongs to the UI thread.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -34,9 +35,15 @@
 #include "motion/MotionPlanner.h"
 #include "motion/MotionSegment.h"
 #include "motion/MotionSession.h"
+#include "ui/Theme.h"
+#include "ui/logic/PreviewPaths.h"
+#include "ui/logic/PreviewView.h"
 
+class CncRemote;
 class FlatButton;
 class FlatSlider;
+class PendantOutline;
+class RoundedStaticBox;
 class GcodeListBox;
 class RoundedBanner;
 class BannerText;
@@ -49,13 +56,33 @@ class wxStaticText;
 class wxTextCtrl;
 class wxCommandEvent;
 class wxCloseEvent;
+class wxDC;
 class wxKeyEvent;
+class wxMouseEvent;
+class wxPaintEvent;
 class wxTimerEvent;
 class wxWindow;
 class wxGridBagSizer;
 class RoundedChoice;
 class RoundedEntry;
 class wxCheckBox;
+class wxChoice;
+class wxAuiNotebookEvent;
+class wxWebView;
+class wxWebViewEvent;
+
+// A control whose label names the display unit: its label format holds one "%s" for "mm" or "in".
+struct UnitLabel {
+    wxWindow* control = nullptr;
+    wxString format;
+};
+
+class PreviewRenderJob;
+struct PreviewScene;
+// Ends a picture in progress (the job's type stays unknown to this header).
+struct PreviewRenderJobDeleter {
+    void operator()(PreviewRenderJob* job) const;
+};
 
 // The tool position as other concerns read it: z, y, x in mm.
 struct MachinePosition {
@@ -106,6 +133,26 @@ public:
     // Shows the loaded values on the settings pages and copies the axis triples from the
     // configuration record.
     void RefreshSettingsControls();
+
+    // ---- settings page handlers: ui/pages/SettingsHandlers.cpp ----
+    // The unit labels and the length entries in the unit in force.
+    void RefreshUnitFields();
+    // The limits (from the axis triples) and the direction switch of the axis named by the
+    // event's string ("X", "Y" or "Z").
+    void OnAxisChoice(wxCommandEvent& event);
+    // The two switches of the input chosen in inputChoice.
+    void OnInputChoice(wxCommandEvent& event);
+    // Every control of the A-axis section but its slave box and its Apply button.
+    void EnableAxisAControls(bool enable);
+    void OnUnitsChanged(wxCommandEvent& event);
+    void OnLanguageChanged(wxCommandEvent& event);
+    void OnTorchOffDelayEntered(wxCommandEvent& event);
+    void OnAxisASlaveToggled(wxCommandEvent& event);
+    void OnJunctionDevEntered(wxCommandEvent& event);
+    void OnSCurveToggled(wxCommandEvent& event);
+    void OnJerkEntered(wxCommandEvent& event);
+    void OnRemoteTypeChanged(wxCommandEvent& event);
+    void OnTouchOffToggled(wxCommandEvent& event);
 
     // ---- G-code files: motion/window/MyFrameFiles.cpp ----
     void OnBtnOpenFile(wxCommandEvent& event);
@@ -231,7 +278,17 @@ public:
 
     // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
 
+    // ---- key labels: job/RemoteKeyLabels.cpp ----
+    // The learned remote's name (or none) on the remotes page.
+    void UpdateRemoteDeviceLabel();
+
     // ---- settings-group apply: job/MyFrameSettingsApply.cpp ----
+    // One group by its Apply button's id (997 connectivity, 998 axes, 999 inputs, 1001 A axis,
+    // 1002 THC): reads its controls, stores what passes, and sends the block when `send` is set
+    // and the link is up. Quiet: no message; a field that does not pass keeps its stored value.
+    // False when a shown error, a refusal during a job or a failed send stopped it.
+    bool ApplySettingsGroup(int id, bool send, bool quiet);
+    void OnBtnApplyGroup(wxCommandEvent& event);
 
     // ---- firmware update: job/MyFrameFirmware.cpp ----
 
@@ -245,22 +302,73 @@ public:
     // ---- pages: ui/pages/*.cpp ----
     void BuildMainTab();
     void BuildSettingsTab();
+    // Fills the keyboard-jog section of the settings tab's Remotes page for the remote type.
+    void BuildRemotesPage();
     void BuildThcTab();
     void BuildJogPanel(wxGridBagSizer* sizer);
     void BuildRunPanel(wxGridBagSizer* sizer);
     void BuildAboutTab();
+    // Every page change of the main notebook: choosing the About page loads its file anew.
+    void OnAboutPageShown(wxAuiNotebookEvent& event);
+    // The about file of the UI language (English when it has none) into the web view.
+    void LoadAboutPage();
+    // The about view's navigation veto and its refusal of new windows.
+    void OnAboutNavigating(wxWebViewEvent& event);
+    void OnAboutNewWindow(wxWebViewEvent& event);
     // Inserts the page in front of the About page (or appends it); false when nothing was added.
     bool AddNotebookPage(wxWindow* page, const wxString& caption);
+    // Shows the Logs page (building it the first time) or takes it out of the notebook, kept.
     void ShowLogsTab(bool show);
     void BuildLogsTab();
+    // The settings page's "Tab Logs" check box: shows or hides the page and stores "/UI/LogsTab".
+    void OnLogsTabToggled(wxCommandEvent& event);
+    // The Logs page's channel check boxes; the pause log's state is stored in "/Debug/PauseLog".
+    void OnDiagLogToggled(wxCommandEvent& event);
+    void OnArcLogToggled(wxCommandEvent& event);
+    void OnPauseLogToggled(wxCommandEvent& event);
+    void OnMandoLogToggled(wxCommandEvent& event);
+    // "Cargar": the chosen log file (its last 2 MiB when longer) into the viewer.
+    void OnLogViewerLoad(wxCommandEvent& event);
     void ShowMacroEditorTab(bool show);
     void BuildMacroEditorTab();
+    void OnMacroEditorToggled(wxCommandEvent& event);
 
     // ---- preview: ui/preview/Preview.cpp ----
-    // Forgets the cached picture of the program; the next paint draws it anew.
+    // Forgets the drawing list and the picture of the program; the next paint draws it anew.
     void ClearPreviewCache();
-    // Centres the view on the tool (after an arc trip).
+    void OnPreviewPaint(wxPaintEvent& event);
+    // The paint on any DC the size of the panel: the picture (started anew when the view
+    // changed), the crosshair at the tool and the rounded frame.
+    void PaintPreview(wxDC& dc);
+    // The whole picture of the current view drawn at once into the bitmap (a new one); nothing
+    // for an empty size.
+    void RenderPreview(wxBitmap& bitmap, const wxSize& size);
+    // Called by the status tick after an arc-monitor trip: the tool to the panel's centre.
     void CenterPreviewOnTool();
+    void ResetPreviewView(wxCommandEvent& event);  // the redraw button: zoom 2
+    void OnFrameMouseWheel(wxMouseEvent& event);   // zoom about the world origin
+    void OnPreviewWheel(wxMouseEvent& event);      // zoom about the mouse
+    void OnPreviewPanStart(wxMouseEvent& event);
+    void OnPreviewDrag(wxMouseEvent& event);
+    void OnPreviewPanEnd(wxMouseEvent& event);
+    void OnPreviewResetView(wxMouseEvent& event);  // right double-click: zoom 1
+    void OnPreviewClick(wxMouseEvent& event);
+    // Selects the program line whose path passes within 6 px of the panel point, or none.
+    void PickNearestSegment(int mx, int my);
+    PreviewView CurrentPreviewView() const;
+    void SetPreviewView(const PreviewView& view);
+
+    // ---- path trace: ui/preview/PathTrace.cpp ----
+    void OnBtnTrace(wxCommandEvent& event);
+    // Appends the tool's X and Y; the caller decides when that applies.
+    void AddTracePoint();
+    // Back to the single start point (0, 0).
+    void ResetTrace();
+    // The trace's undo: drops the last point, never the start point.
+    void RemoveLastTracePoint();
+    // Export, discard or keep tracing; true when tracing may end.
+    bool FinishTraceDialog();
+    bool WriteTraceDxf(const wxString& path);
 
     // ---- IMacroHost: macros/window/MyFrameMacroHost.cpp ----
     void GetPos(double& x, double& y, double& z) override;
@@ -406,6 +514,8 @@ public:
     // ---- members of the status display and the THC view ----
 
     // ---- members of jog, zeroing, outputs and the remote ----
+    // The keyboard and pendant reader (job/CncRemote.cpp), from construction to the destructor.
+    std::unique_ptr<CncRemote> cncRemote;
     // A continuous jog started by a remote key runs, and the key that started it.
     bool remoteJogActive = false;
     std::int32_t remoteJogKey = 0;
@@ -413,8 +523,39 @@ public:
     // ---- members of the macro host, event scripts and the macro editor ----
 
     // ---- members of the settings pages and their apply ----
+    // Labels that carry the unit name, in the order the pages add them.
+    std::vector<UnitLabel> unitLabels;
+    // The language chosen on the settings page during this run; takes effect at the next start.
+    std::optional<int> pendingLanguage;
 
-    // ---- members of the preview and the path trace ----
+    // ---- members of the preview and the path trace (UI thread) ----
+    double previewZoom = 2.0;  // px/mm
+    double previewPanX = 0;    // screen x of the world origin
+    double previewPanY = 0;    // the world origin is at screen y = H/2 + previewPanY
+    bool previewPanning = false;
+    int panLastX = 0;
+    int panLastY = 0;
+    int panOffsetX = 0;  // pan movement since the cached picture was drawn
+    int panOffsetY = 0;
+    wxBitmap previewBitmap;  // the last complete picture
+    bool previewCacheValid = false;
+    PreviewCacheKeys previewCacheKeys;  // the view previewBitmap was drawn for
+    wxColour previewBackground = ThemeConsoleBackground;
+    // The loaded program's drawing list; emptied whenever the program changes.
+    PreviewPaths previewPaths;
+    // The first paint with a width puts the world origin at the middle of the panel.
+    bool firstPreviewPaint = false;
+    // The picture in progress, drawn in slices between other events, and the view it is for.
+    std::unique_ptr<PreviewRenderJob, PreviewRenderJobDeleter> previewJob;
+    PreviewCacheKeys previewJobKeys;
+    bool previewSlicePosted = false;
+    // Work of one slice (vertices visited and pixels stroked); tests make it small.
+    std::size_t previewSliceWork = kPreviewSliceWork;
+    std::uint64_t previewRenderCount = 0;  // pictures started
+    bool tracing = false;
+    std::vector<PreviewPoint> tracePoints;  // mm; a trace starts at the work origin
+    // +1 on every change of tracePoints: the cached picture shows one trace revision.
+    std::uint64_t traceRevision = 0;
 
     // ---- controls (owned by their parents; null until built) ----
     wxAuiNotebook* mainNotebook = nullptr;
@@ -467,31 +608,74 @@ public:
     FlatButton* btnJogSpeedDown = nullptr;
     wxTextCtrl* jogPctEntry = nullptr;  // id 501
     FlatSlider* jogOverrideSlider = nullptr;
-    // settings tab
+    RoundedEntry* thcSetPointEntry = nullptr;
+    RoundedEntry* cutOffsetEntry = nullptr;
+    RoundedEntry* pierceTimeEntry = nullptr;
+    // settings tab: General page
     wxPanel* settingsPanel = nullptr;
-    RoundedChoice* axisChoice = nullptr;
-    RoundedChoice* inputChoice = nullptr;
-    FlatButton* btnApplyConnectivity = nullptr;  // id 997
-    FlatButton* btnApplyAxes = nullptr;          // id 998
-    FlatButton* btnApplyInputs = nullptr;        // id 999
-    FlatButton* btnApplyAxisA = nullptr;         // id 1001
-    // filled by the connect flow and the discovery dialog
+    RoundedChoice* unitsChoice = nullptr;
+    RoundedChoice* languageChoice = nullptr;
+    RoundedEntry* torchOffDelayEntry = nullptr;
+    wxCheckBox* logsTabCheck = nullptr;
+    wxCheckBox* macroEditorCheck = nullptr;
     RoundedEntry* ipEntry = nullptr;
     RoundedEntry* portEntry = nullptr;
+    FlatButton* btnApplyConnectivity = nullptr;  // id 997
+    RoundedChoice* axisChoice = nullptr;
     RoundedEntry* stepsPerMmEntry = nullptr;
     RoundedEntry* maxSpeedEntry = nullptr;
     RoundedEntry* maxAccelEntry = nullptr;
+    wxCheckBox* axisInvertedCheck = nullptr;
+    FlatButton* btnApplyAxes = nullptr;  // id 998
+    RoundedStaticBox* axisABox = nullptr;
+    wxCheckBox* aSlaveCheck = nullptr;
+    wxCheckBox* aDirInvertCheck = nullptr;
+    RoundedEntry* aStepsPerDegEntry = nullptr;
+    RoundedEntry* aMaxSpeedEntry = nullptr;
+    RoundedEntry* aMaxAccelEntry = nullptr;
+    FlatButton* btnApplyAxisA = nullptr;   // id 1001
+    RoundedChoice* inputChoice = nullptr;  // id 999, shared with its Apply button
     wxCheckBox* inputEnabledCheck = nullptr;
     wxCheckBox* inputInvertedCheck = nullptr;
+    FlatButton* btnApplyInputs = nullptr;  // id 999
     RoundedEntry* junctionDevEntry = nullptr;
+    RoundedEntry* jerkEntry = nullptr;
+    wxCheckBox* sCurveCheck = nullptr;
+    RoundedEntry* safeZEntry = nullptr;
+    RoundedEntry* pierceHeightEntry = nullptr;
+    RoundedEntry* recutMarginEntry = nullptr;
+    wxCheckBox* touchOffCheck = nullptr;
+    // settings tab: Remotes page (the remotes page fills the outline)
+    RoundedChoice* remoteTypeChoice = nullptr;
+    wxStaticText* remoteDeviceLabel = nullptr;
+    PendantOutline* pendantOutline = nullptr;
+    wxPanel* remotesPanel = nullptr;
+    // settings tab: Firmware page (the connect flow writes them)
     RoundedEntry* serialNumberEntry = nullptr;
     RoundedEntry* firmwareVersionEntry = nullptr;
     // THC tab
     wxWindow* thcPage = nullptr;
+    wxStaticText* thcVoltageLabel = nullptr;
+    wxStaticText* thcVdStatusLabel = nullptr;
+    RoundedEntry* thcDeadbandEntry = nullptr;
+    RoundedEntry* thcKpEntry = nullptr;
+    RoundedEntry* thcDivFactorEntry = nullptr;
+    RoundedEntry* thcAntiDiveEntry = nullptr;
+    RoundedEntry* thcDelayEntry = nullptr;
+    RoundedEntry* thcMaxVarcEntry = nullptr;
     FlatButton* btnApplyThc = nullptr;  // id 1002
     // optional pages and About
     wxWindow* aboutPage = nullptr;
+    wxWebView* aboutWebView = nullptr;  // null when no web view could be created
+    wxString aboutPageUrl;              // the file URL the about view was last sent to
     wxPanel* logsPanel = nullptr;
+    wxCheckBox* chkDiagLog = nullptr;
+    wxCheckBox* chkArcLog = nullptr;
+    wxCheckBox* chkPauseLog = nullptr;
+    wxCheckBox* chkMandoLog = nullptr;
+    wxChoice* logViewerChoice = nullptr;
+    wxTextCtrl* logViewerText = nullptr;
+    wxStaticText* logViewerInfo = nullptr;
     wxPanel* macroPage = nullptr;
 
 private:
@@ -529,6 +713,20 @@ private:
     // Ends every thread the window owns (idempotent).
     void StopWorkers();
     bool workersStopped = false;
+
+    // ---- preview: ui/preview/Preview.cpp ----
+    PreviewCacheKeys CurrentPreviewKeys(const wxSize& size) const;
+    void EnsurePreviewPaths();
+    // What a picture of the current view shows (the drawing list built first).
+    PreviewScene CurrentPreviewScene(const wxSize& size);
+    // Starts a picture for the keys unless one is under way for them; draws its first slice.
+    void StartPreviewPicture(const PreviewCacheKeys& keys, const wxSize& size);
+    // One slice of the picture in progress; true when that completed it.
+    bool RunPreviewSlice();
+    void ContinuePreviewPicture();
+
+    // ---- path trace: ui/preview/PathTrace.cpp ----
+    void TraceChanged();
 };
 
 // Set when the application creates the main window (the toolkit owns it).

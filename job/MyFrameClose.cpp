@@ -1,11 +1,14 @@
 // Closing the main window and its destructor (UI thread). The close asks first (unless the close
-// cannot be vetoed), stops the machine while the link is still up, saves the settings and writes
-// the configuration to the board, then ends the threads in a fixed order: the macro thread, the
-// feed thread, the status-poll thread, the plan thread, and the socket last.
+// cannot be vetoed), stops the machine while the link is still up, applies the five settings
+// groups quietly, saves the settings and writes the configuration to the board, then ends the
+// threads in a fixed order: the macro thread, the feed thread, the status-poll thread, the plan
+// thread, and the socket last.
 #include <wx/msgdlg.h>
 
 #include "core/window/UiTextControls.h"
+#include "job/CncRemote.h"
 #include "job/MyFrame.h"
+#include "job/logic/SettingsGroups.h"
 
 void MyFrame::OnClose(wxCloseEvent& event) {
     // A close that cannot be vetoed (the session ends) saves without asking: an answer could not
@@ -17,6 +20,10 @@ void MyFrame::OnClose(wxCloseEvent& event) {
     }
     StopMachineAndOutputs();
     if (!configImported) {
+        // What the pages show but was never applied is kept; a field that does not read keeps
+        // its stored value.
+        for (const int group : {kGroupConnectivity, kGroupAxes, kGroupInputs, kGroupAxisA, kGroupThc})
+            ApplySettingsGroup(group, false, true);
         SaveSettings();
         if (session.connected.load()) session.client.WriteConfig(controllerConfig);
     }
@@ -53,6 +60,8 @@ void MyFrame::StopWorkers() {
 }
 
 MyFrame::~MyFrame() {
+    // No device is read from here on.
+    cncRemote.reset();
     StopWorkers();
     if (g_mainFrame == this) g_mainFrame = nullptr;
 }

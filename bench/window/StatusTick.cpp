@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/window_support/BenchToolkit.h"
 #include "core/LogChannels.h"
 #include "core/window/UiTextControls.h"
 #include "job/MyFrame.h"
@@ -219,15 +220,7 @@ BENCHMARK(BM_FindSegmentIndexByScan)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    delete wxLog::SetActiveTarget(new wxLogStderr());
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "bench_StatusTick: the toolkit did not start (no display?)\n");
-        return 2;
-    }
-    wxTheApp->CallOnInit();
+    if (!StartToolkitForBenchmark("bench_StatusTick", argc, argv)) return 2;
     TickRig tickRig;
     rig = &tickRig;
     if (!tickRig.Prepare()) std::fprintf(stderr, "bench_StatusTick: %s\n", tickRig.error.c_str());

@@ -2,6 +2,7 @@
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 
 #include <utility>
 
@@ -14,6 +15,11 @@ FileDialogHook& Hook() {
 
 SingleChoiceHook& ChoiceHook() {
     static SingleChoiceHook hook;
+    return hook;
+}
+
+MessageDialogHook& MessageHook() {
+    static MessageDialogHook hook;
     return hook;
 }
 
@@ -44,4 +50,16 @@ std::optional<int> ShowSingleChoice(wxWindow* parent, const SingleChoiceRequest&
 
 SingleChoiceHook SetSingleChoiceHook(SingleChoiceHook hook) {
     return std::exchange(ChoiceHook(), std::move(hook));
+}
+
+int ShowMessageDialog(wxWindow* parent, const MessageDialogRequest& request) {
+    if (MessageHook()) return MessageHook()(request);
+    wxMessageDialog dialog(parent, request.message, request.caption, request.style);
+    if (!request.yesLabel.empty() || !request.noLabel.empty() || !request.cancelLabel.empty())
+        dialog.SetYesNoCancelLabels(request.yesLabel, request.noLabel, request.cancelLabel);
+    return dialog.ShowModal();
+}
+
+MessageDialogHook SetMessageDialogHook(MessageDialogHook hook) {
+    return std::exchange(MessageHook(), std::move(hook));
 }

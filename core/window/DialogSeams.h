@@ -1,4 +1,5 @@
-// The window's file choices behind one seam, so tests answer them without a modal dialog.
+// The window's file choices and its message dialogs with buttons of their own behind seams, so
+// tests answer them without a modal dialog.
 #pragma once
 
 #include <wx/string.h>
@@ -40,3 +41,21 @@ std::optional<int> ShowSingleChoice(wxWindow* parent, const SingleChoiceRequest&
 // restores the toolkit's dialog. Returns the previous hook.
 using SingleChoiceHook = std::function<std::optional<int>(const SingleChoiceRequest&)>;
 SingleChoiceHook SetSingleChoiceHook(SingleChoiceHook hook);
+
+struct MessageDialogRequest {
+    wxString message;
+    wxString caption;
+    long style = 0;  // the toolkit's message dialog style (buttons and icon)
+    // Labels of the Yes, No and Cancel buttons; empty: the toolkit's own.
+    wxString yesLabel;
+    wxString noLabel;
+    wxString cancelLabel;
+};
+
+// The toolkit's message dialog; the button chosen as wxID_YES, wxID_NO, wxID_OK or wxID_CANCEL
+// (also when the dialog was closed).
+int ShowMessageDialog(wxWindow* parent, const MessageDialogRequest& request);
+
+// Tests answer instead; an empty hook restores the toolkit's dialog. Returns the previous hook.
+using MessageDialogHook = std::function<int(const MessageDialogRequest&)>;
+MessageDialogHook SetMessageDialogHook(MessageDialogHook hook);

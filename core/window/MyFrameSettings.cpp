@@ -1,4 +1,5 @@
 // The main window's settings store: thin methods over the window-free load, save and transfer.
+#include <wx/checkbox.h>
 #include <wx/msgdlg.h>
 
 #include "core/DisplayUnits.h"
@@ -48,9 +49,14 @@ bool MyFrame::SaveSettings() {
         DiagLog.Write("SETTINGS", "configuracion importada: settings.ini no se guarda hasta reiniciar");
         return true;
     }
-    // When the settings page exists, its S-curve check box is taken over into the mirror here.
+    if (sCurveCheck && sCurveCheck->GetValue() != settings.sCurveEnabled) {
+        settings.sCurveEnabled = sCurveCheck->GetValue();
+        PublishPlannerLimits();
+    }
     const SettingsSnapshot snapshot{
-        settings, controllerConfig, {UiLanguage, pendingInches.value_or(DisplayInches)}};
+        settings,
+        controllerConfig,
+        {pendingLanguage.value_or(UiLanguage), pendingInches.value_or(DisplayInches)}};
     return SaveSettingsFile(snapshot);
 }
 

@@ -2,6 +2,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/panel.h>
 
+#include "core/SettingsFile.h"
 #include "job/MyFrame.h"
 #include "ui/Theme.h"
 
@@ -16,6 +17,12 @@ void MyFrame::ShowMacroEditorTab(bool show) {
         return;
     }
     if (!inNotebook) AddNotebookPage(macroPage, wxT("Macros"));
+}
+
+// The settings page's "Editor macros" box: the page at once, and the setting for the next start.
+void MyFrame::OnMacroEditorToggled(wxCommandEvent& event) {
+    ShowMacroEditorTab(event.IsChecked());
+    WriteSettingsFlag(wxT("/UI/MacroEditor"), event.IsChecked());
 }
 
 void MyFrame::BuildMacroEditorTab() {

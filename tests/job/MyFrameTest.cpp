@@ -24,12 +24,7 @@ namespace {
 
 using framehx::FrameHarness;
 using framehx::HarnessOptions;
-
-std::vector<wxString> PageCaptions(wxAuiNotebook* notebook) {
-    std::vector<wxString> captions;
-    for (size_t i = 0; i < notebook->GetPageCount(); ++i) captions.push_back(notebook->GetPageText(i));
-    return captions;
-}
+using framehx::PageCaptions;
 
 struct ConstructionCase {
     const char* name;

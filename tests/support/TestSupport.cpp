@@ -5,7 +5,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/DisplayUnits.h"
+
 namespace testsupport {
+
+ScopedInchDisplay::ScopedInchDisplay(bool inches) : previous_(DisplayInches) {
+    DisplayInches = inches;
+}
+
+ScopedInchDisplay::~ScopedInchDisplay() {
+    DisplayInches = previous_;
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zelka-test-XXXXXX").string();

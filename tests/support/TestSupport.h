@@ -34,6 +34,18 @@ private:
     std::filesystem::path previous_;
 };
 
+// Lengths shown and read in inches (or millimetres) while it lives.
+class ScopedInchDisplay {
+public:
+    explicit ScopedInchDisplay(bool inches);
+    ~ScopedInchDisplay();
+    ScopedInchDisplay(const ScopedInchDisplay&) = delete;
+    ScopedInchDisplay& operator=(const ScopedInchDisplay&) = delete;
+
+private:
+    bool previous_;
+};
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -15,8 +15,10 @@
 #include "core/UiTexts.h"
 #include "core/window/ConfigFileDialog.h"
 #include "core/window/UiTextControls.h"
+#include "job/CncRemote.h"
 #include "job/MyFrame.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window_support/FakeInputDevices.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ struct Box {
 class MyFrameSettings : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No input device of this machine (one it cannot read would add a warning).
+        SetRemoteDeviceLayerHook([] { return std::make_shared<fakeinput::FakeInputWorld>()->MakeLayer(); });
         SetMessageBoxHook([this](const wxString& message, const wxString& caption, long style, wxWindow*) {
             boxes.push_back({message, caption, style});
             return wxOK;
@@ -47,6 +51,7 @@ protected:
     }
     void TearDown() override {
         if (frame) frame->Destroy();
+        SetRemoteDeviceLayerHook({});
         SetConfigFileDialogHook({});
         SetMessageBoxHook({});
         UiLanguage = 0;

@@ -14,6 +14,7 @@
 #include "core/UiTexts.h"
 #include "core/window/ConfigFileDialog.h"
 #include "core/window/UiTextControls.h"
+#include "job/CncRemote.h"
 #include "link/Ipv4Text.h"
 
 namespace framehx {
@@ -27,6 +28,12 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 }
 
 }  // namespace
+
+std::vector<wxString> PageCaptions(wxAuiNotebook* notebook) {
+    std::vector<wxString> captions;
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i) captions.push_back(notebook->GetPageText(i));
+    return captions;
+}
 
 AssertionsFail::AssertionsFail() : previous_(reinterpret_cast<void*>(wxSetAssertHandler(&FailOnAssert))) {}
 
@@ -67,6 +74,13 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         fileAnswers.pop_front();
         return answer;
     });
+    SetMessageDialogHook([this](const MessageDialogRequest& request) {
+        dialogRequests.push_back(request);
+        if (dialogAnswers.empty()) return static_cast<int>(wxID_CANCEL);
+        const int answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        return answer;
+    });
     SetConfigFileDialogHook([](ConfigFileDialogKind) { return std::optional<wxString>(); });
     SetSingleChoiceHook([this](const SingleChoiceRequest& request) {
         choiceRequests.push_back(request);
@@ -75,6 +89,10 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         choiceAnswers.pop_front();
         return answer;
     });
+
+    std::shared_ptr<fakeinput::FakeInputWorld> inputDevices =
+        options_.inputDevices ? options_.inputDevices : std::make_shared<fakeinput::FakeInputWorld>();
+    SetRemoteDeviceLayerHook([inputDevices] { return inputDevices->MakeLayer(); });
 
     frame_ = new MyFrame(wxT("Zelka test"), wxPoint(0, 0), wxSize(1280, 800));
     frameRef_ = frame_;
@@ -98,8 +116,10 @@ FrameHarness::~FrameHarness() {
     }
     SetMessageBoxHook({});
     SetFileDialogHook({});
+    SetMessageDialogHook({});
     SetConfigFileDialogHook({});
     SetSingleChoiceHook({});
+    SetRemoteDeviceLayerHook({});
     warnings_.reset();
     if (sim_) sim_->Stop();
     UiLanguage = 0;
@@ -136,6 +156,16 @@ void FrameHarness::Click(wxWindow* control) {
     wxCommandEvent click(wxEVT_BUTTON, control->GetId());
     click.SetEventObject(control);
     control->HandleWindowEvent(click);
+    Pump();
+}
+
+void FrameHarness::Check(wxCheckBox* box, bool checked) {
+    ASSERT_NE(box, nullptr);
+    box->SetValue(checked);
+    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+    click.SetEventObject(box);
+    click.SetInt(checked ? 1 : 0);
+    box->HandleWindowEvent(click);
     Pump();
 }
 

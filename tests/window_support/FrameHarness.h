@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/string.h>
@@ -26,6 +27,7 @@
 #include "core/window/DialogSeams.h"
 #include "job/MyFrame.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window_support/FakeInputDevices.h"
 #include "tools/boardsim/BoardSimulator.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
@@ -53,7 +55,17 @@ struct HarnessOptions {
     bool show = false;
     // The board address the settings file names (the simulator's port goes with it).
     std::string settingsAddress = "127.0.0.1";
+    // The keyboards and pendants the frame's remote reader finds; without them none (never this
+    // machine's own).
+    std::shared_ptr<fakeinput::FakeInputWorld> inputDevices;
 };
+
+// The options with these lines added to the settings file.
+inline HarnessOptions WithSettings(const std::string& extra) {
+    HarnessOptions options;
+    options.extraSettings = extra;
+    return options;
+}
 
 class FrameHarness {
 public:
@@ -79,6 +91,8 @@ public:
     // ---- controls
     // A button event from the control, as a click sends it.
     void Click(wxWindow* control);
+    // Sets the box as a click would and sends its check-box event.
+    void Check(wxCheckBox* box, bool checked);
     // The window with that name below the frame (depth first), or null.
     wxWindow* FindByName(const wxString& name);
     // Sets the text without events, then sends the Enter the hook would produce.
@@ -102,6 +116,10 @@ public:
     std::vector<SingleChoiceRequest> choiceRequests;
     // Whether a message box with exactly this text was shown.
     bool SawMessageText(const wxString& text) const;
+    // Answers of the next message dialogs with buttons of their own (wxID_YES, wxID_NO,
+    // wxID_CANCEL); without one a dialog is cancelled.
+    std::deque<int> dialogAnswers;
+    std::vector<MessageDialogRequest> dialogRequests;
     // Keys (captions and texts) of the message boxes shown so far, as "caption: message" in Tr form.
     bool SawMessage(const wxString& messageKey) const;
     // Toolkit warnings (WarnAndLog) after the pending thread messages were flushed.
@@ -136,6 +154,9 @@ private:
     MyFrame* frame_ = nullptr;
     wxWindowRef frameRef_;
 };
+
+// The notebook's page captions in order.
+std::vector<wxString> PageCaptions(wxAuiNotebook* notebook);
 
 // Runs toolkit assertions as test failures while it lives.
 class AssertionsFail {

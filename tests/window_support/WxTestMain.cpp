@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 // Last: Xlib defines macros (None, Bool) that clash with the headers above.
@@ -55,6 +57,17 @@ int main(int argc, char** argv) {
     // are reached over D-Bus, whose waits are long when nobody answers).
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
+    // The About page's browser (WebKitGTK) and the toolkit keep caches and data under these
+    // folders: the tests keep theirs beside the test executables rather than in the home folder.
+    // The browser needs nothing else here: its processes run without a sandbox of their own and
+    // draw on the X server they are given.
+    std::error_code error;
+    const std::filesystem::path toolkitHome =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "toolkit-home";
+    if (!error) {
+        setenv("XDG_CACHE_HOME", (toolkitHome / "cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (toolkitHome / "data").c_str(), 1);
+    }
     // Log to stderr, never to the toolkit's default target: that one shows queued messages in a
     // modal message box, which nobody closes under Xvfb (a failed start would hang there).
     delete wxLog::SetActiveTarget(new wxLogStderr());
@@ -62,6 +75,8 @@ int main(int argc, char** argv) {
     bool started = false;
     for (int attempt = 0; attempt < 10 && !started; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A failed start ends the log target too: the toolkit would make its modal one next.
+        if (attempt > 0) delete wxLog::SetActiveTarget(new wxLogStderr());
         wxApp::SetInstance(new wxApp());  // a failed start deletes the previous one
         started = wxEntryStart(argc, argv);
     }

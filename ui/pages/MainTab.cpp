@@ -247,7 +247,9 @@ void MyFrame::BuildMainTab() {
     rightPane->SetBackgroundColour(ThemeWhite);
     auto* rightSizer = new wxBoxSizer(wxVERTICAL);
     previewPanel = new wxPanel(rightPane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-    previewPanel->SetBackgroundColour(ThemeConsoleBackground);
+    previewPanel->SetBackgroundColour(previewBackground);
+    // Its paint covers all of it: no erase first.
+    previewPanel->SetBackgroundStyle(wxBG_STYLE_PAINT);
     rightSizer->Add(previewPanel, 1, wxEXPAND | wxALL, 3);
     rightPane->SetSizer(rightSizer);
 
@@ -316,6 +318,13 @@ void MyFrame::BuildMainTab() {
     pageGrid->AddGrowableRow(0, 8);
     mainTabPage->SetSizer(pageGrid);
     Layout();
+
+    previewPanel->Bind(wxEVT_MOUSEWHEEL, &MyFrame::OnPreviewWheel, this);
+    previewPanel->Bind(wxEVT_LEFT_DOWN, &MyFrame::OnPreviewClick, this);
+    previewPanel->Bind(wxEVT_RIGHT_DOWN, &MyFrame::OnPreviewPanStart, this);
+    previewPanel->Bind(wxEVT_RIGHT_UP, &MyFrame::OnPreviewPanEnd, this);
+    previewPanel->Bind(wxEVT_MOTION, &MyFrame::OnPreviewDrag, this);
+    previewPanel->Bind(wxEVT_RIGHT_DCLICK, &MyFrame::OnPreviewResetView, this);
 
     mainNotebook->AddPage(mainTabPage, Tr(wxT("tab.main")), true);
 }

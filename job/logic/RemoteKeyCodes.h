@@ -1,0 +1,30 @@
+// The key codes of the remote: the events carry a keyboard key as its Windows virtual-key code
+// and a pendant key as 0xFF00 plus the pendant's key byte; bindings hold toolkit key codes, 0xE100
+// plus the pendant's key byte for pendant keys. The conversions and key classes the remote's key
+// handling uses.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+// An event code of a pendant key: this base plus the pendant's key byte.
+inline constexpr std::int32_t kPendantEventBase = 0xFF00;
+inline constexpr std::int32_t kVkEscape = 0x1B;
+
+inline bool IsPendantEventCode(std::int32_t code) {
+    return code >= kPendantEventBase && code <= 0xFFFF;
+}
+
+// The toolkit key code of an event code; never 0. Characters of the keys that print one are
+// those of the US layout.
+std::int32_t VkToWxk(std::int32_t code);
+
+// The text of a bound key on capture buttons and in log lines ("Left", "Num 5", "XHC 25").
+wxString KeyDisplayName(std::int32_t wxk);
+
+// Keys a focused text control needs for itself.
+bool IsTextEditingKey(std::int32_t wxk);
+// Keys a focused choice steps or opens with (arrows, Home, End, Page Up, Page Down, Enter and
+// Space, also as keypad keys).
+bool IsChoiceKey(std::int32_t wxk);

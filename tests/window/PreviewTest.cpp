@@ -1,0 +1,229 @@
+// The toolpath preview on the main window: what draws the picture anew and what only repaints
+// it, the picture drawn in slices with queued events running between them, the mouse (wheel
+// zoom about the cursor, right-button pan, the resets, picking a line) and the centring on the
+// tool after an arc-monitor trip.
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+
+#include <string>
+
+#include "tests/support/TestSupport.h"
+#include "tests/window_support/FrameHarness.h"
+#include "ui/GcodeListBox.h"
+
+namespace {
+
+using framehx::FrameHarness;
+
+const wxSize kSize(400, 300);
+
+class PreviewOnTheFrame : public testing::Test {
+protected:
+    void SetUp() override {
+        h->previewPanel->SetSize(kSize);
+        h->firstPreviewPaint = true;
+        h->SetPreviewView({2, 100, 0});
+    }
+    void Load(const std::string& text) {
+        testsupport::WriteFile(h.Dir() / "part.nc", text);
+        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "part.nc").string())));
+        h->previewPanel->SetSize(kSize);  // whatever the load's layout did
+    }
+    void Paint() {
+        wxMemoryDC dc(target);
+        h->PaintPreview(dc);
+    }
+    void Mouse(wxEventType type, int x, int y, int rotation = 0) {
+        wxMouseEvent event(type);
+        event.m_x = x;
+        event.m_y = y;
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.SetEventObject(h->previewPanel);
+        h->previewPanel->HandleWindowEvent(event);
+    }
+    void SetTool(double x, double y) {
+        const std::lock_guard lock(h->positionMutex);
+        h->machineX = x;
+        h->machineY = y;
+    }
+    ScreenMap Map() const { return PreviewScreenMap(h_->CurrentPreviewView(), kSize.y); }
+
+    FrameHarness h;
+    MyFrame* h_ = &h.Frame();
+    wxBitmap target{kSize.x, kSize.y, 24};
+};
+
+TEST_F(PreviewOnTheFrame, OnlyAChangedViewDrawsThePictureAnew) {
+    Load("G0 X10 Y10\nG1 X60 Y10 F1000\nG1 X60 Y40\n");
+    Paint();
+    ASSERT_EQ(h->previewRenderCount, 1u);
+    ASSERT_TRUE(h->previewCacheValid);
+    // Repaints for the status tick, the tool moving, the same view again: the cached picture.
+    Paint();
+    SetTool(30, 20);
+    Paint();
+    EXPECT_EQ(h->previewRenderCount, 1u);
+
+    // A right-button drag shifts the picture; the release draws it anew, once.
+    Mouse(wxEVT_RIGHT_DOWN, 200, 150);
+    EXPECT_TRUE(h->previewPanning);
+    for (int step = 1; step <= 5; ++step) {
+        Mouse(wxEVT_MOTION, 200 + 10 * step, 150 - 4 * step);
+        Paint();
+    }
+    EXPECT_EQ(h->previewRenderCount, 1u);
+    EXPECT_EQ(h->panOffsetX, 50);
+    EXPECT_EQ(h->panOffsetY, -20);
+    EXPECT_DOUBLE_EQ(h->previewPanX, 150);
+    EXPECT_DOUBLE_EQ(h->previewPanY, -20);
+    Mouse(wxEVT_RIGHT_UP, 250, 130);
+    EXPECT_FALSE(h->previewPanning);
+    EXPECT_EQ(h->panOffsetX, 0);
+    EXPECT_EQ(h->panOffsetY, 0);
+    Paint();
+    EXPECT_EQ(h->previewRenderCount, 2u);
+
+    // What does change the picture: the selection, the trace, the program.
+    h->selectedLine = 1;
+    Paint();
+    EXPECT_EQ(h->previewRenderCount, 3u);
+    h->tracePoints = {{0, 0}, {5, 5}};
+    h->AddTracePoint();
+    Paint();
+    EXPECT_EQ(h->previewRenderCount, 4u);
+    // An undo followed by an add leaves as many points, but other ones: drawn anew.
+    h->RemoveLastTracePoint();
+    SetTool(50, 5);
+    h->AddTracePoint();
+    Paint();
+    EXPECT_EQ(h->previewRenderCount, 5u);
+    Load("G0 X1 Y1\n");
+    Paint();
+    EXPECT_EQ(h->previewRenderCount, 6u);
+    EXPECT_EQ(h->previewPaths.entries.size(), 1u);
+}
+
+TEST_F(PreviewOnTheFrame, ABigPictureIsDrawnInSlicesWithQueuedEventsBetween) {
+    std::string program = "G0 X0 Y0\nG1 F1000\n";
+    for (int k = 0; k < 3000; ++k)
+        program += "X" + std::to_string(k % 150) + " Y" + std::to_string(k % 97) + "\n";
+    Load(program);
+    h->previewSliceWork = 2000;
+    Paint();
+    ASSERT_TRUE(h->previewJob) << "drawn in one slice";
+    EXPECT_EQ(h->previewRenderCount, 1u);
+    // An event queued now (as the status poll queues a tick) runs before the picture is done.
+    bool jobAliveAtTick = false;
+    h->CallAfter([&] { jobAliveAtTick = static_cast<bool>(h->previewJob); });
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->previewJob; }));
+    EXPECT_TRUE(jobAliveAtTick);
+    EXPECT_TRUE(h->previewCacheValid);
+    EXPECT_EQ(h->previewRenderCount, 1u);
+    // Until then a paint showed the last picture; now the new one, with no drawing again.
+    Paint();
+    EXPECT_EQ(h->previewRenderCount, 1u);
+
+    // The view changes while a picture is being drawn: that one is dropped, the next paint
+    // draws the new view's.
+    h->SetPreviewView({3, 100, 0});
+    Paint();
+    ASSERT_TRUE(h->previewJob);
+    h->SetPreviewView({4, 100, 0});
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->previewJob; }));
+    EXPECT_FALSE(h->previewCacheKeys.zoom == 3 && h->previewCacheValid);
+    Paint();
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->previewJob; }));
+    EXPECT_EQ(h->previewCacheKeys.zoom, 4);
+}
+
+TEST_F(PreviewOnTheFrame, TheWheelZoomsAboutTheCursorAndStaysInItsRange) {
+    for (const auto& [x, y, rotation] : {std::tuple{20, 20, 120}, {380, 280, -120}, {200, 0, 120}}) {
+        const ScreenMap before = Map();
+        const double wx = before.WorldX(x);
+        const double wy = before.WorldY(y);
+        Mouse(wxEVT_MOUSEWHEEL, x, y, rotation);
+        const ScreenPoint after = Map().ToScreen(wx, wy);
+        EXPECT_NEAR(after.x, x, 1e-9);
+        EXPECT_NEAR(after.y, y, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(h->previewZoom, 2 * 1.25 * 0.8 * 1.25);
+    for (int notch = 0; notch < 200; ++notch) Mouse(wxEVT_MOUSEWHEEL, 10, 10, 120);
+    EXPECT_DOUBLE_EQ(h->previewZoom, kPreviewMaxZoom);
+    for (int notch = 0; notch < 400; ++notch) Mouse(wxEVT_MOUSEWHEEL, 10, 10, -120);
+    EXPECT_DOUBLE_EQ(h->previewZoom, kPreviewMinZoom);
+
+    // The frame's wheel keeps the world origin where it is.
+    h->SetPreviewView({2, 100, 30});
+    wxMouseEvent frameWheel(wxEVT_MOUSEWHEEL);
+    frameWheel.m_wheelRotation = 120;
+    frameWheel.SetEventObject(&h.Frame());
+    h->HandleWindowEvent(frameWheel);
+    EXPECT_DOUBLE_EQ(h->previewZoom, 2.2);
+    EXPECT_DOUBLE_EQ(h->previewPanX, 100);
+    EXPECT_DOUBLE_EQ(h->previewPanY, 30);
+    frameWheel.m_wheelRotation = -120;
+    for (int notch = 0; notch < 400; ++notch) h->HandleWindowEvent(frameWheel);
+    EXPECT_DOUBLE_EQ(h->previewZoom, kPreviewMinZoom);
+}
+
+TEST_F(PreviewOnTheFrame, TheRedrawButtonAndTheRightDoubleClickReset) {
+    h->SetPreviewView({7, -30, 44});
+    h.Click(h->btnRedraw);
+    EXPECT_EQ(h->previewZoom, 2);
+    EXPECT_EQ(h->previewPanX, kSize.x / 2.0);
+    EXPECT_EQ(h->previewPanY, 0);
+    h->SetPreviewView({7, -30, 44});
+    Mouse(wxEVT_RIGHT_DCLICK, 5, 5);
+    EXPECT_EQ(h->previewZoom, 1);
+    EXPECT_EQ(h->previewPanX, kSize.x / 2.0);
+    EXPECT_EQ(h->previewPanY, 0);
+    // The first paint with a width puts the origin in the middle, once.
+    h->firstPreviewPaint = false;
+    h->SetPreviewView({2, 0, 0});
+    Paint();
+    EXPECT_EQ(h->previewPanX, kSize.x / 2.0);
+    h->previewPanX = 10;
+    Paint();
+    EXPECT_EQ(h->previewPanX, 10);
+}
+
+TEST_F(PreviewOnTheFrame, AClickPicksTheLineOfTheNearestPath) {
+    std::string program;
+    for (int k = 0; k < 60; ++k)
+        program += "G1 X" + std::to_string(k) + " Y" + std::to_string(k % 2 ? 30 : 0) + " F900\n";
+    // Rows 60 and 61: a rapid from (59, 30) and a full circle around (80, 0).
+    program += "G0 X100 Y0\nG2 X100 Y0 I-20 J0\n";
+    Load(program);
+    const ScreenMap map = Map();
+    const ScreenPoint onCircle = map.ToScreen(60, 0);  // the circle's far side
+    Mouse(wxEVT_LEFT_DOWN, static_cast<int>(onCircle.x), static_cast<int>(onCircle.y) - 5);
+    EXPECT_EQ(h->selectedLine, 61);
+    EXPECT_EQ(h->gcodeList->GetSelection(), 61);
+    EXPECT_EQ(h->lineEntry->GetValue(), wxT("61"));
+    // 7 px right of the circle's right end, where the rapid ends too: nothing selected, the
+    // list's selection cleared as well.
+    const ScreenPoint rightEnd = map.ToScreen(100, 0);
+    Mouse(wxEVT_LEFT_DOWN, static_cast<int>(rightEnd.x) + 7, static_cast<int>(rightEnd.y));
+    EXPECT_EQ(h->selectedLine, -1);
+    EXPECT_EQ(h->gcodeList->GetSelection(), wxNOT_FOUND);
+    const ScreenPoint onRapid = map.ToScreen(79.5, 15);  // the rapid's middle
+    Mouse(wxEVT_LEFT_DOWN, static_cast<int>(onRapid.x), static_cast<int>(onRapid.y) + 4);
+    EXPECT_EQ(h->selectedLine, 60);
+}
+
+TEST_F(PreviewOnTheFrame, AfterATripTheToolIsInTheMiddle) {
+    SetTool(812.5, -33.25);
+    h->CenterPreviewOnTool();
+    const ScreenPoint tool = Map().ToScreen(812.5, -33.25);
+    EXPECT_DOUBLE_EQ(tool.x, kSize.x / 2.0);
+    EXPECT_DOUBLE_EQ(tool.y, kSize.y / 2.0);
+    EXPECT_EQ(h->previewZoom, 2);
+    // Without a size there is nothing to centre on.
+    h->previewPanel->SetSize(0, 0);
+    SetTool(1, 1);
+    h->CenterPreviewOnTool();
+    EXPECT_DOUBLE_EQ(Map().ToScreen(812.5, -33.25).x, kSize.x / 2.0);
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// The DXF drawing of a traced path: a DXF R12 text file (version "AC1009") holding one open 2D
+// polyline on layer "0" (colour 7, line type CONTINUOUS), in millimetres. Window-free.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/logic/PreviewPaths.h"
+
+// The file's text; numbers fixed-point with four decimals.
+std::string TraceDxfText(const std::vector<PreviewPoint>& points);
+
+// Creates or truncates the file at path (UTF-8) and writes the text. False, without a file, for
+// fewer than two points or a file that does not open; false too when a write or the close fails.
+bool WriteTraceDxfFile(const std::string& path, const std::vector<PreviewPoint>& points);
