@@ -82,6 +82,8 @@ protected:
     void Load(const std::string& text) {
         testsupport::WriteFile(h.Dir() / "job.nc", text);
         ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
+        // A load stops and resets the board: its packets are there before the next mark.
+        ASSERT_TRUE(h.WaitTicks(1));
     }
     void ClickRun() {
         wxCommandEvent click(wxEVT_BUTTON, 0);
