@@ -72,13 +72,7 @@ protected:
         PauseLog.SetOption(false);
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
     }
-    void Connect() {
-        h.ClickConnect();
-        ASSERT_TRUE(h->session.connected.load());
-        ASSERT_TRUE(h.Sim().WaitUntil(
-            [](const boardsim::BoardModel& m) { return m.Record().CountOf(PacketType::FeedOverride) > 0; }));
-        ASSERT_TRUE(h.WaitTicks(2));
-    }
+    void Connect() { ASSERT_TRUE(h.ConnectSettled()); }
     void Load(const std::string& text) {
         testsupport::WriteFile(h.Dir() / "job.nc", text);
         ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
