@@ -81,3 +81,26 @@ CancelAction SelectCancelAction(const CancelInputs& in) {
     if (in.isPaused) return CancelAction::AskNow;
     return CancelAction::PauseThenAsk;
 }
+
+wxString EventBannerKey(JobEvent event) {
+    switch (event) {
+        case JobEvent::ArcLost:
+            return wxT("banner.arc_lost");
+        case JobEvent::ArcNoFire:
+            return wxT("banner.arc_nofire");
+        case JobEvent::ArcNoTransfer:
+            return wxT("banner.arc_notransfer");
+        case JobEvent::Collision:
+            return wxT("banner.collision");
+        case JobEvent::MacroFailed:
+            return wxT("banner.macro_failed");
+        case JobEvent::LinkLost:
+            return wxT("banner.link_lost");
+        case JobEvent::SensorLost:
+            return wxT("banner.thc_no_vd");
+        case JobEvent::None:
+        case JobEvent::MacroAbortedByPause:
+            break;
+    }
+    return wxString();
+}

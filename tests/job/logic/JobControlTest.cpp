@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/UiTexts.h"
@@ -269,6 +270,24 @@ TEST(SingleSegment, PlannedSpeedsGoAsTheyAreOthersAtTheFallback) {
         EXPECT_DOUBLE_EQ(send.feed, c.sentFeed) << c.name;
         EXPECT_DOUBLE_EQ(send.fallback, c.fallback) << c.name;
     }
+}
+
+TEST(EventBanner, EachInterruptionItsKeyTheQuietOnesNone) {
+    const std::pair<JobEvent, const char*> cases[] = {
+        {JobEvent::None, ""},
+        {JobEvent::ArcLost, "banner.arc_lost"},
+        {JobEvent::ArcNoFire, "banner.arc_nofire"},
+        {JobEvent::ArcNoTransfer, "banner.arc_notransfer"},
+        {JobEvent::Collision, "banner.collision"},
+        {JobEvent::MacroFailed, "banner.macro_failed"},
+        {JobEvent::MacroAbortedByPause, ""},
+        {JobEvent::LinkLost, "banner.link_lost"},
+        {JobEvent::SensorLost, "banner.thc_no_vd"},
+        {static_cast<JobEvent>(9), ""},
+        {static_cast<JobEvent>(-1), ""},
+    };
+    for (const auto& [event, key] : cases)
+        EXPECT_EQ(EventBannerKey(event), wxString(key)) << static_cast<int>(event);
 }
 
 }  // namespace
