@@ -428,12 +428,14 @@ void MyFrame::ResumeJob() {
 
     std::size_t bufSize;
     bool found;
+    bool nothingFed;
     std::uint32_t boundaryIdx = 0;
     const std::uint32_t boundary = session.boundarySeg;
     {
         const std::lock_guard lock(session.segMutex);
         bufSize = session.segments.size();
         found = FindSegmentIndex(boundary, boundaryIdx);
+        nothingFed = session.nextIndex == 0;
     }
     const MachinePosition cur = GetMachinePosition();
     const std::array<double, 3> anchor = session.resumePos;
@@ -452,6 +454,7 @@ void MyFrame::ResumeJob() {
     in.displaced = displaced;
     in.drained = drained;
     in.macroEvent = macroEvent;
+    in.nothingFed = nothingFed;
     const ResumeDecision d = SelectResume(in);
     PauseLog.WriteFormat("PAUSE",
                          "  -> REANUDAR estado: bufSize=%zu boundarySeg=%u foundBoundary=%d fromReverse=%d "

@@ -54,8 +54,11 @@ PauseBranch SelectPauseBranch(const PauseInputs& in) {
 
 ResumeDecision SelectResume(const ResumeInputs& in) {
     const auto resend = [&in] {
-        return in.boundaryFound ? ResumeDecision{ResumeMode::Flush, in.displaced}
-                                : ResumeDecision{ResumeMode::Abort, false};
+        if (in.boundaryFound) return ResumeDecision{ResumeMode::Flush, in.displaced};
+        // A job paused before its first record went out has no boundary yet: the board holds
+        // nothing of it, and feeding from the buffer's start is the whole job.
+        if (in.nothingFed && !in.fromReverse) return ResumeDecision{ResumeMode::Plain, in.displaced};
+        return ResumeDecision{ResumeMode::Abort, false};
     };
     if (in.fromReverse) return resend();
     if (!in.displaced && !in.drained) return {ResumeMode::Plain, false};

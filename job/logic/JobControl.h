@@ -85,6 +85,7 @@ struct ResumeInputs {
     bool displaced = false;   // moved away from the pause point in XY
     bool drained = false;     // the pause was confirmed by the queue draining
     bool macroEvent = false;  // the job paused for a failed or aborted M-code macro
+    bool nothingFed = false;  // none of the buffer went out yet (paused while the plan was computed)
 };
 struct ResumeDecision {
     ResumeMode mode = ResumeMode::Plain;
