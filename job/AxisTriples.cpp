@@ -22,3 +22,7 @@ void CopyAxisTriples(const ControllerConfig& config) {
 AxisMaxSpeeds AxisMaxSpeedsNow() {
     return {axisMaxSpeedMmMin[0].load(), axisMaxSpeedMmMin[1].load(), axisMaxSpeedMmMin[2].load()};
 }
+
+double RapidFeedForMove(double dx, double dy, double dz) {
+    return AxisLimitedSpeed(AxisMaxSpeedsNow(), dx, dy, dz);
+}

@@ -19,3 +19,8 @@ extern AxisTriple axisMaxAccelMmS2;
 void CopyAxisTriples(const ControllerConfig& config);
 // The maximum speeds as the segment builder takes them.
 AxisMaxSpeeds AxisMaxSpeedsNow();
+// The feed (mm/s) of a rapid move by (dx, dy, dz) mm outside a program (the safe-height rise, an
+// MDI G0, a direct move's pieces, a jog's move): as fast as its most limited axis allows at the
+// current maximum speeds; 0 for a move of no length or without any axis speed. The builder's
+// AxisLimitedSpeed with these speeds.
+double RapidFeedForMove(double dx, double dy, double dz);

@@ -145,6 +145,8 @@ void MyFrame::BindEvents() {
 
     mainNotebook->Bind(wxEVT_CHAR_HOOK, &MyFrame::BlockNotebookArrowKeys, this);
     bindButton(btnConnect, &MyFrame::OnBtnConnect);
+    bindButton(btnRun, &MyFrame::OnBtnRunClicked);
+    bindButton(btnPause, &MyFrame::OnBtnPauseClicked);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     bindButton(btnRedraw, &MyFrame::ResetPreviewView);
     bindButton(btnTrace, &MyFrame::OnBtnTrace);

@@ -161,9 +161,10 @@ public:
     void EditGcodeInNotepad(wxCommandEvent& event);
     void OnBtnCloseFile(wxCommandEvent& event);
     void OnGcodeLineSelected(wxCommandEvent& event);
-    // The program walk: the loaded blocks as motion segments from the tool position, with the
-    // session's feed state, which it writes back. Any thread; takes only positionMutex.
-    std::vector<MotionSegment> BuildMotionProgram();
+    // The program walk: the loaded blocks as motion segments from the tool position (or from
+    // `start`), with the session's feed state, which it writes back. Any thread; takes only
+    // positionMutex.
+    std::vector<MotionSegment> BuildMotionProgram(const std::optional<Point3>& start = std::nullopt);
     // After gcodeBlocks was replaced: the program list refilled, the preview told to redraw.
     void ShowLoadedProgram();
 
@@ -221,12 +222,38 @@ public:
     void RefreshIpPortDisplay(std::uint32_t address, std::uint16_t port);
 
     // ---- job state machine: job/MyFrameJob.cpp ----
+    // Run, Cancel or Reset by state.
+    void OnBtnRunClicked(wxCommandEvent& event);
+    // Pause or Resume by state. Also called with a synthetic button event (id 0) by the arc trip,
+    // Cancel, the cancel question, a failed M-code macro and the remote.
     void OnBtnPauseClicked(wxCommandEvent& event);
     // Confirms the pending commands from each status (busy is the status's mf bit 1).
     void PollPendingTransitions(const StatusReply& status, bool motionActive, bool busy, bool queueEmpty,
                                 bool motionPaused);
+    // The cancel question, posted as a deferred call once the job is paused.
+    void ConfirmCancelJob();
+    // Ends a cancelled job: torch off, board reset, buffer emptied, stopped.
+    void FlushJob();
+    // The plan thread's body: the loaded program planned from `start` (where the tool stands once
+    // the safe-height rise is done) and installed only while the job `generation` stands.
+    void PlanJobThread(std::uint64_t generation, Point3 start);
+    // Clears the pause, resume and stop pending and the cancel waiting on them (every path that
+    // ends or starts a job).
+    void ClearPendingCommands();
 
     // ---- MDI and direct moves: job/MyFrameMdi.cpp ----
+    // One segment straight to the board (the safe-height rise, a step jog, the move to zero, an MDI
+    // line while paused); its wire id goes into `segment`. False, with a warning, when it could not
+    // be sent.
+    bool SendPlannedSegment(MotionSegment& segment);
+    // A rapid move through the safe height (up to three pieces); sends nothing while disconnected.
+    // False when a piece could not be sent: the pieces after it are not sent either.
+    bool MoveToPoint(double startX, double startY, double startZ, double targetX, double targetY,
+                     double targetZ);
+    // Enter in the MDI entry, the Execute button, a double click in the history.
+    void ExecuteMdiLine(wxCommandEvent& event);
+    void OnMdiHistorySelect(wxCommandEvent& event);
+    void OnMdiHistoryDoubleClick(wxCommandEvent& event);
 
     // ---- reverse and recut: job/MyFrameRecovery.cpp ----
     // Steps the recut sequence once per status.
@@ -246,6 +273,8 @@ public:
     // ---- jog, step jog, go to zero: job/MyFrameJog.cpp ----
 
     // ---- axis zeroing and outputs: job/MyFrameZeroing.cpp ----
+    // Before a resume or reverse after an axis was rezeroed in the pause: true = go on.
+    bool ConfirmMovedInPause();
 
     // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
 
@@ -485,6 +514,12 @@ public:
     // Run's plan is being computed: the job counts as running (set by Run on the UI thread,
     // cleared by the plan thread; atomic).
     std::atomic<bool> planPending{false};
+    // The recut's phase (RecutPhase: 0 idle); every stop and Run set it back to 0.
+    std::int32_t recutPhase = 0;
+    // The cancel paused the job itself: a No to its question resumes it.
+    bool cancelResumesOnNo = false;
+    // When the last "SIGUE pendiente" line was written (monotonic ms).
+    std::int64_t stillPendingLogMs = 0;
 
     // ---- members of the status display and the THC view ----
 
@@ -664,6 +699,27 @@ private:
     void BindEvents();
     void BlockNotebookArrowKeys(wxKeyEvent& event);
     wxGridBagSizer* frameGrid = nullptr;
+
+    // ---- job state machine: job/MyFrameJob.cpp ----
+    void StartJob();
+    void CancelJob();
+    void ResetWithAlarm();
+    void SoftReset();
+    // The ready banner in green for 2 s after a reset, the Pause button back to its idle label.
+    void ShowReadyAfterReset();
+    void ResumeJob();
+    // Pause pending, feeding halted (and an M-code macro about to start kept from it), PauseMotion.
+    void SendPause();
+    // Undoes what Run set up when the job cannot start after all.
+    void LeaveJobIdle();
+    // The pause point and boundary of a confirmed pause.
+    void TakePausePoint(std::uint32_t lastExecSeg);
+
+    // ---- MDI and direct moves: job/MyFrameMdi.cpp ----
+    // An MDI move while idle: a one-segment job.
+    void StartMdiJob(const MotionSegment& move);
+    // The line at the top of the history, the entry emptied and focused.
+    void AddMdiHistory(const wxString& line);
 
     // ---- close: job/MyFrameClose.cpp ----
     // Halts feeding, stops the board, aborts a macro and switches every output off while still

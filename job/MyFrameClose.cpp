@@ -45,6 +45,8 @@ void MyFrame::StopMachineAndOutputs() {
 void MyFrame::StopWorkers() {
     if (workersStopped) return;
     workersStopped = true;
+    // A plan still being computed is never installed.
+    session.BumpJobGeneration();
     session.closing = true;
     macroEngine.RequestAbort();
     if (macroThread.joinable()) macroThread.join();

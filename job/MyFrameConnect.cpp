@@ -200,17 +200,19 @@ void MyFrame::ShowConfigOnSettingsPage() {
 void MyFrame::Disconnect() {
     const bool jobActive =
         JobBusy() || session.resetPend.load() || session.reverseRunning.load() || planPending.load();
-    // Feeding first, so nothing follows the stop; the machine is stopped while the link is up.
+    // A plan still being computed is never installed; feeding next, so nothing follows the stop;
+    // the machine is stopped while the link is up.
+    session.BumpJobGeneration();
     session.HaltFeeding();
     if (jobActive) StopMachineAndOutputs();
     macroEngine.RequestAbort();
 
     for (std::atomic<bool>* flag :
-         {&session.feedEnable, &session.pausePend, &session.resumePend, &session.stopPend, &session.resetPend,
-          &session.jobCancelled, &session.isRunning, &session.isPaused, &session.stop,
-          &session.reverseRunning, &session.connecting, &session.connected, &session.fromRev,
-          &session.reverseAtStart})
+         {&session.feedEnable, &session.resetPend, &session.jobCancelled, &session.isRunning,
+          &session.isPaused, &session.stop, &session.reverseRunning, &session.connecting, &session.connected,
+          &session.fromRev, &session.reverseAtStart})
         flag->exchange(false);
+    ClearPendingCommands();
     session.revIdx = 0;
     torchOn = false;
     probeInput = false;

@@ -1,9 +1,648 @@
-// The job state machine: Run, Pause and Resume, Cancel and Reset, the pre-run checklist and the
-// confirmation of pending commands from the status tick (UI thread).
+// The job state machine (UI thread, but the plan thread's body): the Run / Cancel / Reset button
+// with the pre-run checklist and the safe-height rise, the Pause / Resume button with its branches
+// and the two ways of resuming, the cancel question and the flush of a cancelled job, and the
+// confirmation of pending commands from every status.
 //
-// Not built yet: the status tick and the arc monitor already call the two entry points below.
+// A click sends its command, sets its pending flag and returns; PollPendingTransitions confirms it
+// from a later status (the decision in StepPendingTransitions, the packets, anchor and banners
+// here). The job flags are the session's atomics, which the feed thread reads; positionMutex and
+// segMutex are each held for one copy or lookup, never together and never across a send. Every
+// path that ends a job moves the session's job generation on before its packet: Run tags its plan
+// with the generation that stood, and the plan thread, which touches only its own lists until
+// then, installs the plan (and opens feeding) only while that generation still stands.
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "core/DisplayUnits.h"
+#include "core/LogChannels.h"
+#include "core/UiTexts.h"
+#include "core/window/UiTextControls.h"
+#include "job/AxisTriples.h"
 #include "job/MyFrame.h"
+#include "job/logic/JobControl.h"
+#include "job/logic/PendingTransitions.h"
+#include "ui/Banner.h"
+#include "ui/BlinkRegistry.h"
+#include "ui/FlatButton.h"
+#include "ui/GcodeListBox.h"
 
-void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {}
+namespace {
 
-void MyFrame::PollPendingTransitions(const StatusReply&, bool, bool, bool, bool) {}
+constexpr int kResetSettleMs = 50;
+constexpr int kFlushSettleMs = 40;
+constexpr int kReadyBannerMs = 2000;
+
+int Bit(bool value) {
+    return value ? 1 : 0;
+}
+
+void WaitMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A banner text of its own (not a key) in black.
+void SetBannerText(BannerText* banner, const wxString& text) {
+    if (!banner) return;
+    banner->SetLabel(text);
+    banner->SetForegroundColour(*wxBLACK);
+    banner->Refresh();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Run, Cancel, Reset
+
+void MyFrame::OnBtnRunClicked(wxCommandEvent&) {
+    RunButtonInputs in;
+    in.connected = session.connected.load();
+    in.eStopInput = eStopInput;
+    in.eStopLatched = eStopLatched;
+    in.limitX = limitX;
+    in.limitY = limitY;
+    in.limitZ = limitZ;
+    in.needsReset = needsReset;
+    in.isRunning = session.isRunning.load();
+    in.isPaused = session.isPaused.load();
+    in.reverseRunning = session.reverseRunning.load();
+    switch (SelectRunButtonAction(in)) {
+        case RunButtonAction::NoConnection:
+            ShowMessageKey(this, wxT("message.run_no_connection"), wxT("caption.no_connection"),
+                           wxOK | wxICON_WARNING);
+            return;
+        case RunButtonAction::ResetWithAlarm:
+            ResetWithAlarm();
+            return;
+        case RunButtonAction::SoftReset:
+            SoftReset();
+            return;
+        case RunButtonAction::Cancel:
+            CancelJob();
+            return;
+        case RunButtonAction::Run:
+            StartJob();
+            return;
+    }
+}
+
+void MyFrame::StartJob() {
+    bool empty;
+    bool threading;
+    Point3 start;
+    {
+        const std::lock_guard lock(positionMutex);
+        empty = gcodeBlocks.empty();
+        threading = HasThreadingBlock(gcodeBlocks);
+        start = {machineX, machineY, machineZ};
+    }
+    if (empty) {
+        ShowMessageKey(this, wxT("message.run_no_gcode"), wxT("caption.no_program"), wxOK | wxICON_WARNING);
+        return;
+    }
+    if (threading) {
+        ShowMessageKey(this, wxT("message.threading_not_supported"), wxT("caption.unsupported_gcode"),
+                       wxOK | wxICON_ERROR);
+        return;
+    }
+    ChecklistInputs check;
+    check.x = start.x;
+    check.y = start.y;
+    check.inches = DisplayInches;
+    check.thcOutputOn = thcOutputOn;
+    check.arcMonitorEnabled = settings.arcMonitorEnabled;
+    check.m3TouchOff = settings.m3TouchOff;
+    check.vdAlert = vdAlert;
+    const std::vector<wxString> lines = PreRunChecklist(check);
+    if (!lines.empty() && ShowMessageText(this, PreRunChecklistText(lines), Tr(wxT("caption.run_checklist")),
+                                          wxOK | wxCANCEL | wxICON_WARNING | wxCENTRE) != wxOK)
+        return;
+    // The question may have been open a while: the link may be gone, an alarm may have come.
+    if (!session.connected.load()) {
+        ShowMessageKey(this, wxT("message.process_no_connection"), wxT("caption.no_connection"),
+                       wxOK | wxICON_WARNING);
+        return;
+    }
+    if (eStopInput || eStopLatched || limitX || limitY || limitZ || needsReset || session.isRunning.load() ||
+        session.isPaused.load() || session.reverseRunning.load())
+        return;
+
+    if (session.stop.load()) {
+        if (!session.SendStopCommand(PacketType::ResetController)) {
+            ShowMessageKey(this, wxT("message.reset_failed"), wxT("caption.reset_failed"),
+                           wxOK | wxICON_ERROR);
+            return;
+        }
+        WaitMs(kResetSettleMs);
+    }
+    {
+        const std::lock_guard lock(positionMutex);
+        currentLine = 0;
+    }
+
+    // Nothing of the last job may stream or be installed: its plan, its buffer, its pending
+    // commands, its resume point. Feeding opens only once the new plan is in the buffer.
+    const std::uint64_t generation = session.BumpJobGeneration();
+    session.HaltFeeding();
+    session.ClearProgram();
+    session.stop.exchange(false);
+    session.isPaused.exchange(false);
+    ClearPendingCommands();
+    for (std::atomic<bool>* flag :
+         {&session.reverseRunning, &session.fromRev, &session.reverseAtStart, &session.movedInPause,
+          &session.useResumePos, &session.partialFirst, &session.macroAbort})
+        flag->exchange(false);
+    eventCode = JobEvent::None;
+    recutPhase = 0;
+    if (btnPause) btnPause->Enable();
+    SetLabelFromKey(bannerText, wxT("banner.running"));
+
+    const double safe = std::max(0.1, settings.safeZMm);
+    bool risen = true;
+    if (start.z < safe - 0.05) {
+        MotionSegment rise;
+        rise.x0 = rise.x1 = start.x;
+        rise.y0 = rise.y1 = start.y;
+        rise.z0 = start.z;
+        rise.z1 = safe;
+        rise.code = 0;
+        rise.sourceIndex = -1;
+        rise.kind = 1;
+        rise.feed = RapidFeedForMove(0, 0, safe - start.z);
+        risen = SendPlannedSegment(rise);
+        // The program is planned from where the rise leaves the tool.
+        start.z = safe;
+    }
+    if (!session.connected.load()) {
+        LeaveJobIdle();
+        ShowMessageKey(this, wxT("message.process_no_connection"), wxT("caption.no_connection"),
+                       wxOK | wxICON_WARNING);
+        return;
+    }
+    if (!risen) {
+        // Cutting from below the safe height is not what was asked for.
+        LeaveJobIdle();
+        ShowMessageKey(this, wxT("message.send_z_movement_error"), wxT("caption.error"), wxOK | wxICON_ERROR);
+        return;
+    }
+
+    mdiActive = false;
+    manualMoveSinceRun = false;
+    programEndSeen = false;
+    if (planThread.joinable()) planThread.join();
+    planPending = true;
+    session.isRunning.exchange(true);
+    session.stop.exchange(false);
+    planThread = std::thread([this, generation, start] { PlanJobThread(generation, start); });
+}
+
+void MyFrame::LeaveJobIdle() {
+    session.HaltFeeding();
+    session.isRunning.exchange(false);
+    if (btnPause) {
+        btnPause->Disable();
+        SetLabelFromKey(btnPause, wxT("button.pause"));
+    }
+    SetLabelFromKey(bannerText, wxT("banner.idle"));
+}
+
+void MyFrame::PlanJobThread(std::uint64_t generation, Point3 start) {
+    // A stop before the plan began leaves nothing to plan for.
+    if (!session.closing.load() && session.JobGeneration() == generation) {
+        std::vector<MotionSegment> planned = PreprocessProgram(BuildMotionProgram(start));
+        PlanProgram(planned);
+        if (!session.closing.load() && session.InstallJobProgram(std::move(planned), generation))
+            session.WakeFeeder();
+    }
+    planPending = false;
+}
+
+void MyFrame::CancelJob() {
+    PauseLog.WriteFormat("PAUSE",
+                         "btnRun(Cancel) click: stopPend=%d pausePend=%d cancelConfirmPend=%d isPaused=%d "
+                         "isRunning=%d mdiActive=%d activeSeg=%u lastExecSeg=%u",
+                         Bit(session.stopPend.load()), Bit(session.pausePend.load()), Bit(cancelConfirmPend),
+                         Bit(session.isPaused.load()), Bit(session.isRunning.load()), Bit(mdiActive),
+                         session.activeSeg.load(), session.lastExecSeg.load());
+    CancelInputs in;
+    in.stopPend = session.stopPend.load();
+    in.pausePend = session.pausePend.load();
+    in.cancelConfirmPend = cancelConfirmPend;
+    in.mdiActive = mdiActive;
+    in.isRunning = session.isRunning.load();
+    in.isPaused = session.isPaused.load();
+    switch (SelectCancelAction(in)) {
+        case CancelAction::AntiSpam:
+            PauseLog.Write("PAUSE", "  -> BLOQUEADO por anti-spam (Cancel no hace nada)");
+            return;
+        case CancelAction::StopMdiMove:
+            stopAfterPause = true;
+            session.pausePend.exchange(true);
+            session.SendStopCommand(PacketType::PauseMotion);
+            SetBannerText(bannerText, wxT(" Cancelando MDI (decel)... "));
+            return;
+        case CancelAction::AskNow:
+            cancelConfirmPend = true;
+            cancelResumesOnNo = false;
+            CallAfter(&MyFrame::ConfirmCancelJob);
+            return;
+        case CancelAction::PauseThenAsk: {
+            cancelConfirmPend = true;
+            cancelResumesOnNo = true;
+            wxCommandEvent pause(wxEVT_BUTTON, 0);
+            OnBtnPauseClicked(pause);
+            SetBannerText(bannerText, wxT(" Deteniendo para cancelar... "));
+            return;
+        }
+    }
+}
+
+void MyFrame::ConfirmCancelJob() {
+    if (session.closing.load()) return;
+    const bool resumeOnNo = cancelResumesOnNo;
+    const int answer = ShowMessageKey(this, wxT("message.confirm_cancel_job"), wxT("caption.confirm_cancel"),
+                                      wxYES_NO | wxICON_WARNING);
+    // Only now: while the question is open the job must stay held (a pierce hold watches this).
+    cancelConfirmPend = false;
+    cancelResumesOnNo = false;
+    // An alarm, a disconnect or another stop while the question was open ended the job already.
+    if (!session.connected.load() || !session.isPaused.load() || session.stop.load()) return;
+    if (answer == wxYES) {
+        FlushJob();
+    } else if (resumeOnNo) {
+        wxCommandEvent resume(wxEVT_BUTTON, 0);
+        OnBtnPauseClicked(resume);
+    }
+}
+
+void MyFrame::FlushJob() {
+    session.BumpJobGeneration();
+    session.HaltFeedingAndMacro();
+    macroEngine.RequestAbort();
+    for (std::atomic<bool>* flag : {&session.reverseRunning, &session.fromRev, &session.reverseAtStart})
+        flag->exchange(false);
+    recutPhase = 0;
+    session.macroAbort.exchange(false);
+    eventCode = JobEvent::None;
+    session.client.SendSetOut1(false);
+    ArcLog.Write("ARC", "FLUSH job -> torch OFF");
+    torchOn = false;
+    out3On = false;
+    session.SendStopCommand(PacketType::ResetController);
+    session.feedEnable.exchange(false);
+    session.stop.exchange(true);
+    session.isPaused.exchange(false);
+    session.isRunning.exchange(false);
+    ClearPendingCommands();
+    session.ClearProgram();
+    session.useResumePos.exchange(false);
+    session.partialFirst.exchange(false);
+    {
+        const std::lock_guard lock(positionMutex);
+        currentLine = 0;
+    }
+    if (gcodeList && gcodeList->GetItemCount() > 0) gcodeList->SetSelection(0);
+    if (btnPause) {
+        btnPause->Disable();
+        SetLabelFromKey(btnPause, wxT("button.pause"));
+    }
+    SetLabelFromKey(bannerText, wxT("banner.cancelled_restart"));
+}
+
+void MyFrame::ResetWithAlarm() {
+    // A reset that did not go out changes nothing.
+    if (!session.SendStopCommand(PacketType::ResetController)) return;
+    session.resetPend.exchange(true);
+    needsReset = false;
+    SetLabelFromKey(bannerText, wxT("banner.resetting"));
+}
+
+void MyFrame::SoftReset() {
+    session.SendStopCommand(PacketType::ResetController);
+    needsReset = false;
+    session.stop.exchange(false);
+    session.resetPend.exchange(false);
+    ShowReadyAfterReset();
+    if (btnPause) btnPause->Enable();
+}
+
+void MyFrame::ShowReadyAfterReset() {
+    StopBlink(wxT("banner"), false);
+    if (bannerPanel) {
+        bannerPanel->SetBackgroundColour(wxColour(200, 200, 200));
+        bannerPanel->Refresh();
+    }
+    if (bannerText) {
+        SetLabelFromKey(bannerText, wxT("banner.ready_reset"));
+        bannerText->SetForegroundColour(wxColour(0, 128, 0));
+        bannerText->Refresh();
+    }
+    // Held for the timer's 2 s, as the other timed banners are.
+    bannerHoldActive = true;
+    if (bannerTimer) bannerTimer->StartOnce(kReadyBannerMs);
+    SetLabelFromKey(btnPause, wxT("button.pause"));
+}
+
+void MyFrame::ClearPendingCommands() {
+    for (std::atomic<bool>* flag : {&session.pausePend, &session.resumePend, &session.stopPend})
+        flag->exchange(false);
+    stopAfterPause = false;
+    cancelConfirmPend = false;
+    cancelResumesOnNo = false;
+    drainSinceMs = 0;
+    pauseWaitSinceMs = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pause and resume
+
+void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
+    if (!session.connected.load()) return;
+    PauseInputs in;
+    in.pausePend = session.pausePend.load();
+    in.resumePend = session.resumePend.load();
+    in.stopPend = session.stopPend.load();
+    in.isRunning = session.isRunning.load();
+    in.isPaused = session.isPaused.load();
+    in.macroRunning = session.macroRunning.load();
+    in.reverseRunning = session.reverseRunning.load();
+    const PauseBranch branch = SelectPauseBranch(in);
+    PauseLog.WriteFormat("PAUSE",
+                         "btnPause click: pausePend=%d resumePend=%d stopPend=%d isPaused=%d isRunning=%d "
+                         "reverseRunning=%d activeSeg=%u lastExecSeg=%u",
+                         Bit(in.pausePend), Bit(in.resumePend), Bit(in.stopPend), Bit(in.isPaused),
+                         Bit(in.isRunning), Bit(in.reverseRunning), session.activeSeg.load(),
+                         session.lastExecSeg.load());
+    switch (branch) {
+        case PauseBranch::AntiSpam:
+            PauseLog.Write("PAUSE", "  -> BLOQUEADO por anti-spam (ya hay un comando pendiente)");
+            return;
+        case PauseBranch::Macro:
+            // Marked first: the macro's failure must not pause the job a second time.
+            session.macroAbort.exchange(true);
+            session.HaltFeedingAndMacro();
+            macroEngine.RequestAbort();
+            session.client.SendSimpleCommand(PacketType::FlushQueue);
+            eventCode = JobEvent::MacroAbortedByPause;
+            DiagLog.Write("MACRO", "PAUSE con macro en curso -> abort de la macro + parada del palpado");
+            PauseLog.Write("PAUSE", "  -> rama MACRO: abort de la macro en curso");
+            SendPause();
+            return;
+        case PauseBranch::Reverse:
+            session.HaltFeeding();
+            DiagLog.Write("REVERSE", "btnPause durante reverse: PauseMotion (decel) -> espera boundary K");
+            PauseLog.Write("PAUSE", "  -> rama REVERSE: pausePending=true, PauseMotion() enviado");
+            SendPause();
+            return;
+        case PauseBranch::Resume:
+            ResumeJob();
+            return;
+        case PauseBranch::Forward:
+            SendPause();
+            PauseLog.Write("PAUSE", "  -> rama PAUSAR (forward): pausePending=true, PauseMotion() enviado");
+            return;
+        case PauseBranch::None:
+            return;
+    }
+}
+
+void MyFrame::SendPause() {
+    session.pausePend.exchange(true);
+    session.HaltFeedingAndMacro();
+    session.client.SendSimpleCommand(PacketType::PauseMotion);
+    SetLabelFromKey(btnPause, wxT("button.pausing"));
+    SetLabelFromKey(bannerText, wxT("banner.pausing"));
+}
+
+void MyFrame::ResumeJob() {
+    PauseLog.Write("PAUSE", "  -> rama REANUDAR (isPaused=true)");
+    if (!ConfirmMovedInPause()) {
+        PauseLog.Write("PAUSE", "  -> CANCELADO por el operario (aviso de DRO retocado)");
+        return;
+    }
+    const bool macroEvent = eventCode == JobEvent::MacroFailed || eventCode == JobEvent::MacroAbortedByPause;
+    eventCode = JobEvent::None;
+    session.macroAbort.exchange(false);
+    const bool fromRev = session.fromRev.load();
+
+    std::size_t bufSize;
+    bool found;
+    bool nothingFed;
+    std::uint32_t boundaryIdx = 0;
+    const std::uint32_t boundary = session.boundarySeg;
+    {
+        const std::lock_guard lock(session.segMutex);
+        bufSize = session.segments.size();
+        found = FindSegmentIndex(boundary, boundaryIdx);
+        nothingFed = session.nextIndex == 0;
+    }
+    const MachinePosition cur = GetMachinePosition();
+    const std::array<double, 3> anchor = session.resumePos;
+    const double dx = cur.x - anchor[0];
+    const double dy = cur.y - anchor[1];
+    const double dz = cur.z - anchor[2];
+    const bool displaced = DisplacedInXY(dx, dy);
+    if (ZOnlyJog(displaced, dz))
+        DiagLog.WriteFormat(
+            "RESUME", "jog de SOLO Z en pausa (dz=%.2f mm): se respeta la altura corregida, sin safe-Z", dz);
+    const bool drained = session.pausedByDrain.exchange(false);
+
+    ResumeInputs in;
+    in.fromReverse = fromRev;
+    in.boundaryFound = found;
+    in.displaced = displaced;
+    in.drained = drained;
+    in.macroEvent = macroEvent;
+    in.nothingFed = nothingFed;
+    const ResumeDecision d = SelectResume(in);
+    PauseLog.WriteFormat("PAUSE",
+                         "  -> REANUDAR estado: bufSize=%zu boundarySeg=%u foundBoundary=%d fromReverse=%d "
+                         "jogDisplaced=%d pausedByDrain=%d needFlush=%d anchor=(%.2f,%.2f) cur=(%.2f,%.2f) "
+                         "dxyz=(%.2f,%.2f,%.2f)",
+                         bufSize, boundary, Bit(found), Bit(fromRev), Bit(displaced), Bit(drained),
+                         static_cast<int>(d.mode), anchor[0], anchor[1], cur.x, cur.y, dx, dy, dz);
+    // A return move that did not go out whole leaves the tool away from the pause point: the job
+    // would go on from the wrong place, so it stays paused.
+    const auto returnToAnchor = [&] {
+        if (MoveToPoint(cur.x, cur.y, cur.z, anchor[0], anchor[1], anchor[2])) {
+            manualMoveSinceRun = false;
+            return true;
+        }
+        PauseLog.Write("PAUSE", "  -> ABORTADO: el regreso al ancla no se pudo enviar; sigue en pausa");
+        return false;
+    };
+
+    switch (d.mode) {
+        case ResumeMode::Abort:
+            DiagLog.WriteFormat(
+                "RESUME", "Resume ABORTADO: boundary %u no esta en el buffer (bufSize=%zu); no se hace nada",
+                boundary, bufSize);
+            PauseLog.WriteFormat("PAUSE",
+                                 "  -> ABORTADO (resume NO hace nada): boundary %u no esta en el buffer "
+                                 "(bufSize=%zu) y needFlush por fromReverse=%d/jogDisplaced=%d",
+                                 boundary, bufSize, Bit(fromRev), Bit(displaced));
+            return;
+        case ResumeMode::Plain:
+            if (d.returnToAnchor) {
+                DiagLog.WriteFormat("RESUME", "macro-pause + jog -> safe-Z al ancla (dxyz=%.2f,%.2f,%.2f)",
+                                    dx, dy, dz);
+                if (!returnToAnchor()) return;
+            }
+            session.resumePend.exchange(true);
+            session.feedEnable.exchange(true);
+            session.client.SendResumeMotion();
+            SetLabelFromKey(btnPause, wxT("button.pause"));
+            SetLabelFromKey(bannerText, wxT("banner.resuming"));
+            return;
+        case ResumeMode::Flush:
+            DiagLog.WriteFormat(
+                fromRev ? "REVERSE" : "RESUME",
+                "resume-fwd: boundarySeg=%u boundaryIdx=%zu jogDisplaced=%d (dxyz=%.2f,%.2f,%.2f)", boundary,
+                static_cast<std::size_t>(boundaryIdx), Bit(displaced), dx, dy, dz);
+            session.SendStopCommand(PacketType::FlushQueue);
+            WaitMs(kFlushSettleMs);
+            if (d.returnToAnchor && !returnToAnchor()) return;
+            session.SetFeedIndex(ResumeFeedIndex(boundaryIdx, fromRev));
+            session.useResumePos.exchange(true);
+            session.client.SendArmResumeAccel();
+            session.fromRev.exchange(false);
+            session.isPaused.exchange(false);
+            session.feedEnable.exchange(true);
+            SetLabelFromKey(btnPause, wxT("button.pause"));
+            SetLabelFromKey(bannerText, wxT("banner.resuming"));
+            session.WakeFeeder();
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Confirmation from the status tick
+
+void MyFrame::TakePausePoint(std::uint32_t lastExecSeg) {
+    session.boundarySeg = lastExecSeg;
+    const MachinePosition p = GetMachinePosition();
+    session.resumePos = {p.x, p.y, p.z};
+}
+
+void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActive, bool, bool queueEmpty,
+                                     bool motionPaused) {
+    PendingState before;
+    before.isRunning = session.isRunning.load();
+    before.stop = session.stop.load();
+    before.isPaused = session.isPaused.load();
+    before.feedEnable = session.feedEnable.load();
+    before.pausePend = session.pausePend.load();
+    before.resumePend = session.resumePend.load();
+    before.stopPend = session.stopPend.load();
+    before.resetPend = session.resetPend.load();
+    before.fromRev = session.fromRev.load();
+    before.reverseAtStart = session.reverseAtStart.load();
+    before.movedInPause = session.movedInPause.load();
+    before.pausedByDrain = session.pausedByDrain.load();
+    before.stopAfterPause = stopAfterPause;
+    before.cancelConfirmPend = cancelConfirmPend;
+    before.needsReset = needsReset;
+    before.eStopInput = eStopInput;
+    before.limitX = limitX;
+    before.limitY = limitY;
+    before.limitZ = limitZ;
+    before.recutPhase = recutPhase;
+    before.drainSinceMs = drainSinceMs;
+    before.pauseWaitSinceMs = pauseWaitSinceMs;
+    before.stillPendingLogMs = stillPendingLogMs;
+    PendingStatus bits;
+    bits.motionActive = motionActive;
+    bits.queueEmpty = queueEmpty;
+    bits.motionPaused = motionPaused;
+    bits.alarmByte = status.lf;
+    PendingState after = before;
+    const PendingOutcome out = StepPendingTransitions(after, bits, MonotonicMs());
+
+    // Only what the step changed is written (the feed thread writes some of these flags too), in
+    // an order that never opens the feed gate on the way: feeding off first, then the flags that
+    // close the gate, then those that open it, feeding on last.
+    struct SessionFlag {
+        bool PendingState::*field;
+        std::atomic<bool>* flag;
+    };
+    const SessionFlag flags[] = {
+        {&PendingState::isRunning, &session.isRunning},
+        {&PendingState::stop, &session.stop},
+        {&PendingState::isPaused, &session.isPaused},
+        {&PendingState::pausePend, &session.pausePend},
+        {&PendingState::resumePend, &session.resumePend},
+        {&PendingState::stopPend, &session.stopPend},
+        {&PendingState::resetPend, &session.resetPend},
+        {&PendingState::fromRev, &session.fromRev},
+        {&PendingState::reverseAtStart, &session.reverseAtStart},
+        {&PendingState::movedInPause, &session.movedInPause},
+        {&PendingState::pausedByDrain, &session.pausedByDrain},
+    };
+    if (before.feedEnable && !after.feedEnable) session.feedEnable.exchange(false);
+    for (const SessionFlag& f : flags)
+        if (!(before.*f.field) && after.*f.field) f.flag->exchange(true);
+    for (const SessionFlag& f : flags)
+        if (before.*f.field && !(after.*f.field)) f.flag->exchange(false);
+    if (!before.feedEnable && after.feedEnable) session.feedEnable.exchange(true);
+    stopAfterPause = after.stopAfterPause;
+    cancelConfirmPend = after.cancelConfirmPend;
+    recutPhase = after.recutPhase;
+    drainSinceMs = after.drainSinceMs;
+    pauseWaitSinceMs = after.pauseWaitSinceMs;
+    stillPendingLogMs = after.stillPendingLogMs;
+
+    if (out.stopConfirmed) SetBannerText(bannerText, Tr(wxT("banner.cancelled_restart")));
+    if (out.pauseConfirmed) {
+        PauseLog.WriteFormat("PAUSE",
+                             "pausa CONFIRMADA (%s): motionPaused=%d activeSeg=%u lastExecSeg=%u qFill=%u "
+                             "motionFlags=0x%02X",
+                             out.pauseByDrain ? "por drenaje" : "motionPaused", Bit(motionPaused),
+                             status.activeSeg, status.lastExecSeg, unsigned{status.qFill},
+                             unsigned{status.mf});
+    }
+    if (out.pauseBecomesStop) {
+        session.SendStopCommand(PacketType::ResetController);
+        session.lastSentId = 0;
+    }
+    if (out.pausedNow) {
+        TakePausePoint(status.lastExecSeg);
+        {
+            const std::lock_guard lock(session.segMutex);
+            std::uint32_t index = 0;
+            const bool found = FindSegmentIndex(status.lastExecSeg, index);
+            boundaryNotCut = !found ||
+                             std::fabs(session.segments[index].z1 - session.segments[index].z0) > 1e-6 ||
+                             session.segments[index].code == 0;
+        }
+        DiagLog.WriteFormat("REVERSE", "pausa confirmada: lastExecSeg=%u activeSeg=%u fromRev=%d qFill=%u",
+                            status.lastExecSeg, status.activeSeg, Bit(session.fromRev.load()),
+                            unsigned{status.qFill});
+        SetLabelFromKey(bannerText, wxT("banner.paused_resume"));
+        SetLabelFromKey(btnPause, wxT("button.resume"));
+        if (out.askCancel) CallAfter(&MyFrame::ConfirmCancelJob);
+    }
+    if (out.pauseNotConfirmed) SetLabelFromKey(bannerText, wxT("banner.pause_not_confirmed"));
+    if (out.logStillPending) {
+        PauseLog.WriteFormat("PAUSE",
+                             "pausePending SIGUE pendiente: motionPaused=%d motionActive=%d queueEmpty=%d "
+                             "activeSeg=%u lastExecSeg=%u qFill=%u motionFlags=0x%02X",
+                             Bit(motionPaused), Bit(motionActive), Bit(queueEmpty), status.activeSeg,
+                             status.lastExecSeg, unsigned{status.qFill}, unsigned{status.mf});
+    }
+    if (out.pausedAtStart) {
+        TakePausePoint(status.lastExecSeg);
+        DiagLog.WriteFormat("REVERSE", "reverse-at-start -> pausa-en-inicio: lastExecSeg=%u",
+                            status.lastExecSeg);
+        SetLabelFromKey(bannerText, wxT("banner.paused_resume"));
+        SetLabelFromKey(btnPause, wxT("button.resume"));
+    }
+    if (out.resumeConfirmed) {
+        SetLabelFromKey(bannerText, wxT("banner.running_short"));
+        SetLabelFromKey(btnPause, wxT("button.pause"));
+    }
+    if (out.resetConfirmed) {
+        if (btnRun) btnRun->Enable();
+        ShowReadyAfterReset();
+    }
+}

@@ -6,7 +6,6 @@
 #include "core/UiTexts.h"
 #include "job/AxisTriples.h"
 #include "job/MyFrame.h"
-#include "ui/FlatButton.h"
 
 bool MyFrame::HandleProgramMcode(int code) {
     if (code == 2 || code == 30) programEndSeen = true;
@@ -50,12 +49,9 @@ void MyFrame::PauseOnMacroFailure(int code) {
     eventCode = JobEvent::MacroFailed;
     DiagLog.WriteFormat("MACRO", "M%d fallo durante el programa -> PAUSA (revisar y reanudar/cancelar)",
                         code);
-    // The same path as the operator's click on Pause.
-    if (btnPause) {
-        wxCommandEvent click(wxEVT_BUTTON, btnPause->GetId());
-        click.SetEventObject(btnPause);
-        btnPause->GetEventHandler()->ProcessEvent(click);
-    }
+    // The same path as the operator's click on Pause, whether or not the button exists.
+    wxCommandEvent click(wxEVT_BUTTON, 0);
+    OnBtnPauseClicked(click);
 }
 
 void MyFrame::OnCommandSendAbort() {

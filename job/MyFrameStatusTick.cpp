@@ -108,6 +108,7 @@ void MyFrame::OnStatusReply() {
     running.queueEmpty = f.queueEmpty;
     running.stopPend = session.stopPend.load();
     running.planPending = planPending.load();
+    running.recordsInFlight = session.RecordsInFlight() > 0;
     if (const std::optional<bool> isRunning = RunningRule(running)) session.isRunning.exchange(*isRunning);
 
     LogFsmState();
@@ -131,7 +132,9 @@ void MyFrame::OnStatusReply() {
 }
 
 void MyFrame::AlarmStop() {
-    // Feeding, forward and reverse, ends before the stop goes out: no batch may follow it.
+    // A plan still being computed is never installed; feeding, forward and reverse, ends before
+    // the stop goes out: no batch may follow it.
+    session.BumpJobGeneration();
     session.SendStopCommand(PacketType::StopMotion);
     // Before the outputs go off, so a macro cannot switch one back on after them.
     macroEngine.RequestAbort();
@@ -144,9 +147,9 @@ void MyFrame::AlarmStop() {
     ArcLog.Write("ARC", "ALARMA (eStop/limite) -> torch OFF");
     session.feedEnable.exchange(false);
     session.stop.exchange(true);
-    for (std::atomic<bool>* flag : {&session.isRunning, &session.isPaused, &session.pausePend,
-                                    &session.resumePend, &session.stopPend, &session.reverseRunning})
+    for (std::atomic<bool>* flag : {&session.isRunning, &session.isPaused, &session.reverseRunning})
         flag->exchange(false);
+    ClearPendingCommands();
     session.ClearProgram();
     const std::lock_guard lock(positionMutex);
     currentLine = 0;

@@ -215,7 +215,7 @@ bool ControllerClient::SendSimpleCommand(std::uint8_t type) {
 
 bool ControllerClient::SendLoadSegment(std::uint16_t flags, std::uint32_t* segmentIdOut, double x0, double y0,
                                        double z0, double x1, double y1, double z1, double vStart, double vEnd,
-                                       double feed) {
+                                       double feed, std::uint32_t* sequenceOut) {
     if (!IsOpen()) return false;
     for (double v : {x0, y0, z0, x1, y1, z1, vStart, vEnd, feed}) {
         if (!FitsWireFloat(v)) {
@@ -245,6 +245,7 @@ bool ControllerClient::SendLoadSegment(std::uint16_t flags, std::uint32_t* segme
         if (whole) {
             lastMotionSeq = seq;
             lastSegmentId = record.segmentId;
+            if (sequenceOut != nullptr) *sequenceOut = seq;
         }
     }
     Pace();

@@ -119,9 +119,11 @@ public:
     bool SendArmResumeAccel() { return SendSimpleCommand(PacketType::ArmResumeAccel); }
 
     // One segment (mm, mm/s); its wire id goes to `segmentIdOut` when given, even if the send fails
-    // (0 when a value is not a finite 32-bit float and nothing is sent). Paced.
+    // (0 when a value is not a finite 32-bit float and nothing is sent). `sequenceOut` gets the
+    // packet's sequence id when it went out whole. Paced.
     bool SendLoadSegment(std::uint16_t flags, std::uint32_t* segmentIdOut, double x0, double y0, double z0,
-                         double x1, double y1, double z1, double vStart, double vEnd, double feed);
+                         double x1, double y1, double z1, double vStart, double vEnd, double feed,
+                         std::uint32_t* sequenceOut = nullptr);
     // The first min(count, 16) records in one batch; their consecutive wire ids are written into
     // the caller's records. Records past the 16th are left untouched. Paced when it went out whole.
     bool SendSegmentBatch(SegmentRecord* records, std::size_t count);

@@ -97,6 +97,10 @@ bool MotionSession::SendStopCommand(PacketType type) {
 
 void MotionSession::InstallProgram(std::vector<MotionSegment> program) {
     std::lock_guard<std::mutex> lock(segMutex);
+    ReplaceProgram(std::move(program));
+}
+
+void MotionSession::ReplaceProgram(std::vector<MotionSegment> program) {
     segments = std::move(program);
     nextIndex = 0;
     lastSentId = 0;
@@ -107,6 +111,32 @@ void MotionSession::InstallProgram(std::vector<MotionSegment> program) {
 
 void MotionSession::ClearProgram() {
     InstallProgram({});
+}
+
+std::uint64_t MotionSession::BumpJobGeneration() {
+    std::lock_guard<std::mutex> lock(segMutex);
+    return jobGeneration.fetch_add(1) + 1;
+}
+
+bool MotionSession::InstallJobProgram(std::vector<MotionSegment> program, std::uint64_t generation) {
+    std::lock_guard<std::mutex> lock(segMutex);
+    if (jobGeneration.load() != generation) return false;
+    ReplaceProgram(std::move(program));
+    // Under the lock: a stop path that moves the generation on comes wholly before or after this.
+    feedEnable = true;
+    return true;
+}
+
+bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmentIdOut, double x0, double y0,
+                                      double z0, double x1, double y1, double z1, double vStart, double vEnd,
+                                      double feed) {
+    std::uint32_t sequence = 0;
+    if (!client.SendLoadSegment(flags, segmentIdOut, x0, y0, z0, x1, y1, z1, vStart, vEnd, feed, &sequence))
+        return false;
+    std::lock_guard<std::mutex> lock(flightMutex);
+    ledger.OnBatchSent(sequence, 1);
+    pendingSent = ledger.InFlight();
+    return true;
 }
 
 void MotionSession::SetFeedIndex(std::uint32_t index) {
@@ -196,10 +226,10 @@ void MotionSession::FeedThread() {
                 FeedSome(budget);
             } catch (const std::exception& e) {
                 LogCrashLine(std::string("FeedThread exception: ") + e.what());
-                stop = true;
+                StopFromFeedThread();
             } catch (...) {
                 LogCrashLine("FeedThread unknown exception");
-                stop = true;
+                StopFromFeedThread();
             }
         }
         statusesFed = usedStatuses;
@@ -424,8 +454,17 @@ void MotionSession::MacroFailure(int code) {
 
 void MotionSession::SendFailure() {
     host->OnCommandSendAbort();
-    stop = true;
-    feedEnable = false;
+    StopFromFeedThread();
+}
+
+void MotionSession::StopFromFeedThread() {
+    // A stop already in force (alarm, flush, confirmed stop) had its packets sent by its own path.
+    if (stop.exchange(true)) return;
+    BumpJobGeneration();
+    HaltFeeding();
+    // What was sent before the failure must not run on, nor the torch stay lit over it.
+    client.SendSimpleCommand(PacketType::StopMotion);
+    client.SendSetOut1(false);
 }
 
 MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence) {

@@ -5,6 +5,8 @@
 //
 // Stop paths (pause, cancel, reset, alarm, the remote's e-stop, a new load) call HaltFeeding (or
 // SendStopCommand) before their packet goes out: no batch reaches the board after that packet.
+// Those that end the job (alarm, flush, load, disconnect, close, the remote's e-stop) call
+// BumpJobGeneration before anything else, so a plan still being computed is never installed.
 // Whoever replaces the buffer or moves `nextIndex` does it through the calls below (or calls
 // MarkBufferChanged under `segMutex`), so a feeding pass in progress is dropped.
 #pragma once
@@ -93,6 +95,22 @@ public:
     // Wakes the feed thread outside a status (run from line, reverse).
     void WakeFeeder();
 
+    // The job generation: every path that ends a job moves it on (under `segMutex`) before its
+    // stop packet; a plan is tagged with the generation that stood when it was asked for.
+    std::uint64_t BumpJobGeneration();
+    std::uint64_t JobGeneration() const { return jobGeneration.load(); }
+    // A plan of the job `generation`: installed as InstallProgram does and forward feeding enabled,
+    // both under `segMutex`, only while that generation still stands. False, with nothing changed,
+    // when a stop path came first.
+    bool InstallJobProgram(std::vector<MotionSegment> program, std::uint64_t generation);
+
+    // One segment the UI thread sends outside the feed (the safe-height rise, a direct move, an MDI
+    // line while paused, a step jog; mm, mm/s). It takes a slot of the board's queue as a batch
+    // record does, so the feeder's budget counts it until a status holds it. The UI thread sends
+    // these only while forward feeding is shut or has nothing to send.
+    bool SendSingleSegment(std::uint16_t flags, std::uint32_t* segmentIdOut, double x0, double y0, double z0,
+                           double x1, double y1, double z1, double vStart, double vEnd, double feed);
+
     // Records in batches the board had not received when it answered the last status.
     int RecordsInFlight() const;
     // Statuses the poll accepted, and those the feed thread has finished a pass for (tests wait on
@@ -176,6 +194,8 @@ private:
     };
     enum class Flush { Sent, Refused, Failed };
 
+    // The buffer replaced, feeding from its start; caller holds segMutex.
+    void ReplaceProgram(std::vector<MotionSegment> program);
     void StatusPollThread();
     void FeedThread();
     bool WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes);
@@ -192,6 +212,9 @@ private:
     bool Advance(const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext);
     void MacroFailure(int code);
     void SendFailure();
+    // A stop the feed thread raises (a failed send or built-in M code, an exception): the board
+    // stopped and the torch off from here, once per stop.
+    void StopFromFeedThread();
     Flush SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence);
     // Sends the batch; on success maps its ids and moves `nextIndex` to `cursor`.
     Flush FlushBatch(FeedBatch& batch, const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext,
@@ -210,6 +233,7 @@ private:
     mutable std::mutex reverseMutex;  // a leaf lock, for prevReverse
     ReverseCarry prevReverse;
     std::atomic<std::uint64_t> bufferGeneration{0};  // changed only under segMutex
+    std::atomic<std::uint64_t> jobGeneration{0};     // changed only under segMutex
     // Wire id to buffer index of every forward record sent (under segMutex); an entry is trusted
     // only while the segment still carries that id.
     std::unordered_map<std::uint32_t, std::uint32_t> sentIndex;

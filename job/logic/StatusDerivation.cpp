@@ -87,7 +87,8 @@ bool StepJogFinished(bool inFlight, bool motionActive, bool queueEmpty, std::uin
 
 std::optional<bool> RunningRule(const RunningInputs& in) {
     if (in.stop || in.stepJogInFlight) return std::nullopt;
-    return in.motionActive || (!in.queueEmpty && !in.stopPend) || in.segmentsUnsent || in.planPending;
+    const bool queued = !in.queueEmpty || in.recordsInFlight;
+    return in.motionActive || (queued && !in.stopPend) || in.segmentsUnsent || in.planPending;
 }
 
 std::uint16_t JobFlagBits(const JobFlags& f) {

@@ -109,12 +109,12 @@ bool MyFrame::LoadGcodeFile(const wxString& path) {
                        wxOK | wxICON_WARNING);
         return false;
     }
+    // A plan still being computed belongs to the program this load replaces.
+    session.BumpJobGeneration();
     session.HaltFeeding();
     session.isRunning.exchange(false);
     session.isPaused.exchange(false);
-    session.stopPend.exchange(false);
-    session.pausePend.exchange(false);
-    session.resumePend.exchange(false);
+    ClearPendingCommands();
     if (session.connected.load()) {
         session.client.SendSetOut1(false);
         ArcLog.Write("ARC", "StopMotion/Reset -> torch OFF");
@@ -277,16 +277,16 @@ void MyFrame::OnGcodeLineSelected(wxCommandEvent&) {
     if (previewPanel) previewPanel->Update();
 }
 
-std::vector<MotionSegment> MyFrame::BuildMotionProgram() {
+std::vector<MotionSegment> MyFrame::BuildMotionProgram(const std::optional<Point3>& start) {
     std::vector<GcodeBlock> blocks;
     double x, y, z;
     MotionFeedState feed;
     {
         const std::lock_guard lock(positionMutex);
         blocks = gcodeBlocks;
-        x = machineX;
-        y = machineY;
-        z = machineZ;
+        x = start ? start->x : machineX;
+        y = start ? start->y : machineY;
+        z = start ? start->z : machineZ;
         feed.feedMode = session.feedMode.load();
         feed.defaultFeed = session.defaultFeed.load();
         feed.feedFactor = session.feedFactor.load();

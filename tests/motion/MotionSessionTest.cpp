@@ -2,10 +2,12 @@
 // the dwell and M-code barrier, stop paths, reverse feeding and the poll's miss count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "SessionRig.h"
@@ -114,6 +116,33 @@ TEST(MotionSessionTest, TwentyFreeSendsSixteenAndFourThenWaitsForSlots) {
     ASSERT_TRUE(rig.WaitForRecords(40));
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 4, 16, 4}));
     EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
+}
+
+// Segments the UI thread sends itself (a direct move) take queue slots the last status did not
+// know about: the feeder's budget counts them as it counts its own batches.
+TEST(MotionSessionTest, ASingleSegmentTakesASlotAsABatchRecordDoes) {
+    SessionRig rig;
+    rig.session.InstallProgram(Chords(40, 1.0, 20, 5));
+    rig.session.feedEnable = false;
+    rig.Start();
+    rig.PreloadQueue(236);  // one runs, 235 wait
+    rig.PollAndFeed();
+    rig.PollAndFeed();  // qFill 235: 20 free
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(rig.session.SendSingleSegment(0, nullptr, k, 0, 0, k + 1, 0, 0, 0, 0, 20));
+    EXPECT_EQ(rig.session.RecordsInFlight(), 3);
+    rig.session.feedEnable = true;
+    rig.session.WakeFeeder();  // a pass on the old status
+    ASSERT_TRUE(rig.sim.WaitUntil([](const BoardModel& m) {
+        std::size_t ours = 0;
+        for (const boardsim::PacketRecord& p : m.Record().PacketsOfType(PacketType::SegmentBatch))
+            if (p.from.port != 0xFFFF) ours += p.segments.size();
+        return ours >= 17;
+    }));
+    rig.session.Stop();
+    EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 1}));
+    EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
+    EXPECT_EQ(rig.sim.Record().CountOf(PacketType::LoadSegment), 3u);
 }
 
 TEST(MotionSessionTest, UnplannedLinesTakeTheirFallbackSpeeds) {
@@ -305,6 +334,7 @@ TEST(MotionSessionTest, ExceptionInAPassGoesToTheCrashLogAndStops) {
     EXPECT_TRUE(rig.session.stop);
     EXPECT_TRUE(rig.session.feedRun);  // the thread goes on
     rig.session.stop = false;
+    rig.session.feedEnable = true;  // the stop halted feeding too
     rig.PollAndFeed();
     EXPECT_TRUE(rig.session.stop);
     rig.session.Stop();
@@ -549,6 +579,62 @@ TEST(MotionSessionTest, FailedSendClearsFeedingAndStops) {
     EXPECT_TRUE(rig.ReceivedRecords().empty());
     std::lock_guard<std::mutex> lock(rig.session.segMutex);
     EXPECT_EQ(rig.session.nextIndex, 0u);  // nothing counts as sent
+}
+
+// A stop the feed thread raises stops the board and switches the torch off itself, once, and
+// keeps a plan computed for the job it ended out of the buffer.
+TEST(MotionSessionTest, AStopRaisedByTheFeedThreadStopsTheBoardAndTheTorchOnce) {
+    struct Case {
+        const char* name;
+        void (*arrange)(SessionRig&);
+    };
+    const Case cases[] = {
+        {"failed batch",
+         [](SessionRig& rig) {
+             MotionSegment bad = Line(0, 0, 1, 0);
+             bad.x1 = std::numeric_limits<double>::infinity();
+             rig.session.InstallProgram({Line(0, 0, 1, 0), bad, Line(1, 0, 2, 0)});
+         }},
+        {"failed built-in M code",
+         [](SessionRig& rig) {
+             rig.host.mcodeResult = false;
+             rig.session.InstallProgram({Mcode(5, 0, 0), Line(0, 0, 1, 0)});
+         }},
+        {"exception",
+         [](SessionRig& rig) {
+             rig.host.axisMaxFails = [] { throw std::runtime_error("sin limites"); };
+             rig.session.InstallProgram({Rapid(0, 0, 0, 10)});
+         }},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        testsupport::ScopedChdir here(dir.Path());
+        SessionRig rig;
+        c.arrange(rig);
+        const std::uint64_t generation = rig.session.JobGeneration();
+        rig.Start();
+        for (int k = 0; k < 4; ++k) rig.PollAndFeed();
+        EXPECT_TRUE(rig.session.stop) << c.name;
+        EXPECT_FALSE(rig.session.feedEnable) << c.name;
+        EXPECT_NE(rig.session.JobGeneration(), generation) << c.name;
+        EXPECT_FALSE(rig.session.InstallJobProgram({Line(5, 5, 6, 5)}, generation)) << c.name;
+        ASSERT_TRUE(rig.sim.WaitUntil([](const boardsim::BoardModel& m) {
+            return m.Record().CountOf(PacketType::StopMotion) > 0;
+        })) << c.name;
+        rig.session.Stop();
+        const boardsim::BoardRecord record = rig.sim.Record();
+        EXPECT_EQ(record.CountOf(PacketType::StopMotion), 1u) << c.name;
+        const std::vector<boardsim::PacketRecord> outputs = record.PacketsOfType(PacketType::SetOut1);
+        ASSERT_FALSE(outputs.empty()) << c.name;
+        EXPECT_EQ(outputs.back().fields, "out1=0") << c.name;
+        // Nothing after the stop.
+        const auto packets = record.Packets();
+        const auto stopAt = std::find_if(packets.begin(), packets.end(), [](const boardsim::PacketRecord& p) {
+            return p.Is(PacketType::StopMotion);
+        });
+        for (auto it = stopAt; it != packets.end(); ++it)
+            EXPECT_FALSE(it->Is(PacketType::SegmentBatch)) << c.name;
+    }
 }
 
 // What ends a pass between two of its batches: a stop path's packet, or a job flag alone (an

@@ -59,6 +59,7 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
     warnings_ = std::make_unique<testsupport::WarningCapture>();
     SetMessageBoxHook([this](const wxString& message, const wxString& caption, long style, wxWindow*) {
         messages.push_back({message, caption, style});
+        if (onMessage) onMessage(messages.back());
         if (!messageAnswers.empty()) {
             const int answer = messageAnswers.front();
             messageAnswers.pop_front();
@@ -216,6 +217,14 @@ const std::vector<wxString>& FrameHarness::Warnings() {
     return warnings_->warnings;
 }
 
+bool FrameHarness::WaitTicks(int count) {
+    // A status is accepted on the poll thread and ticks once its event has been handled here.
+    const std::uint64_t until = frame_->session.StatusesAccepted() + static_cast<std::uint64_t>(count);
+    const bool accepted = PumpUntil([&] { return frame_->session.StatusesAccepted() >= until; });
+    Pump();
+    return accepted;
+}
+
 bool FrameHarness::ConnectSession() {
     if (!sim_) return false;
     MotionSession& session = frame_->session;
@@ -230,6 +239,14 @@ void FrameHarness::ClickConnect() {
     wxCommandEvent click(wxEVT_BUTTON, 0);
     frame_->OnBtnConnect(click);
     Pump();
+}
+
+bool FrameHarness::ConnectSettled() {
+    ClickConnect();
+    if (!frame_->session.connected.load()) return false;
+    return sim_->WaitUntil([](const boardsim::BoardModel& m) {
+        return m.Record().CountOf(PacketType::FeedOverride) > 0;
+    }) && WaitTicks(2);
 }
 
 std::size_t FrameHarness::PacketMark() {

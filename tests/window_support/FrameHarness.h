@@ -106,6 +106,8 @@ public:
     // asks yes or no.
     std::deque<int> messageAnswers;
     std::vector<MessageBox> messages;
+    // Runs while a message box is open, before it is answered (what the window does meanwhile).
+    std::function<void(const MessageBox&)> onMessage;
     // Answers of the next file dialogs (nullopt: cancelled); without one a dialog is cancelled.
     std::deque<std::optional<wxString>> fileAnswers;
     std::vector<FileDialogRequest> fileRequests;
@@ -124,11 +126,17 @@ public:
     const std::vector<wxString>& Warnings();
 
     // ---- the link
+    // Pumps until `count` more statuses have reached the status tick.
+    bool WaitTicks(int count);
     // Opens the frame's client to the simulator, marks the session connected and starts its
     // threads, as a connect does once the board answered. True when the first status arrived.
     bool ConnectSession();
     // The Connect button's handler, as a click calls it (the button itself may not exist).
     void ClickConnect();
+    // ClickConnect, then waits until the board has the connect's last packet and two statuses
+    // have ticked, so a later packet mark starts after everything the connect sent. True when
+    // connected.
+    bool ConnectSettled();
     // Packets the simulator received since `mark` (BoardRecord::Mark()).
     std::vector<boardsim::PacketRecord> PacketsSince(std::size_t mark);
     std::size_t PacketMark();

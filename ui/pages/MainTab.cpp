@@ -235,6 +235,10 @@ void MyFrame::BuildMainTab() {
     mdiGrid->AddGrowableCol(1);
     mdiGrid->AddGrowableCol(2);
     mdiPage->SetSizer(mdiGrid);
+    mdiEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::ExecuteMdiLine, this);
+    btnMdiExecute->Bind(wxEVT_BUTTON, &MyFrame::ExecuteMdiLine, this);
+    mdiHistory->Bind(wxEVT_LISTBOX, &MyFrame::OnMdiHistorySelect, this);
+    mdiHistory->Bind(wxEVT_LISTBOX_DCLICK, &MyFrame::OnMdiHistoryDoubleClick, this);
     programNotebook->AddPage(mdiPage, Tr(wxT("tab.mdi")), false);
 
     // Right pane: the preview and, under it, the view row.

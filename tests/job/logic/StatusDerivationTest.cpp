@@ -168,6 +168,12 @@ TEST(RunningRule, PendingStopPlanAndStepJog) {
         {"step jog holds", in(false, true, true, false, false, false, false), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(RunningRule(c.in), c.running) << c.name;
+    // A status older than the last batch: its records are still on their way.
+    RunningInputs late = in(false, false, false, true, false, false, false);
+    late.recordsInFlight = true;
+    EXPECT_EQ(RunningRule(late), std::optional<bool>(true));
+    late.stopPend = true;
+    EXPECT_EQ(RunningRule(late), std::optional<bool>(false));
 }
 
 TEST(RunningRule, OnlyAStatusRequestedAfterTheJogEndsIt) {

@@ -1,0 +1,109 @@
+#include "job/logic/JobControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/DisplayUnits.h"
+#include "core/UiTexts.h"
+
+RunButtonAction SelectRunButtonAction(const RunButtonInputs& in) {
+    if (!in.connected) return RunButtonAction::NoConnection;
+    if (in.eStopInput || in.eStopLatched || in.limitX || in.limitY || in.limitZ)
+        return RunButtonAction::ResetWithAlarm;
+    if (in.needsReset) return RunButtonAction::SoftReset;
+    if (in.isRunning || in.isPaused || in.reverseRunning) return RunButtonAction::Cancel;
+    return RunButtonAction::Run;
+}
+
+bool HasThreadingBlock(const std::vector<GcodeBlock>& blocks) {
+    return std::any_of(blocks.begin(), blocks.end(), [](const GcodeBlock& b) {
+        return b.command.present && (b.command.value == 32 || b.command.value == 33 || b.command.value == 76);
+    });
+}
+
+std::vector<wxString> PreRunChecklist(const ChecklistInputs& in) {
+    std::vector<wxString> lines;
+    const double unit = in.inches ? 25.4 : 1.0;
+    const auto axis = [&](const wxString& name, double mm) {
+        if (std::fabs(mm) > kChecklistZeroToleranceMm)
+            lines.push_back(TrFormat(wxT("warn.axis_not_zero"), name, FormatStep(mm / unit)));
+    };
+    axis(wxT("X"), in.x);
+    axis(wxT("Y"), in.y);
+    if (!in.thcOutputOn) lines.push_back(Tr(wxT("warn.thc_off")));
+    if (!in.arcMonitorEnabled) lines.push_back(Tr(wxT("warn.arcmon_off")));
+    if (!in.m3TouchOff) lines.push_back(Tr(wxT("warn.probe_off")));
+    if (in.vdAlert) lines.push_back(Tr(wxT("warn.thc_no_vd")));
+    return lines;
+}
+
+wxString PreRunChecklistText(const std::vector<wxString>& lines) {
+    wxString text = Tr(wxT("warn.prerun_header")) + wxT("\n");
+    for (const wxString& line : lines) text += wxT("\n  - ") + line;
+    return text + wxT("\n\n") + Tr(wxT("warn.prerun_footer"));
+}
+
+PauseBranch SelectPauseBranch(const PauseInputs& in) {
+    if (in.pausePend || in.resumePend || in.stopPend) return PauseBranch::AntiSpam;
+    if (in.isRunning && !in.isPaused && in.macroRunning) return PauseBranch::Macro;
+    if (in.reverseRunning) return PauseBranch::Reverse;
+    if (in.isPaused) return PauseBranch::Resume;
+    if (in.isRunning) return PauseBranch::Forward;
+    return PauseBranch::None;
+}
+
+ResumeDecision SelectResume(const ResumeInputs& in) {
+    const auto resend = [&in] {
+        if (in.boundaryFound) return ResumeDecision{ResumeMode::Flush, in.displaced};
+        // A job paused before its first record went out has no boundary yet: the board holds
+        // nothing of it, and feeding from the buffer's start is the whole job.
+        if (in.nothingFed && !in.fromReverse) return ResumeDecision{ResumeMode::Plain, in.displaced};
+        return ResumeDecision{ResumeMode::Abort, false};
+    };
+    if (in.fromReverse) return resend();
+    if (!in.displaced && !in.drained) return {ResumeMode::Plain, false};
+    if (in.macroEvent) return {ResumeMode::Plain, in.displaced};
+    return resend();
+}
+
+std::uint32_t ResumeFeedIndex(std::uint32_t boundaryIndex, bool fromReverse) {
+    return fromReverse ? boundaryIndex : boundaryIndex + 1;
+}
+
+bool DisplacedInXY(double dx, double dy) {
+    return dx * dx + dy * dy > 0.0025;
+}
+
+bool ZOnlyJog(bool displaced, double dz) {
+    return !displaced && std::fabs(dz) > 0.05;
+}
+
+CancelAction SelectCancelAction(const CancelInputs& in) {
+    if (in.stopPend || in.pausePend || in.cancelConfirmPend) return CancelAction::AntiSpam;
+    if (in.mdiActive && in.isRunning && !in.isPaused) return CancelAction::StopMdiMove;
+    if (in.isPaused) return CancelAction::AskNow;
+    return CancelAction::PauseThenAsk;
+}
+
+wxString EventBannerKey(JobEvent event) {
+    switch (event) {
+        case JobEvent::ArcLost:
+            return wxT("banner.arc_lost");
+        case JobEvent::ArcNoFire:
+            return wxT("banner.arc_nofire");
+        case JobEvent::ArcNoTransfer:
+            return wxT("banner.arc_notransfer");
+        case JobEvent::Collision:
+            return wxT("banner.collision");
+        case JobEvent::MacroFailed:
+            return wxT("banner.macro_failed");
+        case JobEvent::LinkLost:
+            return wxT("banner.link_lost");
+        case JobEvent::SensorLost:
+            return wxT("banner.thc_no_vd");
+        case JobEvent::None:
+        case JobEvent::MacroAbortedByPause:
+            break;
+    }
+    return wxString();
+}

@@ -1,0 +1,125 @@
+// The job buttons' decisions, free of the window: what the Run button does in the current state,
+// which branch a Pause click takes, what a Cancel does, how a resume returns to the job, the
+// pre-run checklist, and the banner of an interrupted job.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "job/JobEvent.h"
+#include "motion/GcodeBlock.h"
+
+// ---- the Run / Cancel / Reset button
+enum class RunButtonAction {
+    NoConnection,    // refused with a message
+    ResetWithAlarm,  // an alarm input is present: reset and wait for the board
+    SoftReset,       // only the remote's e-stop is left to clear
+    Cancel,          // a job runs, is paused or reverses
+    Run,
+};
+struct RunButtonInputs {
+    bool connected = false;
+    bool eStopInput = false;
+    bool eStopLatched = false;
+    bool limitX = false;
+    bool limitY = false;
+    bool limitZ = false;
+    bool needsReset = false;
+    bool isRunning = false;
+    bool isPaused = false;
+    bool reverseRunning = false;
+};
+RunButtonAction SelectRunButtonAction(const RunButtonInputs& in);
+
+// Threading cycles (G32, G33, G76) cannot be cut; true when the program holds one.
+bool HasThreadingBlock(const std::vector<GcodeBlock>& blocks);
+
+// ---- the pre-run checklist
+struct ChecklistInputs {
+    double x = 0;  // tool position, mm
+    double y = 0;
+    bool inches = false;  // display unit
+    bool thcOutputOn = true;
+    bool arcMonitorEnabled = true;
+    bool m3TouchOff = true;
+    bool vdAlert = false;
+};
+// Axis off zero by more than this (mm) is listed.
+inline constexpr double kChecklistZeroToleranceMm = 0.1;
+// The translated lines, in order (X, Y, THC, arc monitor, touch-off, arc voltage); empty: no dialog.
+std::vector<wxString> PreRunChecklist(const ChecklistInputs& in);
+// The dialog text: header, each line behind "\n  - ", footer.
+wxString PreRunChecklistText(const std::vector<wxString>& lines);
+
+// ---- the Pause / Resume button
+enum class PauseBranch {
+    AntiSpam,  // a pause, resume or stop is pending: only the log line
+    Macro,     // an M-code macro runs: abort it, flush, then pause
+    Reverse,   // reverse feeding runs: stop it, then pause
+    Resume,    // paused: resume
+    Forward,   // running: pause
+    None,
+};
+struct PauseInputs {
+    bool pausePend = false;
+    bool resumePend = false;
+    bool stopPend = false;
+    bool isRunning = false;
+    bool isPaused = false;
+    bool macroRunning = false;
+    bool reverseRunning = false;
+};
+PauseBranch SelectPauseBranch(const PauseInputs& in);
+
+// ---- resume
+enum class ResumeMode {
+    Plain = 0,  // ResumeMotion: the board's held queue goes on
+    Flush = 1,  // the queue is flushed and fed again from the pause boundary
+    Abort = 2,  // the boundary is gone from the buffer: nothing is done
+};
+struct ResumeInputs {
+    bool fromReverse = false;
+    bool boundaryFound = false;
+    bool displaced = false;   // moved away from the pause point in XY
+    bool drained = false;     // the pause was confirmed by the queue draining
+    bool macroEvent = false;  // the job paused for a failed or aborted M-code macro
+    bool nothingFed = false;  // none of the buffer went out yet (paused while the plan was computed)
+};
+struct ResumeDecision {
+    ResumeMode mode = ResumeMode::Plain;
+    bool returnToAnchor = false;  // a direct move back to the pause point first
+};
+ResumeDecision SelectResume(const ResumeInputs& in);
+// Where a flush resume feeds again. The boundary is the last segment the board executed
+// completely, so a forward job goes on with the one after it, from the pause point (resending the
+// boundary would run back from the pause point to its end and cut that stretch twice); after a
+// reverse the tool stands at the boundary's start and the boundary itself is fed again.
+std::uint32_t ResumeFeedIndex(std::uint32_t boundaryIndex, bool fromReverse);
+// The tool is away from the pause point when it moved more than 0.05 mm in XY.
+bool DisplacedInXY(double dx, double dy);
+// Only Z moved (by more than 0.05 mm): the corrected height is kept, no return move.
+bool ZOnlyJog(bool displaced, double dz);
+
+// ---- Cancel
+enum class CancelAction {
+    AntiSpam,      // a stop, pause or cancel is pending: only the log line
+    StopMdiMove,   // an MDI move runs: pause it and turn the pause into a stop, no dialog
+    AskNow,        // already paused: ask at once
+    PauseThenAsk,  // pause first, ask once the pause is confirmed
+};
+struct CancelInputs {
+    bool stopPend = false;
+    bool pausePend = false;
+    bool cancelConfirmPend = false;
+    bool mdiActive = false;
+    bool isRunning = false;
+    bool isPaused = false;
+};
+CancelAction SelectCancelAction(const CancelInputs& in);
+
+// ---- the interrupted job's banner
+// The banner text key of why the job was interrupted; empty when the event has no banner of its
+// own (none, a macro aborted by Pause, an unknown value).
+wxString EventBannerKey(JobEvent event);

@@ -1,0 +1,669 @@
+// The job state machine against the board simulator: a whole job run to its end with every record
+// executed in order; Pause, the plain and the flush resume, Cancel with its question and the
+// flush; the anti-spam refusals; the run path's checks; an alarm during a cancel and while the
+// plan is computed; a stop at random moments never followed by a segment batch; and the session
+// host's slots.
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/LogChannels.h"
+#include "core/UiTexts.h"
+#include "job/logic/MdiLine.h"
+#include "tests/support/TestSupport.h"
+#include "tests/window_support/FrameHarness.h"
+
+namespace {
+
+using framehx::FrameHarness;
+using framehx::HarnessOptions;
+
+// A circle of `points` chords (radius 40 mm about (50, 50), at Z 1) cut at `feed` mm/min, after a
+// rapid to its first point.
+std::string CircleProgram(int points, int feed) {
+    std::string text = "G0 X90 Y50 Z1\n";
+    for (int k = 1; k <= points; ++k) {
+        const double a = 2 * M_PI * k / points;
+        text += "G1 X" + std::to_string(50 + 40 * std::cos(a)) + " Y" + std::to_string(50 + 40 * std::sin(a));
+        if (k == 1) text += " F" + std::to_string(feed);
+        text += "\n";
+    }
+    return text;
+}
+
+HarnessOptions Options(double timeScale) {
+    HarnessOptions options;
+    options.timeScale = timeScale;
+    // The harness's file ends in its [Motion] group.
+    options.extraSettings = "SafeZMm=5\n";
+    return options;
+}
+
+// Every segment record the board received after `mark` (LoadSegment and SegmentBatch), in order.
+std::vector<SegmentRecord> RecordsSince(FrameHarness& h, std::size_t mark) {
+    std::vector<SegmentRecord> out;
+    for (const boardsim::PacketRecord& p : h.PacketsSince(mark))
+        if (p.Is(PacketType::SegmentBatch) || p.Is(PacketType::LoadSegment))
+            out.insert(out.end(), p.segments.begin(), p.segments.end());
+    return out;
+}
+
+// No segment batch reached the board after the first packet of `type` since `mark`.
+void ExpectNoBatchAfter(FrameHarness& h, std::size_t mark, PacketType type, const std::string& what) {
+    const std::vector<boardsim::PacketRecord> packets = h.PacketsSince(mark);
+    const auto stop = std::find_if(packets.begin(), packets.end(),
+                                   [type](const boardsim::PacketRecord& p) { return p.Is(type); });
+    ASSERT_NE(stop, packets.end()) << what;
+    for (auto it = stop; it != packets.end(); ++it) EXPECT_FALSE(it->Is(PacketType::SegmentBatch)) << what;
+}
+
+class MyFrameJob : public testing::Test {
+protected:
+    explicit MyFrameJob(double timeScale = 1.0) : h(Options(timeScale)) {}
+    void SetUp() override { Connect(); }
+    void TearDown() override {
+        PauseLog.SetOption(false);
+        if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
+    }
+    void Connect() { ASSERT_TRUE(h.ConnectSettled()); }
+    void Load(const std::string& text) {
+        testsupport::WriteFile(h.Dir() / "job.nc", text);
+        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
+        // A load stops and resets the board: its packets are there before the next mark.
+        ASSERT_TRUE(h.WaitTicks(1));
+    }
+    void ClickRun() {
+        wxCommandEvent click(wxEVT_BUTTON, 0);
+        h->OnBtnRunClicked(click);
+    }
+    void ClickPause() {
+        wxCommandEvent click(wxEVT_BUTTON, 0);
+        h->OnBtnPauseClicked(click);
+    }
+    // Run, then wait until the tool is down at the cutting height and the board executes the job's
+    // records.
+    void RunUntilCutting() {
+        ClickRun();
+        ASSERT_TRUE(h->session.isRunning.load());
+        ASSERT_TRUE(h.PumpUntil(
+            [&] { return h->GetMachinePosition().z < 1.01 && h->GetMachinePosition().y > 50.5; }));
+        ASSERT_TRUE(h.WaitTicks(1));
+    }
+    void PauseAndWait() {
+        ClickPause();
+        ASSERT_TRUE(h->session.pausePend.load());
+        ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load(); }));
+        h.Pump();
+    }
+    // What the board received since `mark`, once at least `count` commands are there (a packet
+    // takes a moment to arrive).
+    std::vector<std::string> Commands(std::size_t mark, std::size_t count) {
+        h.PumpUntil([&] { return h.CommandsSince(mark).size() >= count; });
+        return h.CommandsSince(mark);
+    }
+    // The same from the first `first` on: a batch the feed thread sent before a click may land
+    // after the mark.
+    std::vector<std::string> CommandsFrom(std::size_t mark, const std::string& first, std::size_t count) {
+        std::vector<std::string> out;
+        h.PumpUntil([&] {
+            const std::vector<std::string> all = h.CommandsSince(mark);
+            out.assign(std::find(all.begin(), all.end(), first), all.end());
+            return out.size() >= count;
+        });
+        return out;
+    }
+    std::uint32_t BufferSize() {
+        const std::lock_guard lock(h->session.segMutex);
+        return static_cast<std::uint32_t>(h->session.segments.size());
+    }
+    std::string PauseLogText() {
+        PauseLog.SetOption(false);
+        return testsupport::ReadFile(h.Dir() / "Zelka_PauseLog.txt");
+    }
+    FrameHarness h;
+};
+
+class MyFrameWholeJob : public MyFrameJob {
+protected:
+    MyFrameWholeJob() : MyFrameJob(10.0) {}
+};
+
+TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
+    const int points = 2500;
+    Load(CircleProgram(points, 3000));
+    // What an earlier job may leave: its unsent buffer, a stop, and the resume point of a flush
+    // resume that met the end of its buffer. None of it may reach this job.
+    std::vector<MotionSegment> old(50);
+    for (std::size_t k = 0; k < old.size(); ++k) {
+        old[k].kind = old[k].code = 1;
+        old[k].x0 = k;
+        old[k].x1 = k + 1.0;
+        old[k].y0 = old[k].y1 = -30;
+        old[k].feed = 20;
+    }
+    h->session.feedEnable = false;
+    h->session.InstallProgram(old);
+    h->session.stop = true;
+    h->session.resumePos = {77, 77, 0};
+    h->session.useResumePos = true;
+    h->session.partialFirst = true;
+    h->cancelConfirmPend = true;
+    h->stopAfterPause = true;
+
+    const std::size_t mark = h.PacketMark();
+    ClickRun();
+    EXPECT_TRUE(h->session.isRunning.load());
+    EXPECT_FALSE(h->cancelConfirmPend);
+    EXPECT_FALSE(h->stopAfterPause);
+    ASSERT_TRUE(h.PumpUntil(
+        [&] {
+            if (h->planPending.load()) return false;
+            const std::lock_guard lock(h->session.segMutex);
+            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
+                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(h.WaitTicks(3));
+    EXPECT_FALSE(h->session.isRunning.load());
+
+    // The reset for the old stop first, then the rise to the safe height, then the program.
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "ResetController");
+    EXPECT_EQ(commands[1].rfind("LoadSegment", 0), 0u) << commands[1];
+    const std::vector<SegmentRecord> received = RecordsSince(h, mark);
+    ASSERT_FALSE(received.empty());
+    EXPECT_TRUE(received[0].IsRapid());
+    EXPECT_FLOAT_EQ(received[0].z0, 0.0f);
+    EXPECT_FLOAT_EQ(received[0].z1, 5.0f);
+
+    const boardsim::BoardRecord record = h.Sim().Record();
+    EXPECT_TRUE(record.WireIdsStrictlyRising());
+    EXPECT_TRUE(record.NoStartPointMismatch())
+        << record.Mismatches().size() << " mismatches, first id " << record.Mismatches().front().segmentId;
+    EXPECT_TRUE(record.QueueDepthWithin(255)) << record.HighestQueueDepth();
+    EXPECT_EQ(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.DroppedCount(); }), 0u);
+
+    // Exactly the planned lines, in their order, each with the id it was sent under.
+    std::vector<MotionSegment> lines;
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        for (const MotionSegment& s : h->session.segments)
+            if (s.kind == 1) lines.push_back(s);
+    }
+    ASSERT_EQ(received.size(), lines.size() + 1);
+    EXPECT_GE(lines.size(), static_cast<std::size_t>(points));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const SegmentRecord& r = received[k + 1];
+        ASSERT_EQ(r.segmentId, lines[k].wireId) << k;
+        ASSERT_FLOAT_EQ(r.x1, static_cast<float>(lines[k].x1)) << k;
+        ASSERT_FLOAT_EQ(r.y1, static_cast<float>(lines[k].y1)) << k;
+        ASSERT_NE(r.y0, -30.0f) << k;
+    }
+    const std::array<double, 4> at = h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Position(); });
+    EXPECT_NEAR(at[0], lines.back().x1, 1e-3);
+    EXPECT_NEAR(at[1], lines.back().y1, 1e-3);
+    EXPECT_NEAR(at[2], 1.0, 1e-3);
+}
+
+// A Pause right after Run, while the plan is still being computed: the board holds nothing, so
+// the pause is confirmed by the drain, and there is no boundary in the buffer yet. The resume
+// must still run the whole job (it used to do nothing, for ever).
+TEST_F(MyFrameWholeJob, APauseBeforeTheFirstRecordResumesTheWholeJob) {
+    Load(CircleProgram(2500, 3000));
+    // At the safe height already, so no rise keeps the board busy.
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 Z5"));
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
+    ASSERT_NEAR(h->GetMachinePosition().z, 5.0, 0.01);
+    ASSERT_TRUE(h.WaitTicks(2));
+
+    const std::size_t mark = h.PacketMark();
+    ClickRun();
+    ClickPause();
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load() && !h->planPending.load(); }));
+    h.Pump();
+    ClickPause();
+    ASSERT_TRUE(h.PumpUntil(
+        [&] {
+            const std::lock_guard lock(h->session.segMutex);
+            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
+                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
+        },
+        std::chrono::seconds(60)));
+    std::size_t lines = 0;
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        for (const MotionSegment& s : h->session.segments) lines += s.kind == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(RecordsSince(h, mark).size(), lines);
+    EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
+}
+
+TEST_F(MyFrameJob, PauseHoldsASecondPauseSendsNothingAndAPlainResumeGoesOn) {
+    PauseLog.SetOption(true);
+    Load(CircleProgram(2000, 600));
+    RunUntilCutting();
+
+    std::size_t mark = h.PacketMark();
+    ClickPause();
+    ClickPause();  // before the board confirms: refused
+    EXPECT_EQ(CommandsFrom(mark, "PauseMotion", 1), std::vector<std::string>{"PauseMotion"});
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load(); }));
+    EXPECT_FALSE(h->session.pausePend.load());
+    EXPECT_FALSE(h->session.feedEnable.load());
+    EXPECT_FALSE(h->session.pausedByDrain.load());  // the board held
+    EXPECT_EQ(h->session.boundarySeg, h->session.lastExecSeg.load());
+    const MachinePosition p = h->GetMachinePosition();
+    EXPECT_DOUBLE_EQ(h->session.resumePos[0], p.x);
+    EXPECT_DOUBLE_EQ(h->session.resumePos[1], p.y);
+    ExpectNoBatchAfter(h, mark, PacketType::PauseMotion, "pause");
+
+    mark = h.PacketMark();
+    ClickPause();
+    EXPECT_EQ(Commands(mark, 1), std::vector<std::string>{"ResumeMotion"});
+    EXPECT_TRUE(h->session.resumePend.load());
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->session.resumePend.load(); }));
+    EXPECT_FALSE(h->session.isPaused.load());
+    EXPECT_TRUE(h->session.feedEnable.load());
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Sim().Record().CountOf(PacketType::SegmentBatch, mark) > 0; }));
+    EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
+
+    const std::string log = PauseLogText();
+    EXPECT_NE(log.find("  -> rama PAUSAR (forward): pausePending=true, PauseMotion() enviado"),
+              std::string::npos);
+    EXPECT_NE(log.find("  -> BLOQUEADO por anti-spam (ya hay un comando pendiente)"), std::string::npos);
+    EXPECT_NE(log.find("pausa CONFIRMADA (motionPaused)"), std::string::npos);
+    EXPECT_NE(log.find("  -> REANUDAR estado: "), std::string::npos);
+}
+
+struct PausedMdiCase {
+    const char* name;
+    const char* line;
+    double x, z;               // where the line leaves the tool (x 0: X untouched)
+    std::size_t returnPieces;  // the direct move back to the pause point
+};
+
+class MyFramePausedMdi : public MyFrameJob, public testing::WithParamInterface<PausedMdiCase> {};
+
+// The line flushes the board's queue, so the resume must feed the job again from its boundary
+// whether or not the tool is back where it paused: after a Z-only move too, which is no
+// displacement and would otherwise resume the emptied queue.
+TEST_P(MyFramePausedMdi, FlushesMovesKeepsThePauseAndTheResumeFeedsOnFromThePausePoint) {
+    const PausedMdiCase& c = GetParam();
+    Load(CircleProgram(2000, 600));
+    RunUntilCutting();
+    PauseAndWait();
+    const std::array<double, 3> anchor = h->session.resumePos;
+    std::uint32_t boundaryIndex = 0;
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        ASSERT_TRUE(h->FindSegmentIndex(h->session.boundarySeg, boundaryIndex));
+    }
+
+    std::size_t mark = h.PacketMark();
+    h.TypeAndEnter(h->mdiEntry, wxString::FromUTF8(c.line));
+    std::vector<std::string> commands = Commands(mark, 2);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0], "FlushQueue");
+    EXPECT_EQ(commands[1].rfind("LoadSegment", 0), 0u);
+    EXPECT_TRUE(h->session.isPaused.load());
+    EXPECT_TRUE(h->session.pausedByDrain.load());
+    EXPECT_TRUE(h->manualMoveSinceRun);
+    EXPECT_EQ(h->mdiHistory->GetString(0), NormaliseMdiLine(wxString::FromUTF8(c.line)));
+    ASSERT_TRUE(h.Sim().WaitUntil([&c](const boardsim::BoardModel& m) {
+        return !m.Moving() && std::fabs(m.Position()[2] - c.z) < 1e-6 &&
+               (c.x == 0 || std::fabs(m.Position()[0] - c.x) < 1e-6);
+    }));
+    ASSERT_TRUE(h.WaitTicks(3));
+
+    mark = h.PacketMark();
+    ClickPause();
+    commands = Commands(mark, c.returnPieces + 2);
+    // The job's batches follow at once.
+    commands.erase(std::remove(commands.begin(), commands.end(), "SegmentBatch"), commands.end());
+    ASSERT_EQ(commands.size(), c.returnPieces + 2) << commands.size();
+    EXPECT_EQ(commands.front(), "FlushQueue");
+    EXPECT_EQ(commands.back(), "ArmResumeAccel");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "ResumeMotion"), 0);
+    EXPECT_FALSE(h->session.isPaused.load());
+
+    // The return move through the safe height, then the job on from the pause point along the
+    // segment the board held on: the one after the boundary, never back over what was cut.
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Sim().Record().CountOf(PacketType::SegmentBatch, mark) > 0; }));
+    const std::vector<SegmentRecord> received = RecordsSince(h, mark);
+    ASSERT_GT(received.size(), c.returnPieces);
+    if (c.returnPieces == 3) {
+        EXPECT_FALSE(h->manualMoveSinceRun);
+        EXPECT_FLOAT_EQ(received[0].z1, 5.0f);
+        EXPECT_FLOAT_EQ(received[1].x1, static_cast<float>(anchor[0]));
+        EXPECT_FLOAT_EQ(received[1].y1, static_cast<float>(anchor[1]));
+        EXPECT_FLOAT_EQ(received[2].z1, static_cast<float>(anchor[2]));
+    }
+    const SegmentRecord& first = received[c.returnPieces];
+    ASSERT_TRUE(h.WaitTicks(2));
+    MotionSegment held;
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        ASSERT_LT(boundaryIndex + 1, h->session.segments.size());
+        held = h->session.segments[boundaryIndex + 1];
+    }
+    EXPECT_EQ(first.segmentId, held.wireId);
+    EXPECT_FLOAT_EQ(first.x0, static_cast<float>(anchor[0]));
+    EXPECT_FLOAT_EQ(first.y0, static_cast<float>(anchor[1]));
+    EXPECT_FLOAT_EQ(first.x1, static_cast<float>(held.x1));
+    EXPECT_FLOAT_EQ(first.y1, static_cast<float>(held.y1));
+    if (c.returnPieces == 3) {
+        ASSERT_TRUE(h.WaitTicks(4));
+        EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MyFramePausedMdi,
+                         testing::Values(PausedMdiCase{"AwayInXY", "g0 x20 y20", 20, 1, 3},
+                                         PausedMdiCase{"OnlyZ", "G0 Z3", 0, 3, 0}),
+                         [](const testing::TestParamInfo<PausedMdiCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(MyFrameJob, CancelWhileRunningPausesThenAsksWithTheQuestionHoldingTheJob) {
+    Load(CircleProgram(2000, 600));
+    RunUntilCutting();
+    bool pendingWhileAsked = false;
+    bool pausedWhileAsked = false;
+    h.onMessage = [&](const framehx::MessageBox& box) {
+        if (box.message != Tr(wxT("message.confirm_cancel_job"))) return;
+        pendingWhileAsked = h->cancelConfirmPend;
+        pausedWhileAsked = h->session.isPaused.load();
+    };
+    h.messageAnswers = {wxYES};
+    const std::size_t mark = h.PacketMark();
+    ClickRun();  // Cancel
+    EXPECT_TRUE(h->cancelConfirmPend);
+    ClickRun();  // refused while the cancel waits
+    EXPECT_EQ(CommandsFrom(mark, "PauseMotion", 1), std::vector<std::string>{"PauseMotion"});
+    ASSERT_TRUE(h.PumpUntil([&] { return h.SawMessage(wxT("message.confirm_cancel_job")); }));
+    h.Pump();
+    EXPECT_TRUE(pendingWhileAsked);
+    EXPECT_TRUE(pausedWhileAsked);
+    EXPECT_FALSE(h->cancelConfirmPend);
+
+    // Yes: the flush.
+    const std::vector<std::string> commands = CommandsFrom(mark, "PauseMotion", 3);
+    const std::vector<std::string> flushed = {"PauseMotion", "SetOut1 out1=0", "ResetController"};
+    EXPECT_EQ(commands, flushed);
+    EXPECT_TRUE(h->session.stop.load());
+    EXPECT_FALSE(h->session.isRunning.load());
+    EXPECT_FALSE(h->session.isPaused.load());
+    EXPECT_FALSE(h->session.feedEnable.load());
+    EXPECT_EQ(BufferSize(), 0u);
+    ASSERT_TRUE(h.WaitTicks(4));
+    ExpectNoBatchAfter(h, mark, PacketType::PauseMotion, "cancel");
+}
+
+struct NoCase {
+    const char* name;
+    bool pausedFirst;  // the job was paused before the cancel
+    bool resumes;
+};
+
+class MyFrameCancelNo : public MyFrameJob, public testing::WithParamInterface<NoCase> {};
+
+TEST_P(MyFrameCancelNo, ANoResumesOnlyAJobTheCancelPaused) {
+    const NoCase& c = GetParam();
+    Load(CircleProgram(2000, 600));
+    RunUntilCutting();
+    if (c.pausedFirst) PauseAndWait();
+    h.messageAnswers = {wxNO};
+    const std::size_t mark = h.PacketMark();
+    ClickRun();
+    ASSERT_TRUE(h.PumpUntil([&] { return h.SawMessage(wxT("message.confirm_cancel_job")); }));
+    h.Pump();
+    EXPECT_FALSE(h->cancelConfirmPend);
+    if (c.resumes) {
+        ASSERT_TRUE(
+            h.PumpUntil([&] { return !h->session.isPaused.load() && !h->session.resumePend.load(); }));
+    } else {
+        ASSERT_TRUE(h.WaitTicks(3));
+        EXPECT_TRUE(h->session.isPaused.load());
+        EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch, mark), 0u);
+    }
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "ResumeMotion"), c.resumes ? 1 : 0);
+    EXPECT_FALSE(h->session.stop.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MyFrameCancelNo,
+                         testing::Values(NoCase{"WhileRunning", false, true},
+                                         NoCase{"WhilePaused", true, false}),
+                         [](const testing::TestParamInfo<NoCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+struct CancelCut {
+    const char* name;
+    bool alarm;  // an e-stop; else a disconnect
+};
+
+class MyFrameCancelCut : public MyFrameJob, public testing::WithParamInterface<CancelCut> {};
+
+// A stop that ends the job while its cancel waits for the pause takes the cancel with it: the next
+// job pauses normally, with no question and no refusal.
+TEST_P(MyFrameCancelCut, LeavesNothingPendingForTheNextJob) {
+    const CancelCut& c = GetParam();
+    Load(CircleProgram(2000, 600));
+    RunUntilCutting();
+    ClickRun();  // Cancel: a pause with the question waiting on it
+    ASSERT_TRUE(h->cancelConfirmPend);
+    if (c.alarm) {
+        h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, true); });
+        ASSERT_TRUE(h.PumpUntil([&] { return h->session.stop.load(); }));
+    } else {
+        h.ClickConnect();
+        ASSERT_FALSE(h->session.connected.load());
+    }
+    EXPECT_FALSE(h->cancelConfirmPend);
+    EXPECT_FALSE(h->stopAfterPause);
+    EXPECT_FALSE(h->session.pausePend.load());
+
+    if (c.alarm) {
+        // Released, reset (the latch stays until then).
+        h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, false); });
+        ASSERT_TRUE(h.WaitTicks(3));
+        ClickRun();
+        EXPECT_TRUE(h->session.resetPend.load());
+        ASSERT_TRUE(h.PumpUntil([&] { return !h->session.resetPend.load(); }));
+        EXPECT_FALSE(h->session.stop.load());
+    } else {
+        Connect();
+    }
+    RunUntilCutting();
+    const std::size_t mark = h.PacketMark();
+    PauseAndWait();
+    EXPECT_EQ(CommandsFrom(mark, "PauseMotion", 1), std::vector<std::string>{"PauseMotion"});
+    ASSERT_TRUE(h.WaitTicks(3));
+    EXPECT_FALSE(h.SawMessage(wxT("message.confirm_cancel_job")));
+    EXPECT_TRUE(h->session.isPaused.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, MyFrameCancelCut,
+                         testing::Values(CancelCut{"Alarm", true}, CancelCut{"Disconnect", false}),
+                         [](const testing::TestParamInfo<CancelCut>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(MyFrameJob, AnAlarmWhilePlanningKeepsThatPlanOutEvenAfterTheReset) {
+    // Long enough to plan that the alarm comes first.
+    Load(CircleProgram(250000, 600));
+    const std::size_t mark = h.PacketMark();
+    ClickRun();
+    ASSERT_TRUE(h->planPending.load());
+    h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, true); });
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.stop.load(); }));
+    ASSERT_TRUE(h->planPending.load()) << "the plan was done before the alarm: the case tests nothing";
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->planPending.load(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(BufferSize(), 0u);
+
+    h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, false); });
+    ASSERT_TRUE(h.WaitTicks(3));
+    ClickRun();  // Reset
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->session.resetPend.load(); }));
+    EXPECT_TRUE(h->session.feedEnable.load());
+    ASSERT_TRUE(h.WaitTicks(6));
+    EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch, mark), 0u);
+    EXPECT_FALSE(h->session.isRunning.load());
+}
+
+TEST_F(MyFrameJob, RunRefusesWhatItCannotStartAndLeavesTheJobIdle) {
+    ClickRun();
+    EXPECT_TRUE(h.SawMessage(wxT("message.run_no_gcode")));
+    // The parser refuses threading cycles, so only blocks set here carry one.
+    {
+        GcodeBlock thread;
+        thread.command = {33, true};
+        const std::lock_guard lock(h->positionMutex);
+        h->gcodeBlocks.assign(2, GcodeBlock{});
+        h->gcodeBlocks.push_back(thread);
+    }
+    ClickRun();
+    EXPECT_TRUE(h.SawMessage(wxT("message.threading_not_supported")));
+
+    // The checklist: X off zero; Cancel starts nothing.
+    Load(CircleProgram(100, 600));
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 X5"));
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return !h->session.isRunning.load() && h->GetMachinePosition().x > 4.99; }));
+    h.messageAnswers = {wxCANCEL};
+    std::size_t mark = h.PacketMark();
+    ClickRun();
+    ASSERT_FALSE(h.messages.empty());
+    EXPECT_EQ(h.messages.back().caption, Tr(wxT("caption.run_checklist")));
+    EXPECT_NE(h.messages.back().message.Find(Tr(wxT("warn.prerun_header"))), wxNOT_FOUND);
+    EXPECT_FALSE(h->session.isRunning.load());
+    EXPECT_TRUE(h.CommandsSince(mark).empty());
+
+    // A rise that cannot be sent: the message, and nothing runs.
+    h.messageAnswers = {wxOK};
+    h->session.client.Close();
+    ClickRun();
+    EXPECT_TRUE(h.SawMessage(wxT("message.send_z_movement_error")));
+    EXPECT_FALSE(h->session.isRunning.load());
+    EXPECT_FALSE(h->planPending.load());
+    EXPECT_FALSE(h->session.feedEnable.load());
+
+    // Not connected at all.
+    h.ClickConnect();
+    ClickRun();
+    EXPECT_TRUE(h.SawMessage(wxT("message.run_no_connection")));
+}
+
+// A stop at a random moment of a job: no segment batch follows its packet.
+enum class StopKind { Pause, Cancel, Alarm, Disconnect };
+struct RandomStop {
+    const char* name;
+    StopKind kind;
+    unsigned seed;
+};
+
+class MyFrameRandomStop : public MyFrameJob, public testing::WithParamInterface<RandomStop> {};
+
+TEST_P(MyFrameRandomStop, NoSegmentBatchFollowsTheStop) {
+    const RandomStop& c = GetParam();
+    std::mt19937 random(c.seed);
+    const int delayMs = std::uniform_int_distribution<int>(0, 600)(random);
+    Load(CircleProgram(3000, 1200));
+    const std::size_t mark = h.PacketMark();
+    ClickRun();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+    h.PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    PacketType stopPacket = PacketType::StopMotion;
+    switch (c.kind) {
+        case StopKind::Pause:
+            stopPacket = PacketType::PauseMotion;
+            ClickPause();
+            break;
+        case StopKind::Cancel:
+            stopPacket = PacketType::PauseMotion;
+            h.messageAnswers = {wxYES};
+            ClickRun();
+            break;
+        case StopKind::Alarm:
+            h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, true); });
+            ASSERT_TRUE(h.PumpUntil([&] { return h->session.stop.load(); }));
+            break;
+        case StopKind::Disconnect:
+            h.ClickConnect();
+            break;
+    }
+    if (c.kind == StopKind::Cancel) {
+        ASSERT_TRUE(h.PumpUntil([&] { return h.SawMessage(wxT("message.confirm_cancel_job")); }));
+    }
+    h.PumpUntil([&] { return !h->planPending.load(); }, std::chrono::seconds(30));
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    h.PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
+    ExpectNoBatchAfter(h, mark, stopPacket,
+                       std::string(c.name) + " after " + std::to_string(delayMs) + " ms");
+    EXPECT_TRUE(h.Sim().Record().WireIdsStrictlyRising());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, MyFrameRandomStop,
+    testing::Values(RandomStop{"Pause1", StopKind::Pause, 1}, RandomStop{"Pause2", StopKind::Pause, 2},
+                    RandomStop{"Cancel1", StopKind::Cancel, 3}, RandomStop{"Cancel2", StopKind::Cancel, 4},
+                    RandomStop{"Alarm1", StopKind::Alarm, 5}, RandomStop{"Alarm2", StopKind::Alarm, 6},
+                    RandomStop{"Disconnect1", StopKind::Disconnect, 7},
+                    RandomStop{"Disconnect2", StopKind::Disconnect, 8}),
+    [](const testing::TestParamInfo<RandomStop>& param) { return std::string(param.param.name); });
+
+TEST_F(MyFrameJob, AFailedMacroPausesTheRunningJobOnceAsTheOperatorsPauseWould) {
+    Load(CircleProgram(2000, 600));
+    RunUntilCutting();
+    std::size_t mark = h.PacketMark();
+    h->MacroFallida(120);
+    h.Pump();
+    EXPECT_EQ(h->eventCode, JobEvent::MacroFailed);
+    EXPECT_TRUE(h->session.pausePend.load());
+    EXPECT_EQ(CommandsFrom(mark, "PauseMotion", 1), std::vector<std::string>{"PauseMotion"});
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load(); }));
+
+    // Already paused: no event, no second pause.
+    h->eventCode = JobEvent::None;
+    mark = h.PacketMark();
+    h->MacroFallida(120);
+    h.Pump();
+    EXPECT_EQ(h->eventCode, JobEvent::None);
+    EXPECT_TRUE(h.CommandsSince(mark).empty());
+}
+
+TEST(MyFrameSessionHost, BuiltInMcodesAndTheirFailedSends) {
+    FrameHarness h;  // not connected: every send fails
+    h->torchOn = true;
+    h->out3On = true;
+    h->lastM5Ms = 0;
+    EXPECT_FALSE(h->HandleProgramMcode(30));
+    EXPECT_TRUE(h->programEndSeen.load());
+    EXPECT_TRUE(h->torchOn.load());  // the torch-off did not go out
+    EXPECT_FALSE(h->out3On.load());
+    EXPECT_NE(h->lastM5Ms.load(), 0);
+    const std::vector<wxString>& warnings = h.Warnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), TrFormat(wxT("log.mcode_send_error"), 30));
+
+    const std::size_t before = h.Warnings().size();
+    h->programEndSeen = false;
+    EXPECT_TRUE(h->HandleProgramMcode(7));
+    EXPECT_TRUE(h->HandleProgramMcode(2));
+    EXPECT_TRUE(h->programEndSeen.load());
+    EXPECT_EQ(h.Warnings().size(), before);
+    EXPECT_DOUBLE_EQ(h->GetCutFeed(), 0.0);
+    h->OnReverseBatchFailed();
+    EXPECT_EQ(h.Warnings().back(), wxT("Reverse: SendSegmentBatch fallo"));
+}
+
+}  // namespace

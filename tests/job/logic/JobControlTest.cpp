@@ -1,0 +1,319 @@
+// The job buttons' decisions as tables: the Run button by state, the pre-run checklist, the pause
+// branch, the resume table with its displacement tests, the Cancel action and the speeds of a
+// single segment sent outside the feed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/UiTexts.h"
+#include "job/logic/DirectMove.h"
+#include "job/logic/JobControl.h"
+#include "link/WireFormat.h"
+
+namespace {
+
+TEST(RunButton, AlarmsComeBeforeTheJobAndTheConnectionBeforeAll) {
+    struct Case {
+        const char* name;
+        RunButtonInputs in;
+        RunButtonAction expected;
+    };
+    const auto with = [](auto set) {
+        RunButtonInputs in;
+        in.connected = true;
+        set(in);
+        return in;
+    };
+    const Case cases[] = {
+        {"disconnected", RunButtonInputs{}, RunButtonAction::NoConnection},
+        {"disconnected with an alarm",
+         [] {
+             RunButtonInputs in;
+             in.eStopInput = true;
+             return in;
+         }(),
+         RunButtonAction::NoConnection},
+        {"idle", with([](RunButtonInputs&) {}), RunButtonAction::Run},
+        {"e-stop", with([](RunButtonInputs& in) { in.eStopInput = in.isRunning = true; }),
+         RunButtonAction::ResetWithAlarm},
+        {"latched", with([](RunButtonInputs& in) { in.eStopLatched = true; }),
+         RunButtonAction::ResetWithAlarm},
+        {"limit Z with needsReset", with([](RunButtonInputs& in) { in.limitZ = in.needsReset = true; }),
+         RunButtonAction::ResetWithAlarm},
+        {"remote e-stop only", with([](RunButtonInputs& in) { in.needsReset = in.isPaused = true; }),
+         RunButtonAction::SoftReset},
+        {"running", with([](RunButtonInputs& in) { in.isRunning = true; }), RunButtonAction::Cancel},
+        {"paused", with([](RunButtonInputs& in) { in.isPaused = true; }), RunButtonAction::Cancel},
+        {"reversing", with([](RunButtonInputs& in) { in.reverseRunning = true; }), RunButtonAction::Cancel},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SelectRunButtonAction(c.in), c.expected) << c.name;
+}
+
+TEST(RunButton, ThreadingCyclesAreFound) {
+    const auto program = [](std::initializer_list<int> codes) {
+        std::vector<GcodeBlock> blocks;
+        for (int c : codes) {
+            GcodeBlock b;
+            if (c >= 0) b.command = {c, true};
+            blocks.push_back(b);
+        }
+        return blocks;
+    };
+    EXPECT_FALSE(HasThreadingBlock({}));
+    EXPECT_FALSE(HasThreadingBlock(program({0, 1, 2, 3, 4, -1, 31, 34, 75})));
+    for (int c : {32, 33, 76}) EXPECT_TRUE(HasThreadingBlock(program({0, c, 1}))) << c;
+}
+
+class PreRunChecklistTest : public testing::Test {
+protected:
+    void SetUp() override {
+        UiTexts[wxT("warn.axis_not_zero")] = wxT("%s at %s");
+        UiTexts[wxT("warn.prerun_header")] = wxT("Before the run:");
+        UiTexts[wxT("warn.prerun_footer")] = wxT("Run anyway?");
+    }
+    void TearDown() override { UiTexts.clear(); }
+};
+
+TEST_F(PreRunChecklistTest, ListsWhatIsOffInItsOrder) {
+    ChecklistInputs all;
+    all.x = -12.5;
+    all.y = 3.0;
+    all.thcOutputOn = false;
+    all.arcMonitorEnabled = false;
+    all.m3TouchOff = false;
+    all.vdAlert = true;
+    const std::vector<wxString> expected = {wxT("X at -12.50"),    wxT("Y at 3.00"),
+                                            wxT("warn.thc_off"),   wxT("warn.arcmon_off"),
+                                            wxT("warn.probe_off"), wxT("warn.thc_no_vd")};
+    EXPECT_EQ(PreRunChecklist(all), expected);
+    EXPECT_TRUE(PreRunChecklist(ChecklistInputs{}).empty());
+    EXPECT_EQ(PreRunChecklistText({wxT("a"), wxT("b")}),
+              wxT("Before the run:\n\n  - a\n  - b\n\nRun anyway?"));
+}
+
+TEST_F(PreRunChecklistTest, AnAxisCountsOnlyBeyondATenthOfAMillimetre) {
+    struct Case {
+        double x;
+        bool inches;
+        const wchar_t* line;  // null: no line
+    };
+    const Case cases[] = {
+        {0.1, false, nullptr},         {-0.1, false, nullptr},     {0.11, false, L"X at 0.11"},
+        {-0.11, false, L"X at -0.11"}, {25.4, true, L"X at 1.00"}, {0.1, true, nullptr},
+        {63.5, true, L"X at 2.50"},
+    };
+    for (const Case& c : cases) {
+        ChecklistInputs in;
+        in.x = c.x;
+        in.inches = c.inches;
+        const std::vector<wxString> lines = PreRunChecklist(in);
+        if (c.line == nullptr) {
+            EXPECT_TRUE(lines.empty()) << c.x;
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << c.x;
+            EXPECT_EQ(lines[0], wxString(c.line)) << c.x;
+        }
+    }
+    ChecklistInputs z;
+    z.y = 0.1;
+    EXPECT_TRUE(PreRunChecklist(z).empty());  // Z is never checked; Y at the limit neither
+}
+
+TEST(PauseBranchTable, FirstConditionThatHoldsWins) {
+    struct Case {
+        const char* name;
+        PauseInputs in;
+        PauseBranch expected;
+    };
+    const auto with = [](auto set) {
+        PauseInputs in;
+        set(in);
+        return in;
+    };
+    const Case cases[] = {
+        {"idle", PauseInputs{}, PauseBranch::None},
+        {"running", with([](PauseInputs& in) { in.isRunning = true; }), PauseBranch::Forward},
+        {"pause pending", with([](PauseInputs& in) { in.pausePend = in.isRunning = in.macroRunning = true; }),
+         PauseBranch::AntiSpam},
+        {"resume pending", with([](PauseInputs& in) { in.resumePend = in.isPaused = true; }),
+         PauseBranch::AntiSpam},
+        {"stop pending", with([](PauseInputs& in) { in.stopPend = in.isRunning = true; }),
+         PauseBranch::AntiSpam},
+        {"macro", with([](PauseInputs& in) { in.isRunning = in.macroRunning = in.reverseRunning = true; }),
+         PauseBranch::Macro},
+        {"macro while paused",
+         with([](PauseInputs& in) { in.isRunning = in.isPaused = in.macroRunning = true; }),
+         PauseBranch::Resume},
+        {"macro, not running", with([](PauseInputs& in) { in.macroRunning = true; }), PauseBranch::None},
+        {"reverse", with([](PauseInputs& in) { in.reverseRunning = in.isPaused = true; }),
+         PauseBranch::Reverse},
+        {"paused", with([](PauseInputs& in) { in.isPaused = in.isRunning = true; }), PauseBranch::Resume},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SelectPauseBranch(c.in), c.expected) << c.name;
+}
+
+TEST(ResumeTable, EveryRowOfTheTable) {
+    struct Case {
+        bool fromRev, found, displaced, drained, macroEvent;
+        ResumeMode mode;
+        bool returnMove;
+    };
+    using M = ResumeMode;
+    const Case cases[] = {
+        // after a reverse: always fed again from the boundary
+        {true, true, false, false, false, M::Flush, false},
+        {true, true, true, false, true, M::Flush, true},
+        {true, false, true, true, false, M::Abort, false},
+        // nothing moved, nothing drained: the held queue goes on
+        {false, false, false, false, false, M::Plain, false},
+        {false, true, false, false, true, M::Plain, false},
+        // a macro pause never flushes; it returns when moved
+        {false, false, true, false, true, M::Plain, true},
+        {false, true, false, true, true, M::Plain, false},
+        // moved or drained otherwise: fed again from the boundary, when it is still there
+        {false, true, true, false, false, M::Flush, true},
+        {false, true, false, true, false, M::Flush, false},
+        {false, false, false, true, false, M::Abort, false},
+        {false, false, true, false, false, M::Abort, false},
+    };
+    for (const Case& c : cases) {
+        const ResumeDecision d = SelectResume({c.fromRev, c.found, c.displaced, c.drained, c.macroEvent});
+        EXPECT_EQ(d.mode, c.mode) << c.fromRev << c.found << c.displaced << c.drained << c.macroEvent;
+        EXPECT_EQ(d.returnToAnchor, c.returnMove)
+            << c.fromRev << c.found << c.displaced << c.drained << c.macroEvent;
+    }
+}
+
+// Paused while its plan was computed: no boundary in the buffer, but nothing of it on the board
+// either, so the job goes on from its start (after the return when moved) instead of never.
+TEST(ResumeTable, AJobPausedBeforeItsFirstRecordGoesOnFromItsStart) {
+    struct Case {
+        const char* name;
+        bool fromRev, found, displaced, drained;
+        ResumeMode mode;
+        bool returnMove;
+    };
+    using M = ResumeMode;
+    const Case cases[] = {
+        {"drained", false, false, false, true, M::Plain, false},
+        {"moved", false, false, true, false, M::Plain, true},
+        {"moved and drained", false, false, true, true, M::Plain, true},
+        {"boundary found", false, true, true, true, M::Flush, true},
+        {"after a reverse", true, false, true, true, M::Abort, false},
+    };
+    for (const Case& c : cases) {
+        ResumeInputs in{c.fromRev, c.found, c.displaced, c.drained, false};
+        in.nothingFed = true;
+        const ResumeDecision d = SelectResume(in);
+        EXPECT_EQ(d.mode, c.mode) << c.name;
+        EXPECT_EQ(d.returnToAnchor, c.returnMove) << c.name;
+    }
+}
+
+TEST(ResumeTable, AForwardJobGoesOnAfterItsBoundaryAReversedOneAtIt) {
+    EXPECT_EQ(ResumeFeedIndex(13, false), 14u);
+    EXPECT_EQ(ResumeFeedIndex(0, false), 1u);
+    EXPECT_EQ(ResumeFeedIndex(13, true), 13u);
+}
+
+TEST(ResumeTable, DisplacementIsFiveHundredthsInXYAndZAlone) {
+    EXPECT_FALSE(DisplacedInXY(0.049, 0));
+    EXPECT_FALSE(DisplacedInXY(0.03, -0.039));
+    EXPECT_TRUE(DisplacedInXY(0.03, 0.041));
+    EXPECT_TRUE(DisplacedInXY(0, -0.051));
+    EXPECT_FALSE(ZOnlyJog(false, 0.049));
+    EXPECT_TRUE(ZOnlyJog(false, -0.051));
+    EXPECT_FALSE(ZOnlyJog(true, 5));
+}
+
+TEST(CancelTable, AntiSpamThenMdiThenPausedThenRunning) {
+    struct Case {
+        const char* name;
+        CancelInputs in;
+        CancelAction expected;
+    };
+    const auto with = [](auto set) {
+        CancelInputs in;
+        set(in);
+        return in;
+    };
+    const Case cases[] = {
+        {"running", with([](CancelInputs& in) { in.isRunning = true; }), CancelAction::PauseThenAsk},
+        {"reversing (not running)", CancelInputs{}, CancelAction::PauseThenAsk},
+        {"paused", with([](CancelInputs& in) { in.isPaused = in.isRunning = true; }), CancelAction::AskNow},
+        {"MDI move", with([](CancelInputs& in) { in.mdiActive = in.isRunning = true; }),
+         CancelAction::StopMdiMove},
+        {"MDI line while paused",
+         with([](CancelInputs& in) { in.mdiActive = in.isRunning = in.isPaused = true; }),
+         CancelAction::AskNow},
+        {"stop pending", with([](CancelInputs& in) { in.stopPend = in.isRunning = true; }),
+         CancelAction::AntiSpam},
+        {"pause pending", with([](CancelInputs& in) { in.pausePend = in.mdiActive = in.isRunning = true; }),
+         CancelAction::AntiSpam},
+        {"question pending", with([](CancelInputs& in) { in.cancelConfirmPend = in.isPaused = true; }),
+         CancelAction::AntiSpam},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SelectCancelAction(c.in), c.expected) << c.name;
+}
+
+TEST(SingleSegment, PlannedSpeedsGoAsTheyAreOthersAtTheFallback) {
+    struct Case {
+        const char* name;
+        int code;
+        double vStart, vEnd, feed;
+        double rapid;  // the axis-limited speed of the move
+        int feedMode;
+        double defaultFeed;
+        std::uint16_t flags;
+        double sentStart, sentEnd, sentFeed, fallback;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"planned cut", 1, 5, 7, 9, 100, 0, 600, 0, 5, 7, 9, 9},
+        {"planned rapid", 0, 0, 0, 80, 100, 0, 600, kSegmentFlagRapid, 0, 0, 80, 100},
+        {"cut without speeds", 1, 0, 0, 0, 100, 0, 600, 0, 0, 0, 10, 10},
+        {"cut below 1 mm/min", 1, 0, 0, 0, 100, 0, 0.2, 0, 0, 0, 1.0 / 60, 1.0 / 60},
+        {"another feed mode", 1, 0, 0, 0, 100, 1, 600, 0, 0, 0, 1.0 / 60, 1.0 / 60},
+        {"rapid without speeds", 0, 0, 0, 0, 100, 0, 600, kSegmentFlagRapid, 0, 0, 100, 100},
+        {"rapid without axis speeds", 0, 0, 0, 0, 0, 0, 600, kSegmentFlagRapid, 0, 0, 1.0 / 60, 1.0 / 60},
+        {"rapid of no length", 0, -1, 0, 0, 0, 0, 600, kSegmentFlagRapid, 0, 0, 1.0 / 60, 1.0 / 60},
+        {"modal feed not a number", 1, 0, 0, 0, 100, 0, nan, 0, 0, 0, 1.0 / 60, 1.0 / 60},
+    };
+    for (const Case& c : cases) {
+        MotionSegment s;
+        s.code = c.code;
+        s.vStart = c.vStart;
+        s.vEnd = c.vEnd;
+        s.feed = c.feed;
+        const SingleSegmentSend send = SingleSegmentSpeeds(s, c.rapid, c.feedMode, c.defaultFeed);
+        EXPECT_EQ(send.flags, c.flags) << c.name;
+        EXPECT_DOUBLE_EQ(send.vStart, c.sentStart) << c.name;
+        EXPECT_DOUBLE_EQ(send.vEnd, c.sentEnd) << c.name;
+        EXPECT_DOUBLE_EQ(send.feed, c.sentFeed) << c.name;
+        EXPECT_DOUBLE_EQ(send.fallback, c.fallback) << c.name;
+    }
+}
+
+TEST(EventBanner, EachInterruptionItsKeyTheQuietOnesNone) {
+    const std::pair<JobEvent, const char*> cases[] = {
+        {JobEvent::None, ""},
+        {JobEvent::ArcLost, "banner.arc_lost"},
+        {JobEvent::ArcNoFire, "banner.arc_nofire"},
+        {JobEvent::ArcNoTransfer, "banner.arc_notransfer"},
+        {JobEvent::Collision, "banner.collision"},
+        {JobEvent::MacroFailed, "banner.macro_failed"},
+        {JobEvent::MacroAbortedByPause, ""},
+        {JobEvent::LinkLost, "banner.link_lost"},
+        {JobEvent::SensorLost, "banner.thc_no_vd"},
+        {static_cast<JobEvent>(9), ""},
+        {static_cast<JobEvent>(-1), ""},
+    };
+    for (const auto& [event, key] : cases)
+        EXPECT_EQ(EventBannerKey(event), wxString(key)) << static_cast<int>(event);
+}
+
+}  // namespace
