@@ -189,6 +189,24 @@ void FrameHarness::TypeAndEnter(wxTextCtrl* entry, const wxString& text) {
     SendCharHook(entry, WXK_RETURN);
 }
 
+void FrameHarness::TypeText(wxTextCtrl* entry, const wxString& text) {
+    ASSERT_NE(entry, nullptr);
+    entry->SetValue(text);
+    Pump();
+}
+
+void FrameHarness::SlideTo(FlatSlider* slider, std::int32_t value) {
+    ASSERT_NE(slider, nullptr);
+    const std::int32_t snapped = slider->SnapValue(value);
+    if (snapped == slider->GetValue()) return;
+    slider->SetValue(snapped);
+    wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+    moved.SetEventObject(slider);
+    moved.SetInt(snapped);
+    slider->HandleWindowEvent(moved);
+    Pump();
+}
+
 bool FrameHarness::SendCharHook(wxWindow* target, int keyCode) {
     wxKeyEvent key(wxEVT_CHAR_HOOK);
     key.m_keyCode = keyCode;

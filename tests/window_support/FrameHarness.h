@@ -30,6 +30,7 @@
 #include "tests/window_support/FakeInputDevices.h"
 #include "tools/boardsim/BoardSimulator.h"
 #include "ui/FlatButton.h"
+#include "ui/FlatSlider.h"
 #include "ui/GcodeListBox.h"
 
 namespace framehx {
@@ -97,6 +98,11 @@ public:
     wxWindow* FindByName(const wxString& name);
     // Sets the text without events, then sends the Enter the hook would produce.
     void TypeAndEnter(wxTextCtrl* entry, const wxString& text);
+    // Sets the text as typing does (the entry's text event follows), without Enter.
+    void TypeText(wxTextCtrl* entry, const wxString& text);
+    // Moves the slider to the snapped value as a drag does: its slider event follows, and nothing
+    // when the value does not change.
+    void SlideTo(FlatSlider* slider, std::int32_t value);
     // A char-hook key event on `target` (a notebook, an entry, the frame); true when the key went
     // on (was skipped) past the handlers.
     bool SendCharHook(wxWindow* target, int keyCode);

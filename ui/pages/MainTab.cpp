@@ -15,11 +15,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/UiTexts.h"
 #include "job/MyFrame.h"
-#include "link/SettingsNumbers.h"
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
@@ -27,6 +28,7 @@
 #include "ui/RoundedCard.h"
 #include "ui/Theme.h"
 #include "ui/VisibleSplitter.h"
+#include "ui/logic/FeedEntryText.h"
 
 namespace {
 
@@ -111,20 +113,10 @@ FlatButton* ToggleButton(wxWindow* parent, const wxString& label, const wxFont& 
 
 }  // namespace
 
-std::optional<wxString> RescaledSpeedText(const wxString& text, double oldPercent, double newPercent) {
-    wxString rest = text;
-    rest.Replace(wxT("mm/min"), wxEmptyString);
-    rest.Replace(wxT("in/min"), wxEmptyString);
-    rest.Trim(true).Trim(false);
-    const std::optional<double> value = ParseSettingDouble(rest.utf8_string());
-    if (!value) return std::nullopt;
-    const double scaled = *value / std::max(oldPercent / 100.0, 0.01) * std::max(newPercent / 100.0, 0.01);
-    return wxString::Format("%.0f", scaled);
-}
-
-void RescaleSpeedText(wxTextCtrl* entry, int oldPercent, int newPercent) {
+void RescaleSpeedText(wxWindow* entry, FeedEntryMemory& memory, int oldPercent, int newPercent) {
     if (!entry) return;
-    if (const std::optional<wxString> text = RescaledSpeedText(entry->GetLabel(), oldPercent, newPercent))
+    if (const std::optional<wxString> text =
+            RescaleFeedText(entry->GetLabel(), memory, oldPercent, newPercent))
         entry->SetLabel(*text);
 }
 
