@@ -311,6 +311,25 @@ TEST(RunPanelFeed, TheOverrideReachesTheBoardOnlyWhileConnected) {
     EXPECT_EQ(h.CommandsSince(mark), std::vector<std::string>{"FeedOverride percent=95"});
 }
 
+// While connected the status rewrites the entry with the base feed, but never while the operator
+// types in it: the focus is on the entry's inner text control.
+TEST(RunPanelFeed, TheStatusLeavesTheOperatorsTypingAlone) {
+    HarnessOptions options;
+    options.show = true;
+    FrameHarness h(options);
+    MyFrame& f = h.Frame();
+    ASSERT_TRUE(h.ConnectSession());
+    ASSERT_TRUE(h.PumpUntil([&] { return f.feedEntry->GetLabel() == wxT("10"); }));  // the base feed
+    FeedText(f)->SetFocus();
+    ASSERT_TRUE(h.PumpUntil([&] { return wxWindow::FindFocus() == FeedText(f); }));
+    h.TypeText(FeedText(f), wxT("1234"));
+    const std::uint64_t seen = f.session.StatusesAccepted();
+    ASSERT_TRUE(h.PumpUntil([&] { return f.session.StatusesAccepted() >= seen + 5; }));
+    EXPECT_EQ(f.feedEntry->GetLabel(), wxT("1234"));
+    PressEnter(h);
+    EXPECT_EQ(f.session.defaultFeed.load(), 1234.0);
+}
+
 // ---- the jog panel
 
 TEST(JogPanel, OverrideSliderAndResetSpeed) {

@@ -263,30 +263,33 @@ void MyFrame::BuildJogPanel(wxGridBagSizer* sizer) {
     wxBoxSizer* cuttingSizer = cutting->CreateContentSizer(wxVERTICAL);
     auto* cuttingGrid = new wxFlexGridSizer(0, 2, 5, 8);
     cuttingGrid->AddGrowableCol(1, 1);
-    CutParamRow thc;
-    thc.getter = [this] { return GetThcSetPoint(); };
-    thc.setter = [this](double v) { SetThcSetPoint(v); };
-    thc.afterSet = [this] { ApplyThcSetPoint(); };
-    thc.step = 0.2;
-    thc.min = 0;
-    thc.max = 300;
-    thc.format = "%.1f";
+    // Only the THC set point goes to the board from here; the offset and the pierce time are
+    // read by the job and the macros.
+    const CutParamRow thc{.getter = [this] { return GetThcSetPoint(); },
+                          .setter = [this](double v) { SetThcSetPoint(v); },
+                          .afterSet = [this] { ApplyThcSetPoint(); },
+                          .step = 0.2,
+                          .min = 0,
+                          .max = 300,
+                          .decimals = -1,
+                          .format = "%.1f"};
+    const CutParamRow offset{.getter = [this] { return GetCutOffset(); },
+                             .setter = [this](double v) { SetCutOffset(v); },
+                             .afterSet = {},
+                             .step = 0.1,
+                             .min = 0,
+                             .max = 100,
+                             .decimals = 1};
+    const CutParamRow pierce{.getter = [this] { return GetPierceTimeMs(); },
+                             .setter = [this](double v) { SetPierceTimeMs(v); },
+                             .afterSet = {},
+                             .step = 100,
+                             .min = 0,
+                             .max = 100000,
+                             .decimals = -1,
+                             .format = "%.0f"};
     AddCutParamRow(thc, wxT("THC Set point (V):"), thcSetPointEntry, cutting, unitLabels, cuttingGrid);
-    CutParamRow offset;
-    offset.getter = [this] { return GetCutOffset(); };
-    offset.setter = [this](double v) { SetCutOffset(v); };
-    offset.step = 0.1;
-    offset.min = 0;
-    offset.max = 100;
-    offset.decimals = 1;
     AddCutParamRow(offset, wxT("Offset (%s):"), cutOffsetEntry, cutting, unitLabels, cuttingGrid);
-    CutParamRow pierce;
-    pierce.getter = [this] { return GetPierceTimeMs(); };
-    pierce.setter = [this](double v) { SetPierceTimeMs(v); };
-    pierce.step = 100;
-    pierce.min = 0;
-    pierce.max = 100000;
-    pierce.format = "%.0f";
     AddCutParamRow(pierce, wxT("Pierce time (ms):"), pierceTimeEntry, cutting, unitLabels, cuttingGrid);
     cuttingSizer->Add(cuttingGrid, 1, wxALL | wxEXPAND, 5);
     cardGrid->Add(cutting, wxGBPosition(3, 0), wxGBSpan(1, 1), wxALL | wxEXPAND, 2);
