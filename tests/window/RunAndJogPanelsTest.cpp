@@ -3,12 +3,15 @@
 // reaches the board), the jog override, the jog faces after layout, the cutting rows, and what
 // the settings load shows (the display unit, the arc-monitor lamp).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <wx/bmpbuttn.h>
 #include <wx/gbsizer.h>
 #include <wx/image.h>
+#include <wx/splitter.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -131,6 +134,38 @@ TEST(RunAndJogPanelControls, ViewRowButtonsAreShownInsideTheRightPane) {
     }
 }
 
+// Widening the window widens the preview: the program side keeps its 460 pixels, and the sash
+// never goes below 160.
+TEST(RunAndJogPanelControls, TheProgramSideKeepsItsWidthAndItsMinimum) {
+    HarnessOptions options;
+    options.show = true;
+    FrameHarness h(options);
+    MyFrame& f = h.Frame();
+    auto* splitter = dynamic_cast<wxSplitterWindow*>(f.previewPanel->GetParent()->GetParent());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->GetName(), wxT("splitter"));
+    EXPECT_EQ(splitter->GetMinimumPaneSize(), 160);
+    EXPECT_EQ(splitter->GetSashGravity(), 0.0);
+    f.Maximize(false);
+    f.SetSize(wxSize(1300, 860));
+    ASSERT_TRUE(h.PumpUntil([&] { return splitter->IsSplit() && f.previewPanel->GetSize().x > 100; }));
+    EXPECT_EQ(splitter->GetSashPosition(), 460);
+    const int preview = f.previewPanel->GetSize().x;
+    f.SetSize(wxSize(1700, 860));
+    ASSERT_TRUE(h.PumpUntil([&] { return f.previewPanel->GetSize().x > preview; }));
+    EXPECT_EQ(splitter->GetSashPosition(), 460);
+    for (const int asked : {40, 1, 159}) {
+        SCOPED_TRACE(asked);
+        splitter->SetSashPosition(asked);
+        EXPECT_EQ(splitter->GetSashPosition(), 160);
+    }
+    // A sash moved once the window had its size stays where it was put.
+    const int wide = splitter->GetSize().x;
+    f.SetSize(wxSize(1500, 860));
+    ASSERT_TRUE(h.PumpUntil([&] { return splitter->GetSize().x < wide; }));
+    EXPECT_EQ(splitter->GetSashPosition(), 160);
+}
+
 TEST(RunAndJogPanelControls, AFreshJogPanel) {
     framehx::AssertionsFail assertions;
     FrameHarness h;
@@ -164,6 +199,100 @@ TEST(RunAndJogPanelControls, AFreshJogPanel) {
     const int expected = std::clamp((f.jogOverrideSlider->GetSize().x - 16) / 3, 66, 200);
     EXPECT_EQ(f.jogGlyphWidth, expected);
     for (wxBitmapButton* button : f.jogButtons) EXPECT_EQ(button->GetBitmapLabel().GetWidth(), expected);
+}
+
+// A screenshot of the display (ImageMagick's import) into `path`; false with the reason in
+// `why` when none could be taken, skipped when import is missing.
+bool TakeScreenshot(const wxString& path, wxImage& shot, std::string& why) {
+    wxRemoveFile(path);
+    const std::string command = "timeout -k 2 15 import -window root '" + path.ToStdString() + "'";
+    const int status = std::system(command.c_str());
+    const long rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (rc == 127) {
+        why = "skip";
+        return false;
+    }
+    if (rc != 0) {
+        why = "import ended with " + std::to_string(rc);
+        return false;
+    }
+    if (!shot.LoadFile(path, wxBITMAP_TYPE_PNG)) {
+        why = "the screenshot does not load";
+        return false;
+    }
+    return true;
+}
+
+// The share of the control's pixels on the screenshot within 3 of `colour` in each channel.
+double ShareOnScreen(const wxImage& shot, wxWindow* control, const wxColour& colour) {
+    const wxRect rect = wxRect(control->GetScreenPosition(), control->GetSize())
+                            .Intersect(wxRect(0, 0, shot.GetWidth(), shot.GetHeight()));
+    int hits = 0;
+    for (int y = rect.y; y <= rect.GetBottom(); ++y)
+        for (int x = rect.x; x <= rect.GetRight(); ++x)
+            if (std::abs(shot.GetRed(x, y) - colour.Red()) <= 3 &&
+                std::abs(shot.GetGreen(x, y) - colour.Green()) <= 3 &&
+                std::abs(shot.GetBlue(x, y) - colour.Blue()) <= 3)
+                ++hits;
+    const double area = static_cast<double>(rect.width) * rect.height;
+    return area > 0 ? hits / area : 0.0;
+}
+
+// The idle main tab with both panels as the operator sees it: every probed control shows its
+// own colour on screen, so none is hidden behind another window or drawn where it does not sit.
+TEST(RunAndJogPanelControls, TheIdleMainTabShowsEveryPanelOnScreen) {
+    HarnessOptions options;
+    options.show = true;
+    FrameHarness h(options);
+    MyFrame& f = h.Frame();
+    f.Maximize(false);
+    f.SetSize(wxSize(1400, 900));
+    f.Move(0, 0);
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return f.btnRecut->IsShownOnScreen() && f.previewPanel->GetSize().x > 100; }));
+    struct Probe {
+        const char* what;
+        wxWindow* control;
+        wxColour colour;
+        double share;  // at least this share of the control's pixels
+    };
+    const Probe probes[] = {
+        {"Run", f.btnRun, ThemeRunGreen, 0.5},
+        {"Pause, disabled", f.btnPause, wxColour(225, 228, 233), 0.5},
+        {"Connect", f.btnConnect, ThemeAccentBlue, 0.5},
+        {"feed card", f.feedOverrideSlider->GetParent(), ThemeSectionFill, 0.2},
+        {"X read-out", f.droEntryX->GetParent(), ThemeConsoleBackground, 0.6},
+        {"redraw", f.btnRedraw, ThemeAccentBlue, 0.5},
+        {"trace", f.btnTrace, ThemeToggleRing, 0.3},
+        {"jog X+", f.jogButtons[0], ThemeAccentBlue, 0.3},
+        {"jog Z+", f.jogButtons[4], wxColour(13, 148, 136), 0.3},
+        {"jog section", f.jogOverrideSlider->GetParent(), f.jogPanelColour, 0.2},
+        {"cutting section", f.cutOffsetEntry->GetParent(), ThemeSectionFill, 0.2},
+    };
+    const wxString path = wxString::FromUTF8((h.Dir() / "main_tab.png").string());
+    std::vector<std::string> bad;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        f.Raise();
+        f.Refresh();
+        f.Update();
+        h.Pump();
+        wxImage shot;
+        std::string why;
+        if (!TakeScreenshot(path, shot, why)) {
+            if (why == "skip") GTEST_SKIP() << "ImageMagick's import is not installed";
+            bad = {why};
+            continue;
+        }
+        bad.clear();
+        for (const Probe& p : probes) {
+            const double share = ShareOnScreen(shot, p.control, p.colour);
+            if (share < p.share)
+                bad.push_back(std::string(p.what) + ": " + std::to_string(share) +
+                              " of its pixels in colour");
+        }
+        if (bad.empty()) break;
+    }
+    for (const std::string& b : bad) ADD_FAILURE() << b;
 }
 
 struct LoadCase {
@@ -328,6 +457,38 @@ TEST(RunPanelFeed, TheStatusLeavesTheOperatorsTypingAlone) {
     EXPECT_EQ(f.feedEntry->GetLabel(), wxT("1234"));
     PressEnter(h);
     EXPECT_EQ(f.session.defaultFeed.load(), 1234.0);
+}
+
+// A click as the operator makes it: the left button pressed and released over the control.
+void MouseClick(wxWindow* control) {
+    const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.SetPosition(middle);
+        event.m_leftDown = type == wxEVT_LEFT_DOWN;
+        event.SetEventObject(control);
+        control->HandleWindowEvent(event);
+    }
+}
+
+// The override set before the connection reaches the board with it: Connect is clicked on the
+// strip's own button.
+TEST(RunPanelFeed, ConnectByItsButtonSendsTheOverrideSetBefore) {
+    HarnessOptions options;
+    options.show = true;
+    FrameHarness h(options);
+    MyFrame& f = h.Frame();
+    h.SlideTo(f.feedOverrideSlider, 60);
+    const std::size_t mark = h.PacketMark();
+    MouseClick(f.btnConnect);
+    EXPECT_TRUE(f.session.connected.load());
+    EXPECT_TRUE(h.PumpUntil([&] {
+        const std::vector<std::string> commands = h.CommandsSince(mark);
+        return std::find(commands.begin(), commands.end(), "FeedOverride percent=60") != commands.end();
+    }));
+    EXPECT_EQ(f.bannerText->GetLabel(),
+              TrFormat(wxT("banner.connected_firmware"), unsigned{f.controllerConfig.fwMajor},
+                       unsigned{f.controllerConfig.fwMinor}));
 }
 
 // ---- the jog panel

@@ -44,6 +44,23 @@ wxFont ActionFont() {
     return wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
 }
 
+// The toolkit's splitter gives up a sash position it cannot hold at the size it first gets, and
+// the frame's first layout is narrower than the program side and the preview's minimum: the
+// position is asked for again at each size until it holds, or until the operator moves the sash.
+void HoldSashPositionOnceItFits(wxSplitterWindow* splitter, int position) {
+    auto settled = std::make_shared<bool>(false);
+    splitter->Bind(wxEVT_SIZE, [splitter, position, settled](wxSizeEvent& event) {
+        event.Skip();  // the splitter's own size handling places the panes
+        if (*settled) return;
+        splitter->SetSashPosition(position, false);
+        *settled = splitter->GetSashPosition() == position;
+    });
+    splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [settled](wxSplitterEvent& event) {
+        *settled = true;
+        event.Skip();
+    });
+}
+
 FlatButton* AccentButton(wxWindow* parent, const wxString& key) {
     auto* button = new FlatButton(parent, wxID_ANY, Tr(key));
     button->SetBackgroundColour(ThemeAccentBlue);
@@ -243,6 +260,7 @@ void MyFrame::BuildMainTab() {
 
     splitter->SplitVertically(leftPane, rightPane, kSashPosition);
     splitter->SetSashGravity(0);
+    HoldSashPositionOnceItFits(splitter, kSashPosition);
 
     // The read-out strip.
     droStrip = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
