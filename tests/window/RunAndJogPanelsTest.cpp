@@ -459,18 +459,6 @@ TEST(RunPanelFeed, TheStatusLeavesTheOperatorsTypingAlone) {
     EXPECT_EQ(f.session.defaultFeed.load(), 1234.0);
 }
 
-// A click as the operator makes it: the left button pressed and released over the control.
-void MouseClick(wxWindow* control) {
-    const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
-    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-        wxMouseEvent event(type);
-        event.SetPosition(middle);
-        event.m_leftDown = type == wxEVT_LEFT_DOWN;
-        event.SetEventObject(control);
-        control->HandleWindowEvent(event);
-    }
-}
-
 // The override set before the connection reaches the board with it: Connect is clicked on the
 // strip's own button.
 TEST(RunPanelFeed, ConnectByItsButtonSendsTheOverrideSetBefore) {
@@ -480,7 +468,7 @@ TEST(RunPanelFeed, ConnectByItsButtonSendsTheOverrideSetBefore) {
     MyFrame& f = h.Frame();
     h.SlideTo(f.feedOverrideSlider, 60);
     const std::size_t mark = h.PacketMark();
-    MouseClick(f.btnConnect);
+    h.MouseClick(f.btnConnect);
     EXPECT_TRUE(f.session.connected.load());
     EXPECT_TRUE(h.PumpUntil([&] {
         const std::vector<std::string> commands = h.CommandsSince(mark);

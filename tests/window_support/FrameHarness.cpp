@@ -189,6 +189,19 @@ void FrameHarness::TypeAndEnter(wxTextCtrl* entry, const wxString& text) {
     SendCharHook(entry, WXK_RETURN);
 }
 
+void FrameHarness::MouseClick(wxWindow* control) {
+    ASSERT_NE(control, nullptr);
+    const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.SetPosition(middle);
+        event.m_leftDown = type == wxEVT_LEFT_DOWN;
+        event.SetEventObject(control);
+        control->HandleWindowEvent(event);
+    }
+    Pump();
+}
+
 void FrameHarness::TypeText(wxTextCtrl* entry, const wxString& text) {
     ASSERT_NE(entry, nullptr);
     entry->SetValue(text);

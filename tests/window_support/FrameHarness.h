@@ -92,6 +92,9 @@ public:
     // ---- controls
     // A button event from the control, as a click sends it.
     void Click(wxWindow* control);
+    // A click as the operator makes it: the left button pressed and released over the middle of
+    // the control (a flat button sends its button event from these).
+    void MouseClick(wxWindow* control);
     // Sets the box as a click would and sends its check-box event.
     void Check(wxCheckBox* box, bool checked);
     // The window with that name below the frame (depth first), or null.
@@ -133,7 +136,8 @@ public:
     // Opens the frame's client to the simulator, marks the session connected and starts its
     // threads, as a connect does once the board answered. True when the first status arrived.
     bool ConnectSession();
-    // The Connect button's handler, as a click calls it (the button itself may not exist).
+    // The Connect button's handler, called directly (MouseClick on btnConnect takes the button's
+    // own path).
     void ClickConnect();
     // Packets the simulator received since `mark` (BoardRecord::Mark()).
     std::vector<boardsim::PacketRecord> PacketsSince(std::size_t mark);
