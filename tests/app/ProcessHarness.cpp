@@ -20,6 +20,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 
+XErrorHandler previousXErrorHandler = nullptr;
+
+// The console's top-level windows come and go while a probe walks the root's children: a window
+// gone between the listing and the look at it is no fault, any other error goes on as before.
+int IgnoreVanishedWindow(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
+    return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
+}
+
 std::vector<char*> CStrings(const std::vector<std::string>& items) {
     std::vector<char*> out;
     out.reserve(items.size() + 1);
@@ -102,7 +111,10 @@ std::vector<std::string> ConsoleEnvironment(const std::filesystem::path& home, c
     return env;
 }
 
-XProbe::XProbe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+XProbe::XProbe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    if (display_ != nullptr && previousXErrorHandler == nullptr)
+        previousXErrorHandler = XSetErrorHandler(IgnoreVanishedWindow);
+}
 
 XProbe::~XProbe() {
     if (display_ != nullptr) XCloseDisplay(display_);
