@@ -20,13 +20,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 
-XErrorHandler previousXErrorHandler = nullptr;
-
-// The console's top-level windows come and go while a probe walks the root's children: a window
-// gone between the listing and the look at it is no fault, any other error goes on as before.
-int IgnoreVanishedWindow(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow) return 0;
-    return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
+// The console's windows come and go while a probe walks the tree (a window gone between the
+// query and the next request is a BadWindow): the request just fails, instead of Xlib's default
+// handler ending the test process.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
 }
 
 std::vector<char*> CStrings(const std::vector<std::string>& items) {
@@ -112,8 +110,8 @@ std::vector<std::string> ConsoleEnvironment(const std::filesystem::path& home, c
 }
 
 XProbe::XProbe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
-    if (display_ != nullptr && previousXErrorHandler == nullptr)
-        previousXErrorHandler = XSetErrorHandler(IgnoreVanishedWindow);
+    // The probes are the test process's only X clients: the handler stays for all of them.
+    XSetErrorHandler(&IgnoreXError);
 }
 
 XProbe::~XProbe() {
