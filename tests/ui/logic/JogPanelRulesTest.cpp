@@ -18,11 +18,11 @@ TEST(JogGlyphWidth, FollowsTheSliderBetween66And200) {
         int current;
         std::optional<int> width;
     };
+    // At 400 with faces already 128 wide there is nothing to redraw; a slider without a width
+    // has not been laid out yet.
     const Case cases[] = {
         {214, 0, 66},           {400, 66, 128},           {700, 66, 200},
-        {100, 128, 66},         {400, 128, std::nullopt},  // the faces already have that width: nothing to
-                                                           // redraw
-        {0, 66, std::nullopt},                             // not laid out yet
+        {100, 128, 66},         {400, 128, std::nullopt}, {0, 66, std::nullopt},
         {-5, 66, std::nullopt},
     };
     for (const Case& c : cases) {
