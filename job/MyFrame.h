@@ -36,12 +36,14 @@
 #include "motion/MotionSegment.h"
 #include "motion/MotionSession.h"
 #include "ui/Theme.h"
+#include "ui/logic/FeedEntryText.h"
 #include "ui/logic/PreviewPaths.h"
 #include "ui/logic/PreviewView.h"
 
 class CncRemote;
 class FlatButton;
 class FlatSlider;
+class LedIndicator;
 class PendantOutline;
 class RoundedStaticBox;
 class GcodeListBox;
@@ -60,6 +62,7 @@ class wxDC;
 class wxKeyEvent;
 class wxMouseEvent;
 class wxPaintEvent;
+class wxSizeEvent;
 class wxTimerEvent;
 class wxWindow;
 class wxGridBagSizer;
@@ -75,6 +78,14 @@ class wxWebViewEvent;
 struct UnitLabel {
     wxWindow* control = nullptr;
     wxString format;
+};
+
+// What redraws one jog button's face at another width.
+struct JogButtonGlyph {
+    wxBitmapButton* button = nullptr;
+    wxColour face;
+    std::int32_t kind = 0;
+    wxString caption;
 };
 
 class PreviewRenderJob;
@@ -266,11 +277,16 @@ public:
     void RefreshStatusUi();
     // One step of the blink registry (the status tick and the 400 ms timer; gated to the timer's pace).
     void TickBlinkers();
+    // The banner's history on the wheel, and the acknowledgement of the arc-voltage alert.
+    void OnBannerWheel(wxMouseEvent& event);
+    void OnBannerDoubleClick(wxMouseEvent& event);
 
     // ---- THC view and arc-monitor toggle: job/MyFrameThcView.cpp ----
     void RefreshThcPanel();
 
     // ---- jog, step jog, go to zero: job/MyFrameJog.cpp ----
+    // The banner of the step mode chosen in jogStepChoice.
+    void UpdateJogModeBanner();
 
     // ---- axis zeroing and outputs: job/MyFrameZeroing.cpp ----
     // Before a resume or reverse after an axis was rezeroed in the pause: true = go on.
@@ -342,6 +358,35 @@ public:
     void ShowMacroEditorTab(bool show);
     void BuildMacroEditorTab();
     void OnMacroEditorToggled(wxCommandEvent& event);
+
+    // ---- run panel: ui/pages/RunPanel.cpp ----
+    // The feed override slider: the feed text follows it, and the board gets the new percent.
+    void OnFeedSliderChanged(wxCommandEvent& event);
+    // Enter in the feed entry: a number the operator typed becomes the base feed.
+    void OnFeedEntryEntered(wxCommandEvent& event);
+    void OnFeedEntryTyped(wxCommandEvent& event);
+    // Steps the feed override by delta percent (the remote's feed keys: +5 and -5).
+    void AdjustFeedOverride(int delta);
+    // Shows a feed (mm/min) in the feed entry, in the display unit, as the console's own text.
+    void ShowFeedValue(double mmPerMin);
+
+    // ---- jog panel: ui/pages/JogPanel.cpp ----
+    void OnJogModeChoice(wxCommandEvent& event);
+    // "Reset speed": the jog override back to 100 %.
+    void OnJogSpeedReset(wxCommandEvent& event);
+    void OnJogOverrideChanged(wxCommandEvent& event);
+    // The jog faces redrawn at a width that follows the slider, once the card is laid out.
+    void OnJogPanelResized(wxSizeEvent& event);
+    // The cutting-parameter rows' values: the THC set point (V, in the configuration block; only
+    // values above 0 are stored, and Apply sends the block while connected), the torch offset (mm)
+    // and the pierce time (ms, kept in "/Torch/TimeS").
+    double GetThcSetPoint() const;
+    void SetThcSetPoint(double volts);
+    void ApplyThcSetPoint();
+    double GetCutOffset() const;
+    void SetCutOffset(double mm);
+    double GetPierceTimeMs() const;
+    void SetPierceTimeMs(double ms);
 
     // ---- preview: ui/preview/Preview.cpp ----
     // Forgets the drawing list and the picture of the program; the next paint draws it anew.
@@ -535,6 +580,15 @@ public:
     FlatButton* captureTargetButton = nullptr;
     wxString captureCaption;
 
+    // ---- members of the run panel and the jog panel (UI thread) ----
+    // The feed entry's last text from the console, and whether the operator typed since.
+    FeedEntryMemory feedEntryMemory;
+    // The jog section's fill, behind the jog faces.
+    wxColour jogPanelColour{223, 242, 227};
+    // Width of the jog faces now drawn.
+    std::int32_t jogGlyphWidth = 66;
+    std::vector<JogButtonGlyph> jogButtonGlyphs;
+
     // ---- members of the macro host, event scripts and the macro editor ----
 
     // ---- members of the settings pages and their apply ----
@@ -611,16 +665,22 @@ public:
     FlatButton* btnRun = nullptr;
     FlatButton* btnPause = nullptr;
     FlatButton* btnReverse = nullptr;
-    wxTextCtrl* feedEntry = nullptr;
+    FlatSlider* feedOverrideSlider = nullptr;
+    RoundedEntry* feedEntry = nullptr;
     wxStaticText* feedUnitLabel = nullptr;
     // jog panel
     RoundedCard* jogCard = nullptr;
     FlatButton* btnTorch = nullptr;
     FlatButton* btnThc = nullptr;
     FlatButton* btnOut3 = nullptr;
-    std::array<FlatButton*, 8> jogButtons{};  // ids 116 to 123
-    FlatButton* btnJogSpeedUp = nullptr;
-    FlatButton* btnJogSpeedDown = nullptr;
+    LedIndicator* ledEStop = nullptr;
+    LedIndicator* ledLimits = nullptr;
+    LedIndicator* ledProbe = nullptr;
+    std::array<wxBitmapButton*, 8> jogButtons{};  // ids 116 to 123
+    RoundedChoice* jogStepChoice = nullptr;
+    // Hidden: the remote's speed keys and Enter still drive them.
+    wxBitmapButton* btnJogSpeedUp = nullptr;
+    wxBitmapButton* btnJogSpeedDown = nullptr;
     wxTextCtrl* jogPctEntry = nullptr;  // id 501
     FlatSlider* jogOverrideSlider = nullptr;
     RoundedEntry* thcSetPointEntry = nullptr;

@@ -18,6 +18,7 @@
 #include "job/MyFrame.h"
 #include "job/logic/StatusDerivation.h"
 #include "link/StatusLog.h"
+#include "ui/RoundedEntry.h"
 
 namespace {
 
@@ -116,17 +117,10 @@ void MyFrame::OnStatusReply() {
     RefreshStatusUi();
     TickBlinkers();
 
-    // Never while the operator types in it.
-    if (feedEntry && wxWindow::FindFocus() != feedEntry) {
-        const double feed =
-            FeedDisplayValue(session.isRunning.load(), activeSegCode, axisMaxSpeedMmMin[0].load(),
-                             axisMaxSpeedMmMin[1].load(), status.feed, session.defaultFeed.load());
-        const wxString text = FormatLength0(feed);
-        if (feedEntry->GetValue() != text) {
-            feedEntry->ChangeValue(text);
-            feedEntry->Refresh();
-        }
-    }
+    // Never while the operator types in it (the focus is on the entry's inner text control).
+    if (feedEntry && wxWindow::FindFocus() != feedEntry->GetTextCtrl())
+        ShowFeedValue(FeedDisplayValue(session.isRunning.load(), activeSegCode, axisMaxSpeedMmMin[0].load(),
+                                       axisMaxSpeedMmMin[1].load(), status.feed, session.defaultFeed.load()));
 
     LogStatusLines(status, f.motionActive);
 }

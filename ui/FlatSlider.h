@@ -25,6 +25,9 @@ public:
     // Sets the value without an event.
     void SetValue(std::int32_t v);
     void SetStep(std::int32_t s) { step = s; }
+    // The filled part and the value text; takes effect at the next paint.
+    void SetFillColour(const wxColour& colour) { fillColour = colour; }
+    const wxColour& GetFillColour() const { return fillColour; }
     // Maps a pointer position to a value; emits wxEVT_SLIDER when the value changes.
     void SetValueFromX(int x);
 

@@ -13,6 +13,7 @@
 #include "job/RemoteKeyLabels.h"
 #include "job/logic/SettingsGroups.h"
 #include "link/Ipv4Text.h"
+#include "ui/FlatButton.h"
 #include "ui/RoundedChoice.h"
 #include "ui/RoundedEntry.h"
 
@@ -67,6 +68,8 @@ void MyFrame::RefreshSettingsControls() {
     const bool aFree = controllerConfig.aSlaveOf == 0;
     if (btnZeroA) btnZeroA->Enable(aFree);
     if (droEntryA) droEntryA->SetEditable(aFree);
+    // The main tab lit the arc-monitor lamp from the defaults, before the load.
+    if (btnArcMonitor) btnArcMonitor->SetBlinking(settings.arcMonitorEnabled);
 
     if (axisChoice) {
         SelectFirst(axisChoice);

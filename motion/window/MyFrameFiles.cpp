@@ -139,9 +139,7 @@ bool MyFrame::LoadGcodeFile(const wxString& path) {
                                             [](const GcodeBlock& b) { return b.f.present && b.f.value > 0; });
         if (firstFeed != gcodeBlocks.end()) session.defaultFeed = firstFeed->f.value;
     }
-    if (feedEntry)
-        feedEntry->ChangeValue(
-            FormatLength0(std::max(feedOverridePct / 100.0, 0.01) * session.defaultFeed.load()));
+    ShowFeedValue(std::max(feedOverridePct / 100.0, 0.01) * session.defaultFeed.load());
     const wxString fileName = wxFileName(path).GetFullName();
     if (fileNameLabel) fileNameLabel->SetLabel(fileName);
     if (previewPanel) previewPanel->Refresh();

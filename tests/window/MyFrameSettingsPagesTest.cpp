@@ -175,7 +175,9 @@ TEST(MyFrameSettingsPages, InchDisplayShowsAndReadsInches) {
                                             wxT("Safe Z (in)"),
                                             wxT("Pierce height (in)"),
                                             wxT("Recut margen (in)"),
-                                            wxString::FromUTF8("Velocidad de corrección (in/s/V)")};
+                                            wxString::FromUTF8("Velocidad de corrección (in/s/V)"),
+                                            wxT("Offset (in):"),
+                                            wxT("in/min")};
     EXPECT_EQ(labels, expected);
 
     Type(h, f.safeZEntry, "2");

@@ -190,6 +190,37 @@ void FrameHarness::TypeAndEnter(wxTextCtrl* entry, const wxString& text) {
     SendCharHook(entry, WXK_RETURN);
 }
 
+void FrameHarness::MouseClick(wxWindow* control) {
+    ASSERT_NE(control, nullptr);
+    const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.SetPosition(middle);
+        event.m_leftDown = type == wxEVT_LEFT_DOWN;
+        event.SetEventObject(control);
+        control->HandleWindowEvent(event);
+    }
+    Pump();
+}
+
+void FrameHarness::TypeText(wxTextCtrl* entry, const wxString& text) {
+    ASSERT_NE(entry, nullptr);
+    entry->SetValue(text);
+    Pump();
+}
+
+void FrameHarness::SlideTo(FlatSlider* slider, std::int32_t value) {
+    ASSERT_NE(slider, nullptr);
+    const std::int32_t snapped = slider->SnapValue(value);
+    if (snapped == slider->GetValue()) return;
+    slider->SetValue(snapped);
+    wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
+    moved.SetEventObject(slider);
+    moved.SetInt(snapped);
+    slider->HandleWindowEvent(moved);
+    Pump();
+}
+
 bool FrameHarness::SendCharHook(wxWindow* target, int keyCode) {
     wxKeyEvent key(wxEVT_CHAR_HOOK);
     key.m_keyCode = keyCode;

@@ -30,6 +30,7 @@
 #include "tests/window_support/FakeInputDevices.h"
 #include "tools/boardsim/BoardSimulator.h"
 #include "ui/FlatButton.h"
+#include "ui/FlatSlider.h"
 #include "ui/GcodeListBox.h"
 
 namespace framehx {
@@ -91,12 +92,20 @@ public:
     // ---- controls
     // A button event from the control, as a click sends it.
     void Click(wxWindow* control);
+    // A click as the operator makes it: the left button pressed and released over the middle of
+    // the control (a flat button sends its button event from these).
+    void MouseClick(wxWindow* control);
     // Sets the box as a click would and sends its check-box event.
     void Check(wxCheckBox* box, bool checked);
     // The window with that name below the frame (depth first), or null.
     wxWindow* FindByName(const wxString& name);
     // Sets the text without events, then sends the Enter the hook would produce.
     void TypeAndEnter(wxTextCtrl* entry, const wxString& text);
+    // Sets the text as typing does (the entry's text event follows), without Enter.
+    void TypeText(wxTextCtrl* entry, const wxString& text);
+    // Moves the slider to the snapped value as a drag does: its slider event follows, and nothing
+    // when the value does not change.
+    void SlideTo(FlatSlider* slider, std::int32_t value);
     // A char-hook key event on `target` (a notebook, an entry, the frame); true when the key went
     // on (was skipped) past the handlers.
     bool SendCharHook(wxWindow* target, int keyCode);
@@ -131,7 +140,8 @@ public:
     // Opens the frame's client to the simulator, marks the session connected and starts its
     // threads, as a connect does once the board answered. True when the first status arrived.
     bool ConnectSession();
-    // The Connect button's handler, as a click calls it (the button itself may not exist).
+    // The Connect button's handler, called directly (MouseClick on btnConnect takes the button's
+    // own path).
     void ClickConnect();
     // ClickConnect, then waits until the board has the connect's last packet and two statuses
     // have ticked, so a later packet mark starts after everything the connect sent. True when

@@ -15,11 +15,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/UiTexts.h"
 #include "job/MyFrame.h"
-#include "link/SettingsNumbers.h"
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
@@ -27,6 +28,7 @@
 #include "ui/RoundedCard.h"
 #include "ui/Theme.h"
 #include "ui/VisibleSplitter.h"
+#include "ui/logic/FeedEntryText.h"
 
 namespace {
 
@@ -40,6 +42,23 @@ wxFont DroFont() {
 
 wxFont ActionFont() {
     return wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+}
+
+// The toolkit's splitter gives up a sash position it cannot hold at the size it first gets, and
+// the frame's first layout is narrower than the program side and the preview's minimum: the
+// position is asked for again at each size until it holds, or until the operator moves the sash.
+void HoldSashPositionOnceItFits(wxSplitterWindow* splitter, int position) {
+    auto settled = std::make_shared<bool>(false);
+    splitter->Bind(wxEVT_SIZE, [splitter, position, settled](wxSizeEvent& event) {
+        event.Skip();  // the splitter's own size handling places the panes
+        if (*settled) return;
+        splitter->SetSashPosition(position, false);
+        *settled = splitter->GetSashPosition() == position;
+    });
+    splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [settled](wxSplitterEvent& event) {
+        *settled = true;
+        event.Skip();
+    });
 }
 
 FlatButton* AccentButton(wxWindow* parent, const wxString& key) {
@@ -111,20 +130,10 @@ FlatButton* ToggleButton(wxWindow* parent, const wxString& label, const wxFont& 
 
 }  // namespace
 
-std::optional<wxString> RescaledSpeedText(const wxString& text, double oldPercent, double newPercent) {
-    wxString rest = text;
-    rest.Replace(wxT("mm/min"), wxEmptyString);
-    rest.Replace(wxT("in/min"), wxEmptyString);
-    rest.Trim(true).Trim(false);
-    const std::optional<double> value = ParseSettingDouble(rest.utf8_string());
-    if (!value) return std::nullopt;
-    const double scaled = *value / std::max(oldPercent / 100.0, 0.01) * std::max(newPercent / 100.0, 0.01);
-    return wxString::Format("%.0f", scaled);
-}
-
-void RescaleSpeedText(wxTextCtrl* entry, int oldPercent, int newPercent) {
+void RescaleSpeedText(wxWindow* entry, FeedEntryMemory& memory, int oldPercent, int newPercent) {
     if (!entry) return;
-    if (const std::optional<wxString> text = RescaledSpeedText(entry->GetLabel(), oldPercent, newPercent))
+    if (const std::optional<wxString> text =
+            RescaleFeedText(entry->GetLabel(), memory, oldPercent, newPercent))
         entry->SetLabel(*text);
 }
 
@@ -255,6 +264,7 @@ void MyFrame::BuildMainTab() {
 
     splitter->SplitVertically(leftPane, rightPane, kSashPosition);
     splitter->SetSashGravity(0);
+    HoldSashPositionOnceItFits(splitter, kSashPosition);
 
     // The read-out strip.
     droStrip = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
