@@ -521,8 +521,8 @@ public:
     std::int32_t remoteJogKey = 0;
 
     // ---- members of the macro host, event scripts and the macro editor ----
-    // Set by LaunchMacroAsync before the macro thread starts, cleared by that thread after its
-    // run (atomic): while set, no other run is launched and the thread is not joined.
+    // Set by LaunchMacroAsync before the macro thread starts, cleared by that thread when its run
+    // has ended (atomic): while set, no other run is launched and the thread is not joined.
     std::atomic<bool> macroThreadActive{false};
     wxString macroCurrentFile;  // full path of the file in the editor; empty when none
 

@@ -36,6 +36,11 @@ protected:
         return wxString::FromUTF8(path.string());
     }
     void Press() { h.Click(h->btnUpdateFirmware); }
+    // The next press picks the image and confirms it.
+    void Choose(const wxString& image) {
+        h.fileAnswers.push_back(image);
+        h.messageAnswers.push_back(wxYES);
+    }
     std::size_t Aborts() { return h.Sim().Record().CountOf(PacketType::FwAbort); }
 
     framehx::AssertionsFail assertions;
@@ -103,8 +108,7 @@ TEST_F(FirmwareUpdate, NoFileOrNoConfirmationSendsNothing) {
 TEST_F(FirmwareUpdate, CancelDuringTheBlocksAbortsOnceAndSaysSo) {
     ASSERT_TRUE(h.ConnectSession());
     DiagLogOn diagLog(h);
-    h.fileAnswers.push_back(Image("fw.bin", 20000));
-    h.messageAnswers.push_back(wxYES);
+    Choose(Image("fw.bin", 20000));
     h.progressAnswer = [](int) { return false; };
     Press();
     EXPECT_EQ(Aborts(), 1u);
@@ -120,8 +124,7 @@ TEST_F(FirmwareUpdate, CancelDuringTheBlocksAbortsOnceAndSaysSo) {
 
 TEST_F(FirmwareUpdate, AFileTheTransferRefusesIsShownWithItsReason) {
     ASSERT_TRUE(h.ConnectSession());
-    h.fileAnswers.push_back(Image("small.bin", 3000));
-    h.messageAnswers.push_back(wxYES);
+    Choose(Image("small.bin", 3000));
     Press();
     EXPECT_TRUE(h.SawMessageText(
         TrFormat(wxT("message.ota_failed"),
@@ -132,8 +135,7 @@ TEST_F(FirmwareUpdate, AFileTheTransferRefusesIsShownWithItsReason) {
 TEST_F(FirmwareUpdate, SuccessOnAPathThatIsNotAsciiThenTheRestartLosesTheLinkOnce) {
     ASSERT_TRUE(h.ConnectSession());
     DiagLogOn diagLog(h);
-    h.fileAnswers.push_back(Image("imágenes/fw_ñ.bin", 20000));
-    h.messageAnswers.push_back(wxYES);
+    Choose(Image("imágenes/fw_ñ.bin", 20000));
     // The UI thread stays in the transfer while several statuses arrive: they must come out as
     // one tick, not as a pile.
     bool held = false;
