@@ -253,6 +253,16 @@ public:
     // ---- key labels: job/RemoteKeyLabels.cpp ----
     // The learned remote's name (or none) on the remotes page.
     void UpdateRemoteDeviceLabel();
+    // One capture button on `parent` for a binding: labelled with the caption (the bound key's
+    // name without one), which is also its window name; stored in the row's capture-button field.
+    // Its click arms key learning for the row.
+    FlatButton* MakeCaptureKeyBtn(wxWindow* parent, FlatButton*& captureButton, std::int32_t& boundKey,
+                                  const wxColour& colour, const wxString& caption);
+    // A capture button's click: learning armed for its bound key, the button shows "...". A button
+    // armed before gets its own label back.
+    void OnCaptureKeyBtnClicked(std::int32_t* boundKey, FlatButton* button, const wxString& caption);
+    // Nothing armed any more (the remotes page's rebuild).
+    void DisarmKeyLearning();
 
     // ---- settings-group apply: job/MyFrameSettingsApply.cpp ----
     // One group by its Apply button's id (997 connectivity, 998 axes, 999 inputs, 1001 A axis,
@@ -519,6 +529,11 @@ public:
     // A continuous jog started by a remote key runs, and the key that started it.
     bool remoteJogActive = false;
     std::int32_t remoteJogKey = 0;
+    // Key learning: the bound-key field the next key goes to (null: idle), with the capture button
+    // that armed it and that button's caption.
+    std::int32_t* captureTarget = nullptr;
+    FlatButton* captureTargetButton = nullptr;
+    wxString captureCaption;
 
     // ---- members of the macro host, event scripts and the macro editor ----
     // Set by LaunchMacroAsync before the macro thread starts, cleared by that thread when its run

@@ -1,5 +1,6 @@
 // The key-binding labels of the settings tab's Remotes page (UI thread): the capture buttons,
-// which the remotes page creates, and the learned remote's name.
+// which the remotes page creates and whose click arms key learning (captureTarget,
+// captureTargetButton, captureCaption), and the learned remote's name.
 #include "job/RemoteKeyLabels.h"
 
 #include <wx/stattext.h>
@@ -24,4 +25,40 @@ void MyFrame::UpdateRemoteDeviceLabel() {
                                                                  : settings.learnedRemoteDevice;
     remoteDeviceLabel->SetLabel(Tr(wxT("settings.remote_device")) + wxT(" ") + device);
     if (remoteDeviceLabel->GetParent()) remoteDeviceLabel->GetParent()->Layout();
+}
+
+FlatButton* MyFrame::MakeCaptureKeyBtn(wxWindow* parent, FlatButton*& captureButton, std::int32_t& boundKey,
+                                       const wxColour& colour, const wxString& caption) {
+    auto* button = new FlatButton(parent, wxID_ANY, caption.empty() ? KeyDisplayName(boundKey) : caption);
+    button->SetName(caption);
+    button->SetBackgroundColour(colour);
+    button->SetMinSize(wxSize(52, 28));
+    std::int32_t* key = &boundKey;
+    button->Bind(wxEVT_BUTTON, [this, key, button, caption](wxCommandEvent&) {
+        OnCaptureKeyBtnClicked(key, button, caption);
+    });
+    captureButton = button;
+    return button;
+}
+
+void MyFrame::OnCaptureKeyBtnClicked(std::int32_t* boundKey, FlatButton* button, const wxString& caption) {
+    // Re-targeting: the button armed before must not keep showing "..." while nothing waits on it.
+    if (captureTargetButton && captureTargetButton != button && captureTarget) {
+        captureTargetButton->SetLabel(captureCaption.empty() ? KeyDisplayName(*captureTarget)
+                                                             : captureCaption);
+        captureTargetButton->SetSubLabel(wxEmptyString);
+        captureTargetButton->Refresh();
+    }
+    captureTarget = boundKey;
+    captureTargetButton = button;
+    captureCaption = caption;
+    button->SetLabel(wxT("..."));
+    button->SetSubLabel(wxEmptyString);
+    button->Refresh();
+}
+
+void MyFrame::DisarmKeyLearning() {
+    captureTarget = nullptr;
+    captureTargetButton = nullptr;
+    captureCaption.clear();
 }
