@@ -270,8 +270,13 @@ TEST_F(MacroEditor, TestRunPrintsAndStopEndsALongRun) {
 }
 
 TEST_F(MacroEditor, TheLogKeepsItsLastLines) {
+    // In two pieces: the second trims a log that is already full.
+    wxString first;
+    wxString second;
     for (int i = 0; i < kMacroLogMaxLines + 200; ++i)
-        h->AppendMacroLog(wxString::Format(wxT("line %d\n"), i));
+        (i < kMacroLogMaxLines - 10 ? first : second) += wxString::Format(wxT("line %d\n"), i);
+    h->AppendMacroLog(first);
+    h->AppendMacroLog(second);
     EXPECT_LE(h->macroLog->GetNumberOfLines(), kMacroLogMaxLines + 1);
     EXPECT_GE(h->macroLog->GetNumberOfLines(), kMacroLogMaxLines);
     EXPECT_TRUE(Log().EndsWith(wxString::Format(wxT("line %d\n"), kMacroLogMaxLines + 199)));

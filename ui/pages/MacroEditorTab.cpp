@@ -123,7 +123,7 @@ void MyFrame::BuildMacroEditorTab() {
     btnStop->Bind(wxEVT_BUTTON, &MyFrame::OnMacroStop, this);
     macroList->Bind(wxEVT_LISTBOX, &MyFrame::OnMacroListSelected, this);
 
-    // 4. to 6.
+    // 4. to 6. Into the notebook, the list filled, the first line.
     AddNotebookPage(macroPage, wxT("Macros"));
     RefreshMacroList();
     AppendMacroLog(wxT("Editor de macros (solo GUI). Carpeta: macros/\n"));
