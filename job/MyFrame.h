@@ -735,6 +735,8 @@ private:
 
 // Lines the macro log keeps (the oldest go first).
 inline constexpr int kMacroLogMaxLines = 3000;
+// The macro editor's file label while no file is open (macros/window/MyFrameMacroEditor.cpp).
+wxString MacroNoFileLabel();
 
 // Set when the application creates the main window (the toolkit owns it).
 extern MyFrame* g_mainFrame;

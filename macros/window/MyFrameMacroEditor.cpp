@@ -27,8 +27,6 @@
 
 namespace {
 
-const wxString kNoFileLabel = wxString::FromUTF8("(ningún fichero)");
-
 wxString ListedPath(wxListBox* list, unsigned index) {
     auto* data = static_cast<wxStringClientData*>(list->GetClientObject(index));
     return data ? data->GetData() : wxString();
@@ -44,6 +42,10 @@ std::string MacroTemplate(const std::string& name, bool isEvent) {
 }
 
 }  // namespace
+
+wxString MacroNoFileLabel() {
+    return wxString::FromUTF8("(ningún fichero)");
+}
 
 void MyFrame::ShowMacroEditorTab(bool show) {
     const bool inNotebook = macroPage && mainNotebook->GetPageIndex(macroPage) != wxNOT_FOUND;
@@ -211,7 +213,7 @@ void MyFrame::OnMacroDelete(wxCommandEvent&) {
     macroEditor->ClearAll();
     macroEditor->EmptyUndoBuffer();
     macroEditor->SetSavePoint();
-    macroFileLabel->SetLabel(kNoFileLabel);
+    macroFileLabel->SetLabel(MacroNoFileLabel());
     RefreshMacroList();
 }
 

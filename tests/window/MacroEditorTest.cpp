@@ -9,6 +9,7 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -81,7 +81,7 @@ void MyFrame::BuildMacroEditorTab() {
         new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     right->SetBackgroundColour(ThemeWhite);
     auto* rightSizer = new wxBoxSizer(wxVERTICAL);
-    macroFileLabel = new wxStaticText(right, wxID_ANY, wxString::FromUTF8("(ningún fichero)"));
+    macroFileLabel = new wxStaticText(right, wxID_ANY, MacroNoFileLabel());
     rightSizer->Add(macroFileLabel, 0, wxALL, 4);
     RoundedCard* editorCard = WhiteCard(right, 8);
     macroEditor = new wxStyledTextCtrl(editorCard, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
