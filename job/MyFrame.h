@@ -73,6 +73,7 @@ class wxChoice;
 class wxAuiNotebookEvent;
 class wxWebView;
 class wxWebViewEvent;
+class wxStyledTextCtrl;
 
 // A control whose label names the display unit: its label format holds one "%s" for "mm" or "in".
 struct UnitLabel {
@@ -317,13 +318,43 @@ public:
     void OnBtnApplyGroup(wxCommandEvent& event);
 
     // ---- firmware update: job/MyFrameFirmware.cpp ----
+    // The settings page's firmware button: checks, file choice, confirmation, the transfer under
+    // an application-modal progress dialog, the result.
+    void OnBtnUpdateFirmware(wxCommandEvent& event);
+    // Why a firmware update may not start now (a message key), or empty when it may.
+    wxString FirmwareUpdateRefusal() const;
 
     // ---- event scripts: macros/window/MyFrameEventScripts.cpp ----
     void RunEventScript(const wxString& name);
     // Connect, program start and end and probe-trip edges, once per status.
     void DetectScriptEvents();
 
+    // ---- asynchronous macro runs: macros/window/MyFrameMacroRuns.cpp ----
+    // Starts the code (UTF-8) on the macro thread unless a macro runs; the label names it in the
+    // macro log ("[label OK]").
+    void LaunchMacroAsync(const std::string& code, const wxString& label);
+    // A macro runs on the engine, or the macro thread has not finished its run.
+    bool MacroRunActive() const;
+    // UI thread, deferred by the macro thread after its run.
+    void OnMacroRunDone(const wxString& label, const std::string& output, bool ok);
+
     // ---- macro editor: macros/window/MyFrameMacroEditor.cpp ----
+    // Appends to the macro log when the page exists; the log keeps its last kMacroLogMaxLines.
+    void AppendMacroLog(const wxString& text);
+    void SetupMacroEditorStyles();
+    void RefreshMacroList();
+    // True when the file was loaded into the editor.
+    bool OpenMacroFile(const wxString& fullPath);
+    // Unsaved edits in the editor may go (asked when there are any); false keeps them.
+    bool ConfirmDiscardMacroEdits();
+    void OnMacroListSelected(wxCommandEvent& event);
+    void OnMacroNew(wxCommandEvent& event);
+    void OnMacroSave(wxCommandEvent& event);
+    void OnMacroReload(wxCommandEvent& event);
+    void OnMacroDelete(wxCommandEvent& event);
+    void OnMacroCheckSyntax(wxCommandEvent& event);
+    void OnMacroTest(wxCommandEvent& event);
+    void OnMacroStop(wxCommandEvent& event);
 
     // ---- pages: ui/pages/*.cpp ----
     void BuildMainTab();
@@ -550,6 +581,10 @@ public:
     // Sequence id of the step jog's Jog packet, set with stepJogInFlight by the step jog: only a
     // status requested after it can end the jog.
     std::uint32_t stepJogSeq = 0;
+    // A status notification waits in the event queue (set by the status-poll thread, cleared by
+    // the tick; atomic): while one waits no other is queued, so ticks cannot pile up while the UI
+    // thread is held (the firmware transfer) and the tick always reads the latest status anyway.
+    std::atomic<bool> statusNotifyQueued{false};
     // The underrun log's episode latch.
     bool underrunLogged = false;
     // Where the discovery dialog finds adapters and serial ports; tests put loopback-only ones here.
@@ -590,6 +625,10 @@ public:
     std::vector<JogButtonGlyph> jogButtonGlyphs;
 
     // ---- members of the macro host, event scripts and the macro editor ----
+    // Set by LaunchMacroAsync before the macro thread starts, cleared by that thread when its run
+    // has ended (atomic): while set, no other run is launched and the thread is not joined.
+    std::atomic<bool> macroThreadActive{false};
+    wxString macroCurrentFile;  // full path of the file in the editor; empty when none
 
     // ---- members of the settings pages and their apply ----
     // Labels that carry the unit name, in the order the pages add them.
@@ -752,6 +791,12 @@ public:
     wxTextCtrl* logViewerText = nullptr;
     wxStaticText* logViewerInfo = nullptr;
     wxPanel* macroPage = nullptr;
+    wxListBox* macroList = nullptr;
+    wxStyledTextCtrl* macroEditor = nullptr;
+    wxTextCtrl* macroLog = nullptr;
+    wxStaticText* macroFileLabel = nullptr;
+    // settings tab: Firmware page
+    FlatButton* btnUpdateFirmware = nullptr;
 
 private:
     // ---- construction steps: job/MyFrame.cpp ----
@@ -803,6 +848,11 @@ private:
     // ---- path trace: ui/preview/PathTrace.cpp ----
     void TraceChanged();
 };
+
+// Lines the macro log keeps (the oldest go first).
+inline constexpr int kMacroLogMaxLines = 3000;
+// The macro editor's file label while no file is open (macros/window/MyFrameMacroEditor.cpp).
+wxString MacroNoFileLabel();
 
 // Set when the application creates the main window (the toolkit owns it).
 extern MyFrame* g_mainFrame;

@@ -253,6 +253,7 @@ void MyFrame::Disconnect() {
 void MyFrame::OnControllerNotify(wxCommandEvent& event) {
     switch (event.GetInt()) {
         case StatusReceived:
+            statusNotifyQueued = false;
             OnStatusReply();
             break;
         case ConnectionLost:

@@ -3,6 +3,8 @@
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/textdlg.h>
 
 #include <utility>
 
@@ -22,6 +24,34 @@ MessageDialogHook& MessageHook() {
     static MessageDialogHook hook;
     return hook;
 }
+
+TextEntryHook& EntryHook() {
+    static TextEntryHook hook;
+    return hook;
+}
+
+ProgressDialogHook& ProgressHook() {
+    static ProgressDialogHook hook;
+    return hook;
+}
+
+class ToolkitProgressDialog : public ProgressDialogSeam {
+public:
+    ToolkitProgressDialog(wxWindow* parent, const ProgressDialogRequest& request)
+        : dialog_(
+              new wxProgressDialog(request.title, request.message, request.maximum, parent, request.style)) {}
+    ~ToolkitProgressDialog() override { Close(); }
+    bool Update(int value, const wxString& message) override {
+        return dialog_ ? dialog_->Update(value, message) : false;
+    }
+    void Close() override {
+        if (dialog_) dialog_->Destroy();
+        dialog_ = nullptr;
+    }
+
+private:
+    wxProgressDialog* dialog_;
+};
 
 }  // namespace
 
@@ -62,4 +92,26 @@ int ShowMessageDialog(wxWindow* parent, const MessageDialogRequest& request) {
 
 MessageDialogHook SetMessageDialogHook(MessageDialogHook hook) {
     return std::exchange(MessageHook(), std::move(hook));
+}
+
+std::optional<wxString> ShowTextEntry(wxWindow* parent, const TextEntryRequest& request) {
+    if (EntryHook()) return EntryHook()(request);
+    wxTextEntryDialog dialog(parent, request.message, request.caption, request.defaultValue);
+    dialog.Centre();
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return dialog.GetValue();
+}
+
+TextEntryHook SetTextEntryHook(TextEntryHook hook) {
+    return std::exchange(EntryHook(), std::move(hook));
+}
+
+std::unique_ptr<ProgressDialogSeam> OpenProgressDialog(wxWindow* parent,
+                                                       const ProgressDialogRequest& request) {
+    if (ProgressHook()) return ProgressHook()(request);
+    return std::make_unique<ToolkitProgressDialog>(parent, request);
+}
+
+ProgressDialogHook SetProgressDialogHook(ProgressDialogHook hook) {
+    return std::exchange(ProgressHook(), std::move(hook));
 }

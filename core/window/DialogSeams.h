@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,3 +60,40 @@ int ShowMessageDialog(wxWindow* parent, const MessageDialogRequest& request);
 // Tests answer instead; an empty hook restores the toolkit's dialog. Returns the previous hook.
 using MessageDialogHook = std::function<int(const MessageDialogRequest&)>;
 MessageDialogHook SetMessageDialogHook(MessageDialogHook hook);
+
+struct TextEntryRequest {
+    wxString message;
+    wxString caption;
+    wxString defaultValue;
+};
+
+// The toolkit's text-entry dialog, centred on the parent; the text, or nullopt when cancelled.
+std::optional<wxString> ShowTextEntry(wxWindow* parent, const TextEntryRequest& request);
+
+// Tests answer instead; an empty hook restores the toolkit's dialog. Returns the previous hook.
+using TextEntryHook = std::function<std::optional<wxString>(const TextEntryRequest&)>;
+TextEntryHook SetTextEntryHook(TextEntryHook hook);
+
+struct ProgressDialogRequest {
+    wxString title;
+    wxString message;
+    int maximum = 100;
+    long style = 0;  // the toolkit's progress dialog style (modality, cancel button, elapsed time)
+};
+
+// A progress dialog that is open; closing it (or destroying the object) takes it away.
+class ProgressDialogSeam {
+public:
+    virtual ~ProgressDialogSeam() = default;
+    // The new value and, when not empty, the new message; false once the operator cancelled.
+    virtual bool Update(int value, const wxString& message) = 0;
+    virtual void Close() = 0;
+};
+
+// The toolkit's progress dialog, shown at once.
+std::unique_ptr<ProgressDialogSeam> OpenProgressDialog(wxWindow* parent,
+                                                       const ProgressDialogRequest& request);
+
+// Tests give a dialog of their own; an empty hook restores the toolkit's. Returns the previous hook.
+using ProgressDialogHook = std::function<std::unique_ptr<ProgressDialogSeam>(const ProgressDialogRequest&)>;
+ProgressDialogHook SetProgressDialogHook(ProgressDialogHook hook);
