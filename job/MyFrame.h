@@ -29,6 +29,7 @@
 #include "link/ControllerConfig.h"
 #include "macros/IMacroHost.h"
 #include "macros/MacroEngine.h"
+#include "macros/MacroHostRules.h"
 #include "motion/ArcMonitor.h"
 #include "motion/GcodeBlock.h"
 #include "motion/ISessionHost.h"
@@ -40,6 +41,7 @@
 #include "ui/logic/PreviewView.h"
 
 class CncRemote;
+class NoticeCloser;
 class FlatButton;
 class FlatSlider;
 class PendantOutline;
@@ -296,6 +298,16 @@ public:
     void RunEventScript(const wxString& name);
     // Connect, program start and end and probe-trip edges, once per status.
     void DetectScriptEvents();
+    // The disconnect: the next connect is an edge again, and a job the link loss ended is no end.
+    void ResetScriptEvents();
+    // Starts the code (UTF-8) on a new macro thread unless a macro runs ("saltado" line then).
+    void LaunchMacroAsync(const std::string& code, const wxString& label);
+    // The macro thread's body; `generation` is the abort generation taken at the launch.
+    void RunMacroThread(std::string code, wxString label, std::uint64_t generation);
+    // UI thread, deferred: the output and the status line of an asynchronous run.
+    void OnMacroRunDone(const wxString& label, const std::string& output, bool ok);
+    // Appends to the macro log when it exists.
+    void AppendMacroLog(const wxString& text);
 
     // ---- macro editor: macros/window/MyFrameMacroEditor.cpp ----
 
@@ -390,6 +402,12 @@ public:
     void MacroPromptStart(const std::string& text) override;
     int MacroPromptResult() override;
     void MacroPromptCancel() override;
+    void StopMacroMotion() override;
+    // What the readiness rule reads now (any thread: atomics and the client's cached status).
+    MacroReadyInputs MacroReadyNow();
+    // UI thread, deferred by MacroPromptStart and MacroPromptCancel: the notice `id`.
+    void ShowMacroPrompt(std::uint64_t id, const wxString& text);
+    void CloseMacroPrompt(std::uint64_t id);
 
     // ---- ISessionHost (feed thread): job/MyFrameSessionHost.cpp, RunMcodeMacro in
     // macros/window/MyFrameMcodeMacros.cpp ----
@@ -405,6 +423,8 @@ public:
     void AbortMcodeMacro() override;
     // UI thread, deferred by MacroFallida: pauses the job as the operator's Pause would.
     void PauseOnMacroFailure(int code);
+    // UI thread, deferred by RunMcodeMacro: the macro log's output and status line, the warning.
+    void OnMcodeMacroDone(int code, const std::string& output, bool ok, bool aborted);
 
     // ======== members ========
 
@@ -427,7 +447,7 @@ public:
     bool cancelConfirmPend = false;
     bool eStopInput = false;
     bool eStopLatched = false;
-    bool needsReset = false;
+    std::atomic<bool> needsReset{false};  // also read by the macro host (macro threads)
     bool prevRunning = false;
     bool manualMoveSinceRun = false;
     std::atomic<bool> programEndSeen{false};  // set by the feed thread (M2, M30)
@@ -521,6 +541,19 @@ public:
     std::int32_t remoteJogKey = 0;
 
     // ---- members of the macro host, event scripts and the macro editor ----
+    // The operator notice's answer by notice id (the macro's thread begins it, the UI thread
+    // answers it).
+    MacroPromptAnswer macroPrompt;
+    // The notice while it shows, null otherwise; UI thread only.
+    NoticeCloser* macroPromptDialog = nullptr;
+    std::uint64_t macroPromptShownId = 0;
+    // The macro log of the macro editor page; null until that page is built (UI thread).
+    wxTextCtrl* macroLog = nullptr;
+    // The event detector's view of the previous status (UI thread).
+    ScriptEdgeState scriptEdges;
+    // A macro thread was started and has not yet finished its run (set by the UI thread before the
+    // start, cleared by the macro thread at its end).
+    std::atomic<bool> macroThreadBusy{false};
 
     // ---- members of the settings pages and their apply ----
     // Labels that carry the unit name, in the order the pages add them.

@@ -2,6 +2,7 @@
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
 
 #include <utility>
@@ -20,6 +21,11 @@ SingleChoiceHook& ChoiceHook() {
 
 MessageDialogHook& MessageHook() {
     static MessageDialogHook hook;
+    return hook;
+}
+
+ClosableNoticeHook& NoticeHook() {
+    static ClosableNoticeHook hook;
     return hook;
 }
 
@@ -62,4 +68,20 @@ int ShowMessageDialog(wxWindow* parent, const MessageDialogRequest& request) {
 
 MessageDialogHook SetMessageDialogHook(MessageDialogHook hook) {
     return std::exchange(MessageHook(), std::move(hook));
+}
+
+int ShowClosableNotice(wxWindow* parent, const NoticeRequest& request, NoticeCloser& closer) {
+    if (NoticeHook()) return NoticeHook()(request, closer);
+    wxGenericMessageDialog dialog(parent, request.message, request.caption, wxOK | wxCANCEL | wxICON_WARNING);
+    dialog.SetOKCancelLabels(request.okLabel, request.cancelLabel);
+    closer.close = [&dialog] {
+        if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    };
+    const int answer = dialog.ShowModal();
+    closer.close = nullptr;
+    return answer == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
+ClosableNoticeHook SetClosableNoticeHook(ClosableNoticeHook hook) {
+    return std::exchange(NoticeHook(), std::move(hook));
 }
