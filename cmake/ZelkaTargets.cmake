@@ -14,12 +14,21 @@ function(zelka_headless_library dir)
   target_link_libraries(zelka_${name} PUBLIC wx_base Threads::Threads)
   # Window-free code must not reach for the window toolkit.
   target_compile_definitions(zelka_${name} PRIVATE wxUSE_GUI=0)
+  zelka_reuse_pch(zelka_${name} zelka_pch_headless)
 endfunction()
 
-# zelka_test_folder(dir LIBS ... [LABELS ...] [ENV ...]): one GoogleTest executable of the
-# .cpp files in tests/<dir>, its cases registered one by one with CTest.
+# zelka_test_code(target): test code compiles at -O1 in the optimised builds, a third faster than
+# -O2; the libraries and executables under test keep the build's own level.
+function(zelka_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+endfunction()
+
+# zelka_test_folder(dir LIBS ... PCH donor [PER_CASE] [CASE_TIMEOUT s] [LABELS ...] [ENV ...]):
+# one GoogleTest executable of the .cpp files in tests/<dir>, compiled with the donor's
+# precompiled header. Its suites are registered with CTest one by one (see TestSuites.cmake), or
+# with PER_CASE its cases.
 function(zelka_test_folder dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "PCH;CASE_TIMEOUT" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -27,8 +36,15 @@ function(zelka_test_folder dir)
   string(REPLACE "/" "_" name ${dir})
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(test_${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}"
-    DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  zelka_test_code(test_${name})
+  zelka_reuse_pch(test_${name} ${ARG_PCH})
+  if(ARG_PER_CASE)
+    gtest_discover_tests(test_${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}"
+      DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  else()
+    zelka_add_test_suites(test_${name} CASE_TIMEOUT "${ARG_CASE_TIMEOUT}" LABELS "${ARG_LABELS}"
+                          ENVIRONMENT "${ARG_ENV}")
+  endif()
 endfunction()

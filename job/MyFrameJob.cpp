@@ -10,7 +10,6 @@
 // path that ends a job moves the session's job generation on before its packet: Run tags its plan
 // with the generation that stood, and the plan thread, which touches only its own lists until
 // then, installs the plan (and opens feeding) only while that generation still stands.
-#include <wx/settings.h>
 
 #include <chrono>
 #include <cmath>
@@ -43,20 +42,12 @@ void WaitMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void SetPauseLabel(FlatButton* button, const wxString& key) {
-    if (button) SetLabelFromKey(button, key);
-}
-
 // A banner text of its own (not a key) in black.
 void SetBannerText(BannerText* banner, const wxString& text) {
     if (!banner) return;
     banner->SetLabel(text);
     banner->SetForegroundColour(*wxBLACK);
     banner->Refresh();
-}
-
-void SetBannerKey(BannerText* banner, const wxString& key) {
-    SetLabelFromKey(banner, key);
 }
 
 }  // namespace
@@ -165,7 +156,7 @@ void MyFrame::StartJob() {
     eventCode = JobEvent::None;
     recutPhase = 0;
     if (btnPause) btnPause->Enable();
-    SetBannerKey(bannerText, wxT("banner.running"));
+    SetLabelFromKey(bannerText, wxT("banner.running"));
 
     const double safe = std::max(0.1, settings.safeZMm);
     bool risen = true;
@@ -211,9 +202,9 @@ void MyFrame::LeaveJobIdle() {
     session.isRunning.exchange(false);
     if (btnPause) {
         btnPause->Disable();
-        SetPauseLabel(btnPause, wxT("button.pause"));
+        SetLabelFromKey(btnPause, wxT("button.pause"));
     }
-    SetBannerKey(bannerText, wxT("banner.idle"));
+    SetLabelFromKey(bannerText, wxT("banner.idle"));
 }
 
 void MyFrame::PlanJobThread(std::uint64_t generation, Point3 start) {
@@ -315,9 +306,9 @@ void MyFrame::FlushJob() {
     if (gcodeList && gcodeList->GetItemCount() > 0) gcodeList->SetSelection(0);
     if (btnPause) {
         btnPause->Disable();
-        SetPauseLabel(btnPause, wxT("button.pause"));
+        SetLabelFromKey(btnPause, wxT("button.pause"));
     }
-    SetBannerKey(bannerText, wxT("banner.cancelled_restart"));
+    SetLabelFromKey(bannerText, wxT("banner.cancelled_restart"));
 }
 
 void MyFrame::ResetWithAlarm() {
@@ -325,7 +316,7 @@ void MyFrame::ResetWithAlarm() {
     if (!session.SendStopCommand(PacketType::ResetController)) return;
     session.resetPend.exchange(true);
     needsReset = false;
-    SetBannerKey(bannerText, wxT("banner.resetting"));
+    SetLabelFromKey(bannerText, wxT("banner.resetting"));
 }
 
 void MyFrame::SoftReset() {
@@ -351,7 +342,7 @@ void MyFrame::ShowReadyAfterReset() {
     // Held for the timer's 2 s, as the other timed banners are.
     bannerHoldActive = true;
     if (bannerTimer) bannerTimer->StartOnce(kReadyBannerMs);
-    SetPauseLabel(btnPause, wxT("button.pause"));
+    SetLabelFromKey(btnPause, wxT("button.pause"));
 }
 
 void MyFrame::ClearPendingCommands() {
@@ -421,8 +412,8 @@ void MyFrame::SendPause() {
     session.pausePend.exchange(true);
     session.HaltFeedingAndMacro();
     session.client.SendSimpleCommand(PacketType::PauseMotion);
-    SetPauseLabel(btnPause, wxT("button.pausing"));
-    SetBannerKey(bannerText, wxT("banner.pausing"));
+    SetLabelFromKey(btnPause, wxT("button.pausing"));
+    SetLabelFromKey(bannerText, wxT("banner.pausing"));
 }
 
 void MyFrame::ResumeJob() {
@@ -438,12 +429,14 @@ void MyFrame::ResumeJob() {
 
     std::size_t bufSize;
     bool found;
+    bool nothingFed;
     std::uint32_t boundaryIdx = 0;
     const std::uint32_t boundary = session.boundarySeg;
     {
         const std::lock_guard lock(session.segMutex);
         bufSize = session.segments.size();
         found = FindSegmentIndex(boundary, boundaryIdx);
+        nothingFed = session.nextIndex == 0;
     }
     const MachinePosition cur = GetMachinePosition();
     const std::array<double, 3> anchor = session.resumePos;
@@ -462,6 +455,7 @@ void MyFrame::ResumeJob() {
     in.displaced = displaced;
     in.drained = drained;
     in.macroEvent = macroEvent;
+    in.nothingFed = nothingFed;
     const ResumeDecision d = SelectResume(in);
     PauseLog.WriteFormat("PAUSE",
                          "  -> REANUDAR estado: bufSize=%zu boundarySeg=%u foundBoundary=%d fromReverse=%d "
@@ -499,8 +493,8 @@ void MyFrame::ResumeJob() {
             session.resumePend.exchange(true);
             session.feedEnable.exchange(true);
             session.client.SendResumeMotion();
-            SetPauseLabel(btnPause, wxT("button.pause"));
-            SetBannerKey(bannerText, wxT("banner.resuming"));
+            SetLabelFromKey(btnPause, wxT("button.pause"));
+            SetLabelFromKey(bannerText, wxT("banner.resuming"));
             return;
         case ResumeMode::Flush:
             DiagLog.WriteFormat(
@@ -516,8 +510,8 @@ void MyFrame::ResumeJob() {
             session.fromRev.exchange(false);
             session.isPaused.exchange(false);
             session.feedEnable.exchange(true);
-            SetPauseLabel(btnPause, wxT("button.pause"));
-            SetBannerKey(bannerText, wxT("banner.resuming"));
+            SetLabelFromKey(btnPause, wxT("button.pause"));
+            SetLabelFromKey(bannerText, wxT("banner.resuming"));
             session.WakeFeeder();
             return;
     }
@@ -626,11 +620,11 @@ void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActiv
         DiagLog.WriteFormat("REVERSE", "pausa confirmada: lastExecSeg=%u activeSeg=%u fromRev=%d qFill=%u",
                             status.lastExecSeg, status.activeSeg, Bit(session.fromRev.load()),
                             unsigned{status.qFill});
-        SetBannerKey(bannerText, wxT("banner.paused_resume"));
-        SetPauseLabel(btnPause, wxT("button.resume"));
+        SetLabelFromKey(bannerText, wxT("banner.paused_resume"));
+        SetLabelFromKey(btnPause, wxT("button.resume"));
         if (out.askCancel) CallAfter(&MyFrame::ConfirmCancelJob);
     }
-    if (out.pauseNotConfirmed) SetBannerKey(bannerText, wxT("banner.pause_not_confirmed"));
+    if (out.pauseNotConfirmed) SetLabelFromKey(bannerText, wxT("banner.pause_not_confirmed"));
     if (out.logStillPending) {
         PauseLog.WriteFormat("PAUSE",
                              "pausePending SIGUE pendiente: motionPaused=%d motionActive=%d queueEmpty=%d "
@@ -642,12 +636,12 @@ void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActiv
         TakePausePoint(status.lastExecSeg);
         DiagLog.WriteFormat("REVERSE", "reverse-at-start -> pausa-en-inicio: lastExecSeg=%u",
                             status.lastExecSeg);
-        SetBannerKey(bannerText, wxT("banner.paused_resume"));
-        SetPauseLabel(btnPause, wxT("button.resume"));
+        SetLabelFromKey(bannerText, wxT("banner.paused_resume"));
+        SetLabelFromKey(btnPause, wxT("button.resume"));
     }
     if (out.resumeConfirmed) {
-        SetBannerKey(bannerText, wxT("banner.running_short"));
-        SetPauseLabel(btnPause, wxT("button.pause"));
+        SetLabelFromKey(bannerText, wxT("banner.running_short"));
+        SetLabelFromKey(btnPause, wxT("button.pause"));
     }
     if (out.resetConfirmed) {
         if (btnRun) btnRun->Enable();

@@ -11,7 +11,6 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 #include "core/DisplayUnits.h"
@@ -23,7 +22,6 @@
 #include "job/logic/DirectMove.h"
 #include "job/logic/MdiLine.h"
 #include "motion/GcodeParser.h"
-#include "ui/FlatButton.h"
 
 namespace {
 

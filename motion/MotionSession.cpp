@@ -97,6 +97,10 @@ bool MotionSession::SendStopCommand(PacketType type) {
 
 void MotionSession::InstallProgram(std::vector<MotionSegment> program) {
     std::lock_guard<std::mutex> lock(segMutex);
+    ReplaceProgram(std::move(program));
+}
+
+void MotionSession::ReplaceProgram(std::vector<MotionSegment> program) {
     segments = std::move(program);
     nextIndex = 0;
     lastSentId = 0;
@@ -117,12 +121,7 @@ std::uint64_t MotionSession::BumpJobGeneration() {
 bool MotionSession::InstallJobProgram(std::vector<MotionSegment> program, std::uint64_t generation) {
     std::lock_guard<std::mutex> lock(segMutex);
     if (jobGeneration.load() != generation) return false;
-    segments = std::move(program);
-    nextIndex = 0;
-    lastSentId = 0;
-    seqToIndex.clear();
-    sentIndex.clear();
-    MarkBufferChanged();
+    ReplaceProgram(std::move(program));
     // Under the lock: a stop path that moves the generation on comes wholly before or after this.
     feedEnable = true;
     return true;

@@ -194,6 +194,8 @@ private:
     };
     enum class Flush { Sent, Refused, Failed };
 
+    // The buffer replaced, feeding from its start; caller holds segMutex.
+    void ReplaceProgram(std::vector<MotionSegment> program);
     void StatusPollThread();
     void FeedThread();
     bool WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes);

@@ -54,8 +54,11 @@ PauseBranch SelectPauseBranch(const PauseInputs& in) {
 
 ResumeDecision SelectResume(const ResumeInputs& in) {
     const auto resend = [&in] {
-        return in.boundaryFound ? ResumeDecision{ResumeMode::Flush, in.displaced}
-                                : ResumeDecision{ResumeMode::Abort, false};
+        if (in.boundaryFound) return ResumeDecision{ResumeMode::Flush, in.displaced};
+        // A job paused before its first record went out has no boundary yet: the board holds
+        // nothing of it, and feeding from the buffer's start is the whole job.
+        if (in.nothingFed && !in.fromReverse) return ResumeDecision{ResumeMode::Plain, in.displaced};
+        return ResumeDecision{ResumeMode::Abort, false};
     };
     if (in.fromReverse) return resend();
     if (!in.displaced && !in.drained) return {ResumeMode::Plain, false};
@@ -80,4 +83,27 @@ CancelAction SelectCancelAction(const CancelInputs& in) {
     if (in.mdiActive && in.isRunning && !in.isPaused) return CancelAction::StopMdiMove;
     if (in.isPaused) return CancelAction::AskNow;
     return CancelAction::PauseThenAsk;
+}
+
+wxString EventBannerKey(JobEvent event) {
+    switch (event) {
+        case JobEvent::ArcLost:
+            return wxT("banner.arc_lost");
+        case JobEvent::ArcNoFire:
+            return wxT("banner.arc_nofire");
+        case JobEvent::ArcNoTransfer:
+            return wxT("banner.arc_notransfer");
+        case JobEvent::Collision:
+            return wxT("banner.collision");
+        case JobEvent::MacroFailed:
+            return wxT("banner.macro_failed");
+        case JobEvent::LinkLost:
+            return wxT("banner.link_lost");
+        case JobEvent::SensorLost:
+            return wxT("banner.thc_no_vd");
+        case JobEvent::None:
+        case JobEvent::MacroAbortedByPause:
+            break;
+    }
+    return wxString();
 }

@@ -1,6 +1,6 @@
 // The job buttons' decisions, free of the window: what the Run button does in the current state,
-// which branch a Pause click takes, what a Cancel does, how a resume returns to the job, and the
-// pre-run checklist.
+// which branch a Pause click takes, what a Cancel does, how a resume returns to the job, the
+// pre-run checklist, and the banner of an interrupted job.
 #pragma once
 
 #include <wx/string.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "job/JobEvent.h"
 #include "motion/GcodeBlock.h"
 
 // ---- the Run / Cancel / Reset button
@@ -84,6 +85,7 @@ struct ResumeInputs {
     bool displaced = false;   // moved away from the pause point in XY
     bool drained = false;     // the pause was confirmed by the queue draining
     bool macroEvent = false;  // the job paused for a failed or aborted M-code macro
+    bool nothingFed = false;  // none of the buffer went out yet (paused while the plan was computed)
 };
 struct ResumeDecision {
     ResumeMode mode = ResumeMode::Plain;
@@ -116,3 +118,8 @@ struct CancelInputs {
     bool isPaused = false;
 };
 CancelAction SelectCancelAction(const CancelInputs& in);
+
+// ---- the interrupted job's banner
+// The banner text key of why the job was interrupted; empty when the event has no banner of its
+// own (none, a macro aborted by Pause, an unknown value).
+wxString EventBannerKey(JobEvent event);

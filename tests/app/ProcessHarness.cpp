@@ -3,14 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -30,26 +28,12 @@ std::vector<char*> CStrings(const std::vector<std::string>& items) {
     return out;
 }
 
-// The path execve needs, looked up before fork (the child may only make async-signal-safe calls).
-std::string ResolveOnPath(const std::string& name) {
-    if (name.find('/') != std::string::npos) return name;
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return name;
-}
-
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                            const std::vector<std::string>& env, const std::filesystem::path& outputFile) {
-    const std::string exe = ResolveOnPath(argv.at(0));
+    // Looked up before fork: the child may only make async-signal-safe calls.
+    const std::string exe = testsupport::ResolveOnPath(argv.at(0));
     const std::string dir = workDir.string();
     std::vector<char*> cargv = CStrings(argv);
     std::vector<char*> cenv = CStrings(env);
@@ -99,56 +83,6 @@ void ChildProcess::Kill() {
     if (pid_ <= 0 || Reap(false)) return;
     kill(pid_, SIGKILL);
     Reap(true);
-}
-
-PrivateXServer::PrivateXServer() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    // The write end goes to the server as -displayfd: it writes the display number there when ready.
-    const std::string writeFd = std::to_string(fds[1]);
-    const std::string exe = ResolveOnPath("Xvfb");
-    std::vector<std::string> args = {"Xvfb", "-displayfd", writeFd, "-nolisten",
-                                     "tcp",  "-screen",    "0",     "1280x1024x24"};
-    std::vector<char*> cargv = CStrings(args);
-    pid_ = fork();
-    if (pid_ == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, STDOUT_FILENO);
-            dup2(devnull, STDERR_FILENO);
-        }
-        fcntl(fds[1], F_SETFD, 0);  // keep the write end across exec
-        execve(exe.c_str(), cargv.data(), environ);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (pid_ > 0 && Clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1) break;
-        if (c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-}
-
-PrivateXServer::~PrivateXServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (Clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(kPollStep);
-    }
 }
 
 std::vector<std::string> ConsoleEnvironment(const std::filesystem::path& home, const std::string& display) {

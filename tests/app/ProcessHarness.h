@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PrivateXServer.h"
+
 struct _XDisplay;
 
 namespace apptest {
@@ -41,21 +43,9 @@ private:
     bool Reap(bool block);
 };
 
-// An Xvfb of the test's own: windows of other tests (which share the suite's display and may
-// carry the same title) cannot be mistaken for the console's under test.
-class PrivateXServer {
-public:
-    PrivateXServer();
-    ~PrivateXServer();
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-    // ":N", or empty when the server did not start.
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+// An Xvfb of the test's own: windows of other tests (which may carry the same title) cannot be
+// mistaken for the console's under test.
+using testsupport::PrivateXServer;
 
 // The current environment with HOME and DISPLAY replaced, and the desktop services a bare test
 // display does not have switched off.

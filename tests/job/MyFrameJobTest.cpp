@@ -72,13 +72,7 @@ protected:
         PauseLog.SetOption(false);
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
     }
-    void Connect() {
-        h.ClickConnect();
-        ASSERT_TRUE(h->session.connected.load());
-        ASSERT_TRUE(h.Sim().WaitUntil(
-            [](const boardsim::BoardModel& m) { return m.Record().CountOf(PacketType::FeedOverride) > 0; }));
-        ASSERT_TRUE(h.WaitTicks(2));
-    }
+    void Connect() { ASSERT_TRUE(h.ConnectSettled()); }
     void Load(const std::string& text) {
         testsupport::WriteFile(h.Dir() / "job.nc", text);
         ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
@@ -217,6 +211,39 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_NEAR(at[0], lines.back().x1, 1e-3);
     EXPECT_NEAR(at[1], lines.back().y1, 1e-3);
     EXPECT_NEAR(at[2], 1.0, 1e-3);
+}
+
+// A Pause right after Run, while the plan is still being computed: the board holds nothing, so
+// the pause is confirmed by the drain, and there is no boundary in the buffer yet. The resume
+// must still run the whole job (it used to do nothing, for ever).
+TEST_F(MyFrameWholeJob, APauseBeforeTheFirstRecordResumesTheWholeJob) {
+    Load(CircleProgram(2500, 3000));
+    // At the safe height already, so no rise keeps the board busy.
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 Z5"));
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
+    ASSERT_NEAR(h->GetMachinePosition().z, 5.0, 0.01);
+    ASSERT_TRUE(h.WaitTicks(2));
+
+    const std::size_t mark = h.PacketMark();
+    ClickRun();
+    ClickPause();
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load() && !h->planPending.load(); }));
+    h.Pump();
+    ClickPause();
+    ASSERT_TRUE(h.PumpUntil(
+        [&] {
+            const std::lock_guard lock(h->session.segMutex);
+            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
+                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
+        },
+        std::chrono::seconds(60)));
+    std::size_t lines = 0;
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        for (const MotionSegment& s : h->session.segments) lines += s.kind == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(RecordsSince(h, mark).size(), lines);
+    EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
 }
 
 TEST_F(MyFrameJob, PauseHoldsASecondPauseSendsNothingAndAPlainResumeGoesOn) {

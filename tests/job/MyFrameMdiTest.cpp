@@ -18,13 +18,7 @@ using framehx::FrameHarness;
 
 class MyFrameMdi : public testing::Test {
 protected:
-    void SetUp() override {
-        h.ClickConnect();
-        ASSERT_TRUE(h->session.connected.load());
-        ASSERT_TRUE(h.Sim().WaitUntil(
-            [](const boardsim::BoardModel& m) { return m.Record().CountOf(PacketType::FeedOverride) > 0; }));
-        ASSERT_TRUE(h.WaitTicks(2));
-    }
+    void SetUp() override { ASSERT_TRUE(h.ConnectSettled()); }
     void TearDown() override {
         if (h->session.connected.load()) h.ClickConnect();
     }

@@ -241,6 +241,14 @@ void FrameHarness::ClickConnect() {
     Pump();
 }
 
+bool FrameHarness::ConnectSettled() {
+    ClickConnect();
+    if (!frame_->session.connected.load()) return false;
+    return sim_->WaitUntil([](const boardsim::BoardModel& m) {
+        return m.Record().CountOf(PacketType::FeedOverride) > 0;
+    }) && WaitTicks(2);
+}
+
 std::size_t FrameHarness::PacketMark() {
     return sim_->Record().Mark();
 }

@@ -133,6 +133,10 @@ public:
     bool ConnectSession();
     // The Connect button's handler, as a click calls it (the button itself may not exist).
     void ClickConnect();
+    // ClickConnect, then waits until the board has the connect's last packet and two statuses
+    // have ticked, so a later packet mark starts after everything the connect sent. True when
+    // connected.
+    bool ConnectSettled();
     // Packets the simulator received since `mark` (BoardRecord::Mark()).
     std::vector<boardsim::PacketRecord> PacketsSince(std::size_t mark);
     std::size_t PacketMark();

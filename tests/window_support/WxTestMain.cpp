@@ -1,4 +1,8 @@
 // main() of the window tests: starts the toolkit (needs a display) and runs GoogleTest.
+//
+// With ZELKA_TEST_PRIVATE_DISPLAY=1, or when DISPLAY is unset, the process starts an X server of
+// its own and ends it when it ends: window test processes can then run side by side without
+// covering each other's windows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -11,8 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "tests/support/PrivateXServer.h"
 
 // Last: Xlib defines macros (None, Bool) that clash with the headers above.
 #include <X11/Xlib.h>
@@ -32,22 +39,61 @@ bool WaitForDisplay() {
     return false;
 }
 
+bool WantsPrivateDisplay() {
+    const char* wanted = std::getenv("ZELKA_TEST_PRIVATE_DISPLAY");
+    const char* display = std::getenv("DISPLAY");
+    return (wanted != nullptr && std::strcmp(wanted, "1") == 0) || display == nullptr || *display == '\0';
+}
+
 // The result of the run, for a teardown that does not end (see main).
 volatile std::sig_atomic_t testResult = 1;
+// The private X server, for the ends that run in a signal handler.
+volatile std::sig_atomic_t xServerPid = 0;
 
 void EndStalledTeardown(int) {
     static const char message[] = "window tests: the toolkit's teardown did not end within 20 s\n";
     (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    testsupport::StopXServer(xServerPid);
     _exit(testResult);
+}
+
+// A crash ends the private server first, then takes its usual course (report, core dump).
+void EndOnCrash(int signal) {
+    testsupport::StopXServer(xServerPid);
+    std::raise(signal);  // the handler was reset on entry
+}
+
+void StopServerOnCrash(pid_t pid) {
+    xServerPid = pid;
+    struct sigaction action {};
+    action.sa_handler = &EndOnCrash;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+}
+
+void LogToStderr() {
+    delete wxLog::SetActiveTarget(new wxLogStderr());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    // Listing the tests must not need a display.
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
+    // Listing the tests (how the test run finds them) needs no display.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    std::optional<testsupport::PrivateXServer> xserver;
+    if (WantsPrivateDisplay()) {
+        xserver.emplace("1920x1080x24");
+        if (xserver->Display().empty()) {
+            std::fprintf(stderr, "window tests: Xvfb did not start\n");
+            return 2;
+        }
+        StopServerOnCrash(xserver->Pid());
+        setenv("DISPLAY", xserver->Display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("GDK_BACKEND", "x11", 1);
+    }
     if (!WaitForDisplay()) {
         std::fprintf(stderr, "window tests: no X display could be opened (DISPLAY=%s)\n",
                      std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
@@ -70,13 +116,13 @@ int main(int argc, char** argv) {
     }
     // Log to stderr, never to the toolkit's default target: that one shows queued messages in a
     // modal message box, which nobody closes under Xvfb (a failed start would hang there).
-    delete wxLog::SetActiveTarget(new wxLogStderr());
+    LogToStderr();
     // The toolkit's start opens its own display connection, which a busy display may refuse too.
     bool started = false;
     for (int attempt = 0; attempt < 10 && !started; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // A failed start ends the log target too: the toolkit would make its modal one next.
-        if (attempt > 0) delete wxLog::SetActiveTarget(new wxLogStderr());
+        if (attempt > 0) LogToStderr();
         wxApp::SetInstance(new wxApp());  // a failed start deletes the previous one
         started = wxEntryStart(argc, argv);
     }
@@ -84,6 +130,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window tests: the toolkit did not start\n");
         return 2;
     }
+    // So does a start that succeeds (a logged error then made the modal target, whose box stalled
+    // the teardown): set it again.
+    LogToStderr();
     wxTheApp->CallOnInit();
     const int rc = RUN_ALL_TESTS();
     // The teardown was seen to stall now and then under Xvfb after every case had passed. The
@@ -93,5 +142,6 @@ int main(int argc, char** argv) {
     std::signal(SIGALRM, &EndStalledTeardown);
     alarm(20);
     wxEntryCleanup();
-    return rc;
+    alarm(0);
+    return rc;  // the private server ends after the toolkit has let go of it
 }

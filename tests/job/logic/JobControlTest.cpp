@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/UiTexts.h"
@@ -187,6 +188,32 @@ TEST(ResumeTable, EveryRowOfTheTable) {
     }
 }
 
+// Paused while its plan was computed: no boundary in the buffer, but nothing of it on the board
+// either, so the job goes on from its start (after the return when moved) instead of never.
+TEST(ResumeTable, AJobPausedBeforeItsFirstRecordGoesOnFromItsStart) {
+    struct Case {
+        const char* name;
+        bool fromRev, found, displaced, drained;
+        ResumeMode mode;
+        bool returnMove;
+    };
+    using M = ResumeMode;
+    const Case cases[] = {
+        {"drained", false, false, false, true, M::Plain, false},
+        {"moved", false, false, true, false, M::Plain, true},
+        {"moved and drained", false, false, true, true, M::Plain, true},
+        {"boundary found", false, true, true, true, M::Flush, true},
+        {"after a reverse", true, false, true, true, M::Abort, false},
+    };
+    for (const Case& c : cases) {
+        ResumeInputs in{c.fromRev, c.found, c.displaced, c.drained, false};
+        in.nothingFed = true;
+        const ResumeDecision d = SelectResume(in);
+        EXPECT_EQ(d.mode, c.mode) << c.name;
+        EXPECT_EQ(d.returnToAnchor, c.returnMove) << c.name;
+    }
+}
+
 TEST(ResumeTable, AForwardJobGoesOnAfterItsBoundaryAReversedOneAtIt) {
     EXPECT_EQ(ResumeFeedIndex(13, false), 14u);
     EXPECT_EQ(ResumeFeedIndex(0, false), 1u);
@@ -269,6 +296,24 @@ TEST(SingleSegment, PlannedSpeedsGoAsTheyAreOthersAtTheFallback) {
         EXPECT_DOUBLE_EQ(send.feed, c.sentFeed) << c.name;
         EXPECT_DOUBLE_EQ(send.fallback, c.fallback) << c.name;
     }
+}
+
+TEST(EventBanner, EachInterruptionItsKeyTheQuietOnesNone) {
+    const std::pair<JobEvent, const char*> cases[] = {
+        {JobEvent::None, ""},
+        {JobEvent::ArcLost, "banner.arc_lost"},
+        {JobEvent::ArcNoFire, "banner.arc_nofire"},
+        {JobEvent::ArcNoTransfer, "banner.arc_notransfer"},
+        {JobEvent::Collision, "banner.collision"},
+        {JobEvent::MacroFailed, "banner.macro_failed"},
+        {JobEvent::MacroAbortedByPause, ""},
+        {JobEvent::LinkLost, "banner.link_lost"},
+        {JobEvent::SensorLost, "banner.thc_no_vd"},
+        {static_cast<JobEvent>(9), ""},
+        {static_cast<JobEvent>(-1), ""},
+    };
+    for (const auto& [event, key] : cases)
+        EXPECT_EQ(EventBannerKey(event), wxString(key)) << static_cast<int>(event);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+# Runs at ctest time (see TestSuites.cmake): lists the suites of one GoogleTest executable and
+# writes the CTest file that registers one test per suite.
+function(zelka_list_test_suites exe out workdir labels env case_timeout)
+  execute_process(COMMAND ${exe} --gtest_list_tests WORKING_DIRECTORY ${workdir} TIMEOUT 60
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc)
+  get_filename_component(name ${exe} NAME)
+  if(NOT rc EQUAL 0)
+    # A test that fails in its place, with the listing's own output: never silently fewer tests.
+    file(WRITE ${out} "add_test([==[${name}_LISTING_FAILED]==] [==[${exe}]==] --gtest_list_tests)\n")
+    return()
+  endif()
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(suites "")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
+      set(suite ${CMAKE_MATCH_1})
+      list(APPEND suites ${suite})
+      set(cases_${suite} 0)
+    elseif(suite AND line MATCHES "^  ([^ ]+)")
+      # A disabled case does not run within the suite either.
+      if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
+        math(EXPR cases_${suite} "${cases_${suite}} + 1")
+      endif()
+    endif()
+  endforeach()
+  set(content "")
+  foreach(suite IN LISTS suites)
+    set(test "${suite}.*")
+    set(cases ${cases_${suite}})
+    string(APPEND content "add_test([==[${test}]==] [==[${exe}]==] [==[--gtest_filter=${test}]==])\n"
+                          "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
+                          " LABELS [==[${labels}]==] ENVIRONMENT [==[${env}]==] COST ${cases}")
+    if(case_timeout)
+      # A generous bound against a hang, never the verdict.
+      math(EXPR timeout "60 + ${case_timeout} * ${cases}")
+      string(APPEND content " TIMEOUT ${timeout}")
+    endif()
+    if(cases EQUAL 0)
+      string(APPEND content " DISABLED TRUE")
+    endif()
+    string(APPEND content ")\n")
+  endforeach()
+  file(WRITE ${out} "${content}")
+endfunction()
