@@ -27,7 +27,6 @@
 #include "core/UiTexts.h"
 #include "job/CncRemote.h"
 #include "job/FrameEvents.h"
-#include "macros/MacroFiles.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatButton.h"
@@ -78,8 +77,6 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 
     macroEngine.SetHost(this);
     macroFolder = wxT("macros");
-    // Where the operator puts macros; a folder that cannot be made only means there are none.
-    EnsureMacroFolders(macroFolder);
     // The pause log first: the Logs page's check boxes show the channels as they are when it is built.
     if (ReadSettingsFlag(wxT("/Debug/PauseLog"))) PauseLog.SetOption(true);
     ShowMacroEditorTab(ReadSettingsFlag(wxT("/UI/MacroEditor")));

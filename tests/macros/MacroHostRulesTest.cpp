@@ -17,7 +17,7 @@ MacroReadyInputs Idle() {
     return in;
 }
 
-TEST(MacroMayAct, TruthTable) {
+TEST(MacroHostRules, MayActTruthTable) {
     struct Case {
         const char* name;
         void (*change)(MacroReadyInputs&);
@@ -50,7 +50,7 @@ TEST(MacroMayAct, TruthTable) {
     }
 }
 
-TEST(MacroWaitStopDue, UnlessAPauseHoldsTheBoardOrTheLinkIsGone) {
+TEST(MacroHostRules, AWaitGivenUpStopsTheBoardUnlessAPauseHoldsItOrTheLinkIsGone) {
     struct Case {
         const char* name;
         bool connected;
@@ -68,7 +68,7 @@ TEST(MacroWaitStopDue, UnlessAPauseHoldsTheBoardOrTheLinkIsGone) {
         EXPECT_EQ(MacroWaitStopDue(c.connected, c.isPaused, c.pausePend), c.stops) << c.name;
 }
 
-TEST(MacroPromptAnswer, EachNoticeTakesOnlyItsOwnAnswer) {
+TEST(MacroHostRules, EachNoticeTakesOnlyItsOwnAnswer) {
     MacroPromptAnswer answer;
     const std::uint64_t first = answer.Begin();
     EXPECT_EQ(answer.Result(), -1);
@@ -100,7 +100,7 @@ std::vector<std::string> Names(const std::vector<const char*>& names) {
     return {names.begin(), names.end()};
 }
 
-TEST(StepScriptEdges, OverStatusSequences) {
+TEST(MacroHostRules, ScriptEdgesOverStatusSequences) {
     struct Sequence {
         const char* name;
         std::vector<StatusStep> steps;

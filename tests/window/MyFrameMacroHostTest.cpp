@@ -3,9 +3,9 @@
 // once, steps per mm 0), MoveTo end to end, a wait given up stopping the board, the operator
 // notice (answered, closed by an abort, not shown while closing), M-code macros during a job
 // (paused mid-move, failing, stopped by an alarm), the event scripts (onConnect and onProbeTrip at
-// connect, a reconnect, an event script during a job) and the macro folders.
+// connect, a reconnect, an event script during a job).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/textctrl.h>
 
@@ -376,15 +376,38 @@ TEST_F(MyFrameMacroHost, EventScriptsAtConnectReconnectAndDuringAJob) {
     for (const std::string& c : h.CommandsSince(mark)) EXPECT_NE(c, "SetOut1 out1=1");
 }
 
-TEST(MyFrameMacroFolders, AreMadeWithMode0755AtConstruction) {
-    const mode_t old = umask(0);
+// The notice itself, not its test hook: a close asked for by a deferred call ends the real dialog
+// from within its modal loop.
+TEST(ClosableNotice, ADeferredCloseEndsTheRealDialogAsCancelled) {
     FrameHarness h;
-    umask(old);
-    for (const char* path : {"macros", "macros/events"}) {
-        struct stat st {};
-        ASSERT_EQ(stat((h.Dir() / path).c_str(), &st), 0) << path;
-        EXPECT_EQ(st.st_mode & 07777, 0755u) << path;
-    }
+    NoticeCloser closer;
+    bool closeAsked = false;
+    bool fallbackFired = false;
+    h->CallAfter([&] {
+        closeAsked = true;
+        closer.Close();
+    });
+    // Only against a hang: a dialog that the close did not end is ended here.
+    wxTimer fallback;
+    fallback.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        fallbackFired = true;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal())
+                dialog->EndModal(wxID_OK);
+    });
+    fallback.StartOnce(15000);
+    NoticeRequest request;
+    request.message = wxT("notice");
+    request.caption = wxT("caption");
+    request.okLabel = wxT("go on");
+    request.cancelLabel = wxT("stop");
+    const ClosableNoticeHook previous = SetClosableNoticeHook(nullptr);
+    const int answer = ShowClosableNotice(&h.Frame(), request, closer);
+    SetClosableNoticeHook(previous);
+    EXPECT_TRUE(closeAsked);
+    EXPECT_FALSE(fallbackFired);
+    EXPECT_EQ(answer, wxID_CANCEL);
+    EXPECT_FALSE(closer.close) << "the closer outlived its notice";
 }
 
 }  // namespace
