@@ -65,6 +65,7 @@ void MyFrame::OnStatusReply() {
         machineX = AxisPositionMm(status.stepsX, axisStepsPerMm[0].load(), machineX);
         machineY = AxisPositionMm(status.stepsY, axisStepsPerMm[1].load(), machineY);
         machineZ = AxisPositionMm(status.stepsZ, axisStepsPerMm[2].load(), machineZ);
+        positionExecSeg = status.lastExecSeg;
     }
     machineA = APositionDeg(status.stepsA, controllerConfig.aStepsPerDeg);
     session.activeSeg.exchange(status.activeSeg);

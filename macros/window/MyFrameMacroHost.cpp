@@ -94,7 +94,7 @@ std::uint32_t MyFrame::SendMove(double startX, double startY, double startZ, dou
 }
 
 std::uint32_t MyFrame::CompletedSeq() {
-    return session.lastExecSeg.load();
+    return positionExecSeg.load();
 }
 
 bool MyFrame::StartProbe(int axis, int direction, double feedMmS, double maxTravelMm) {

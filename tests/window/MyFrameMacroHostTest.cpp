@@ -224,19 +224,26 @@ TEST_F(MyFrameMacroHost, ProbeSendsItsPacketAndTakesOnlyItsOwnReplyOnce) {
 TEST_F(MyFrameMacroHost, MoveToSendsOneRestToRestSegmentAndEndsWhenTheBoardExecutedIt) {
     Connect();
     const std::size_t mark = h.PacketMark();
-    h->LaunchMacroAsync("MoveTo({x = 3, y = 4, feed = 600}) local x, y = GetPos() print(x, y)", wxT("t"));
-    ASSERT_TRUE(WaitLog("[t OK]\n")) << Log();
+    // Each move ends where GetPos then shows the tool, and the next one starts there.
+    h->LaunchMacroAsync(
+        "MoveTo({x = 3, y = 4, feed = 600}) local x, y = GetPos() print(x, y) "
+        "for i = 1, 6 do MoveTo({x = 3 + i, feed = 1200}) x = GetPos() "
+        "if math.abs(x - 3 - i) > 1e-6 then error('at ' .. x) end end",
+        wxT("t"));
+    ASSERT_TRUE(h.PumpUntil([&] { return LogHas("[t OK]\n") || LogHas("[t ERROR]\n"); }));
+    ASSERT_TRUE(LogHas("[t OK]\n")) << Log();
+    EXPECT_TRUE(h.Sim().Record().Mismatches().empty());
     std::vector<SegmentRecord> sent;
     for (const boardsim::PacketRecord& p : h.PacketsSince(mark))
         if (p.Is(PacketType::LoadSegment)) sent.insert(sent.end(), p.segments.begin(), p.segments.end());
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 7u);
     EXPECT_EQ(sent[0].flags, 0);
     EXPECT_FLOAT_EQ(sent[0].x1, 3.0f);
     EXPECT_FLOAT_EQ(sent[0].y1, 4.0f);
     EXPECT_FLOAT_EQ(sent[0].vStart, 0.0f);
     EXPECT_FLOAT_EQ(sent[0].vEnd, 0.0f);
     EXPECT_FLOAT_EQ(sent[0].feed, 10.0f);
-    EXPECT_EQ(h.Sim().Status().lastExecSeg, sent[0].segmentId);
+    EXPECT_EQ(h.Sim().Status().lastExecSeg, sent.back().segmentId);
     // Done only once the board executed it: the tool stood at the target.
     EXPECT_TRUE(LogHas("3.0\t4.0\n")) << Log();
     const std::vector<std::string> commands = h.CommandsSince(mark);
