@@ -554,9 +554,10 @@ public:
     // A macro thread was started and has not yet finished its run (set by the UI thread before the
     // start, cleared by the macro thread at its end).
     std::atomic<bool> macroThreadBusy{false};
-    // The last executed segment of the status the tool position was last taken from (the tick
-    // writes it with the position, under positionMutex): a macro's move counts as done only once
-    // GetPos shows where it ended. The session's own copy is ahead, set by the poll thread.
+    // The last executed segment of the status the tick last took over, written once the tick has
+    // the position and the running flag of that status in place: a macro's move counts as done only
+    // once GetPos shows where it ended and the machine is no longer counted as running. The
+    // session's own copy is ahead, set by the poll thread.
     std::atomic<std::uint32_t> positionExecSeg{0};
 
     // ---- members of the settings pages and their apply ----

@@ -65,7 +65,6 @@ void MyFrame::OnStatusReply() {
         machineX = AxisPositionMm(status.stepsX, axisStepsPerMm[0].load(), machineX);
         machineY = AxisPositionMm(status.stepsY, axisStepsPerMm[1].load(), machineY);
         machineZ = AxisPositionMm(status.stepsZ, axisStepsPerMm[2].load(), machineZ);
-        positionExecSeg = status.lastExecSeg;
     }
     machineA = APositionDeg(status.stepsA, controllerConfig.aStepsPerDeg);
     session.activeSeg.exchange(status.activeSeg);
@@ -111,6 +110,8 @@ void MyFrame::OnStatusReply() {
     running.planPending = planPending.load();
     running.recordsInFlight = session.RecordsInFlight() > 0;
     if (const std::optional<bool> isRunning = RunningRule(running)) session.isRunning.exchange(*isRunning);
+    // Only now, with the position and the running flag of this status in place.
+    positionExecSeg = status.lastExecSeg;
 
     LogFsmState();
     DetectScriptEvents();
