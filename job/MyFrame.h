@@ -29,6 +29,7 @@
 #include "link/ControllerConfig.h"
 #include "macros/IMacroHost.h"
 #include "macros/MacroEngine.h"
+#include "macros/MacroHostRules.h"
 #include "motion/ArcMonitor.h"
 #include "motion/GcodeBlock.h"
 #include "motion/ISessionHost.h"
@@ -41,6 +42,7 @@
 #include "ui/logic/PreviewView.h"
 
 class CncRemote;
+class NoticeCloser;
 class FlatButton;
 class FlatSlider;
 class LedIndicator;
@@ -328,11 +330,16 @@ public:
     void RunEventScript(const wxString& name);
     // Connect, program start and end and probe-trip edges, once per status.
     void DetectScriptEvents();
+    // The disconnect: the next connect is an edge again, and a job the link loss ended is no end.
+    void ResetScriptEvents();
 
     // ---- asynchronous macro runs: macros/window/MyFrameMacroRuns.cpp ----
     // Starts the code (UTF-8) on the macro thread unless a macro runs; the label names it in the
     // macro log ("[label OK]").
     void LaunchMacroAsync(const std::string& code, const wxString& label);
+    // The macro thread's body; `generation` is the abort generation taken at the launch (an
+    // abort between the launch and the start keeps the run from starting).
+    void RunMacroThread(std::string code, wxString label, std::uint64_t generation);
     // A macro runs on the engine, or the macro thread has not finished its run.
     bool MacroRunActive() const;
     // UI thread, deferred by the macro thread after its run.
@@ -476,6 +483,12 @@ public:
     void MacroPromptStart(const std::string& text) override;
     int MacroPromptResult() override;
     void MacroPromptCancel() override;
+    void StopMacroMotion() override;
+    // What the readiness rule reads now (any thread: atomics and the client's cached status).
+    MacroReadyInputs MacroReadyNow();
+    // UI thread, deferred by MacroPromptStart and MacroPromptCancel: the notice `id`.
+    void ShowMacroPrompt(std::uint64_t id, const wxString& text);
+    void CloseMacroPrompt(std::uint64_t id);
 
     // ---- ISessionHost (feed thread): job/MyFrameSessionHost.cpp, RunMcodeMacro in
     // macros/window/MyFrameMcodeMacros.cpp ----
@@ -491,6 +504,8 @@ public:
     void AbortMcodeMacro() override;
     // UI thread, deferred by MacroFallida: pauses the job as the operator's Pause would.
     void PauseOnMacroFailure(int code);
+    // UI thread, deferred by RunMcodeMacro: the macro log's output and status line, the warning.
+    void OnMcodeMacroDone(int code, const std::string& output, bool ok, bool aborted);
 
     // ======== members ========
 
@@ -513,7 +528,7 @@ public:
     bool cancelConfirmPend = false;
     bool eStopInput = false;
     bool eStopLatched = false;
-    bool needsReset = false;
+    std::atomic<bool> needsReset{false};  // also read by the macro host (macro threads)
     bool prevRunning = false;
     bool manualMoveSinceRun = false;
     std::atomic<bool> programEndSeen{false};  // set by the feed thread (M2, M30)
@@ -629,6 +644,19 @@ public:
     // has ended (atomic): while set, no other run is launched and the thread is not joined.
     std::atomic<bool> macroThreadActive{false};
     wxString macroCurrentFile;  // full path of the file in the editor; empty when none
+    // The operator notice's answer by notice id (the macro's thread begins it, the UI thread
+    // answers it).
+    MacroPromptAnswer macroPrompt;
+    // The notice while it shows, null otherwise; UI thread only.
+    NoticeCloser* macroPromptDialog = nullptr;
+    std::uint64_t macroPromptShownId = 0;
+    // The event detector's view of the previous status (UI thread).
+    ScriptEdgeState scriptEdges;
+    // The last executed segment of the status the tick last took over, written once the tick has
+    // the position and the running flag of that status in place: a macro's move counts as done only
+    // once GetPos shows where it ended and the machine is no longer counted as running. The
+    // session's own copy is ahead, set by the poll thread.
+    std::atomic<std::uint32_t> positionExecSeg{0};
 
     // ---- members of the settings pages and their apply ----
     // Labels that carry the unit name, in the order the pages add them.

@@ -213,6 +213,7 @@ void MyFrame::Disconnect() {
           &session.fromRev, &session.reverseAtStart})
         flag->exchange(false);
     ClearPendingCommands();
+    ResetScriptEvents();
     session.revIdx = 0;
     torchOn = false;
     probeInput = false;

@@ -2,6 +2,7 @@
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/textdlg.h>
@@ -52,6 +53,11 @@ public:
 private:
     wxProgressDialog* dialog_;
 };
+
+ClosableNoticeHook& NoticeHook() {
+    static ClosableNoticeHook hook;
+    return hook;
+}
 
 }  // namespace
 
@@ -114,4 +120,20 @@ std::unique_ptr<ProgressDialogSeam> OpenProgressDialog(wxWindow* parent,
 
 ProgressDialogHook SetProgressDialogHook(ProgressDialogHook hook) {
     return std::exchange(ProgressHook(), std::move(hook));
+}
+
+int ShowClosableNotice(wxWindow* parent, const NoticeRequest& request, NoticeCloser& closer) {
+    if (NoticeHook()) return NoticeHook()(request, closer);
+    wxGenericMessageDialog dialog(parent, request.message, request.caption, wxOK | wxCANCEL | wxICON_WARNING);
+    dialog.SetOKCancelLabels(request.okLabel, request.cancelLabel);
+    closer.close = [&dialog] {
+        if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    };
+    const int answer = dialog.ShowModal();
+    closer.close = nullptr;
+    return answer == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
+ClosableNoticeHook SetClosableNoticeHook(ClosableNoticeHook hook) {
+    return std::exchange(NoticeHook(), std::move(hook));
 }

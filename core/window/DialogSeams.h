@@ -97,3 +97,31 @@ std::unique_ptr<ProgressDialogSeam> OpenProgressDialog(wxWindow* parent,
 // Tests give a dialog of their own; an empty hook restores the toolkit's. Returns the previous hook.
 using ProgressDialogHook = std::function<std::unique_ptr<ProgressDialogSeam>(const ProgressDialogRequest&)>;
 ProgressDialogHook SetProgressDialogHook(ProgressDialogHook hook);
+
+// A notice with OK and Cancel that the UI thread may end while it shows (a deferred call asked for
+// by another thread): the generic dialog, since a native one on GTK does not end from outside.
+struct NoticeRequest {
+    wxString message;
+    wxString caption;
+    wxString okLabel;
+    wxString cancelLabel;
+};
+
+// Lets code on the UI thread end the notice that shows as cancelled; nothing when none shows.
+class NoticeCloser {
+public:
+    void Close() {
+        if (close) close();
+    }
+    // Set by whoever shows the notice, for as long as it shows.
+    std::function<void()> close;
+};
+
+// Shows the notice modally (warning icon); wxID_OK, or wxID_CANCEL for Cancel, Escape, a close
+// and an end through `closer`.
+int ShowClosableNotice(wxWindow* parent, const NoticeRequest& request, NoticeCloser& closer);
+
+// Tests answer instead (running the event loop themselves while the notice is to stay open); an
+// empty hook restores the dialog. Returns the previous hook.
+using ClosableNoticeHook = std::function<int(const NoticeRequest&, NoticeCloser&)>;
+ClosableNoticeHook SetClosableNoticeHook(ClosableNoticeHook hook);

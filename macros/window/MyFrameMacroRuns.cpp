@@ -22,19 +22,22 @@ void MyFrame::LaunchMacroAsync(const std::string& code, const wxString& label) {
     // An abort requested from here on (Stop, the close) stops this run even before it starts.
     const std::uint64_t generation = macroEngine.AbortGeneration();
     try {
-        macroThread = std::thread([this, code, label = label.utf8_string(), generation] {
-            std::string output;
-            const bool ok = macroEngine.Run(code, output, generation);
-            // Cleared first, so the result's handler already sees no run active; a launch that
-            // comes in between only waits for this thread's last step in its join.
-            macroThreadActive = false;
-            CallAfter([this, label, output, ok] { OnMacroRunDone(wxString::FromUTF8(label), output, ok); });
-        });
+        macroThread =
+            std::thread([this, code, label, generation] { RunMacroThread(code, label, generation); });
     } catch (const std::system_error&) {
         // No thread to be had: the run fails as a run that could not start.
         macroThreadActive = false;
         OnMacroRunDone(label, std::string(), false);
     }
+}
+
+void MyFrame::RunMacroThread(std::string code, wxString label, std::uint64_t generation) {
+    std::string output;
+    const bool ok = macroEngine.Run(code, output, generation);
+    // Cleared first, so the result's handler already sees no run active; a launch that comes in
+    // between only waits for this thread's last step in its join.
+    macroThreadActive = false;
+    CallAfter([this, label, output = std::move(output), ok] { OnMacroRunDone(label, output, ok); });
 }
 
 void MyFrame::OnMacroRunDone(const wxString& label, const std::string& output, bool ok) {

@@ -296,7 +296,9 @@ bool FrameHarness::ConnectSession() {
     session.connected = true;
     session.Start();
     const std::uint64_t first = session.StatusesAccepted();
-    return PumpUntil([&] { return session.StatusesAccepted() > first; });
+    // Two ticks: the connect edge's own packets (output 2 as commanded) are out before a caller's
+    // mark.
+    return PumpUntil([&] { return session.StatusesAccepted() > first; }) && WaitTicks(2);
 }
 
 void FrameHarness::ClickConnect() {

@@ -149,7 +149,8 @@ public:
     // Pumps until `count` more statuses have reached the status tick.
     bool WaitTicks(int count);
     // Opens the frame's client to the simulator, marks the session connected and starts its
-    // threads, as a connect does once the board answered. True when the first status arrived.
+    // threads, as a connect does once the board answered. True when the first statuses reached
+    // the status tick.
     bool ConnectSession();
     // The Connect button's handler, called directly (MouseClick on btnConnect takes the button's
     // own path).

@@ -14,16 +14,12 @@
 
 #include "job/MyFrame.h"
 #include "macros/MacroFileNames.h"
+#include "macros/MacroFiles.h"
 #include "ui/FlatButton.h"
 #include "ui/RoundedCard.h"
 #include "ui/Theme.h"
 
 namespace {
-
-// A folder that cannot be made shows as an empty list; New then reports its own failure.
-void MakeFolder(const wxFileName& folder) {
-    if (!folder.DirExists()) folder.Mkdir(kMacroFolderPermissions, wxPATH_MKDIR_FULL);
-}
 
 RoundedCard* WhiteCard(wxWindow* parent, double radius) {
     return new RoundedCard(parent, ThemeWhite, ThemeBorder, radius, 1);
@@ -32,11 +28,9 @@ RoundedCard* WhiteCard(wxWindow* parent, double radius) {
 }  // namespace
 
 void MyFrame::BuildMacroEditorTab() {
-    // 1. The folders, joined by the toolkit so the separator is this platform's.
-    wxFileName events = wxFileName::DirName(macroFolder);
-    MakeFolder(events);
-    events.AppendDir(wxT("events"));
-    MakeFolder(events);
+    // 1. The folders. One that cannot be made shows as an empty list; New then reports its own
+    // failure.
+    EnsureMacroFolders(macroFolder);
 
     // 2. The controls.
     macroPage = new wxPanel(mainNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
