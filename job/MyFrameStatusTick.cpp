@@ -130,6 +130,8 @@ void MyFrame::AlarmStop() {
     // the stop goes out: no batch may follow it.
     session.BumpJobGeneration();
     session.SendStopCommand(PacketType::StopMotion);
+    // The stop ends a step on its way too: the next one starts from where the tool stands.
+    ForgetStepJogTarget();
     // Before the outputs go off, so a macro cannot switch one back on after them.
     macroEngine.RequestAbort();
     session.client.SendSetOut1(false);
