@@ -615,6 +615,10 @@ public:
     // End point (X, Y, Z mm) of the last idle step jog, and whether the next step may chain from it.
     std::array<double, 3> stepJogTarget{};
     bool stepJogTargetValid = false;
+    // An axis position went out that no ticked status shows yet (the tool position is still the
+    // old one): a status answering a request from `positionSetMark` on shows it.
+    bool positionSetUnseen = false;
+    std::uint32_t positionSetMark = 0;
     // The waits of go to zero and the rezero in the pause (the flush's settle, the confirmation
     // polls); tests count them.
     std::function<void(int ms)> manualWait = [](int ms) {

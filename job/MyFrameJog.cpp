@@ -141,6 +141,8 @@ void MyFrame::SendJogSteps(std::uint8_t axis, std::int32_t direction) {
     if (!(stepsPerMm > 0)) return;
     std::array<double, 3> start = stepJogTarget;
     if (!stepJogInFlight || !stepJogTargetValid) {
+        // An axis was set a moment ago: the position the last status gave is the old one.
+        if (positionSetUnseen) return;
         const MachinePosition p = GetMachinePosition();
         start = {p.x, p.y, p.z};
     }

@@ -68,6 +68,8 @@ void MyFrame::OnStatusReply() {
         machineZ = AxisPositionMm(status.stepsZ, axisStepsPerMm[2].load(), machineZ);
     }
     machineA = APositionDeg(status.stepsA, controllerConfig.aStepsPerDeg);
+    if (positionSetUnseen && !SequenceIsNewer(positionSetMark, status.header.sequenceId))
+        positionSetUnseen = false;
     session.activeSeg.exchange(status.activeSeg);
     session.lastExecSeg.exchange(status.lastExecSeg);
 

@@ -107,8 +107,12 @@ void MyFrame::SetAxisPositionUi(std::int32_t axis, bool allowInPause, float valu
     switch (SelectAxisSetPath(in)) {
         case AxisSetPath::Direct:
             ForgetStepJogTarget();
-            if (!session.client.SendSetAxisPosition(static_cast<std::uint8_t>(axis), value))
+            if (!session.client.SendSetAxisPosition(static_cast<std::uint8_t>(axis), value)) {
                 WarnAndLog(TrFormat(wxT("log.set_axis_position_error"), axis, static_cast<double>(value)));
+                return;
+            }
+            positionSetMark = session.client.TakeSequenceIds(0);
+            positionSetUnseen = true;
             return;
         case AxisSetPath::Rezero:
             RezeroInPause(axis, value);

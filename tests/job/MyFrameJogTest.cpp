@@ -14,6 +14,7 @@
 
 #include "core/UiTexts.h"
 #include "job/AxisTriples.h"
+#include "tests/job/PausedOverZero.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
 #include "ui/Banner.h"
@@ -72,23 +73,6 @@ protected:
             return out.size() >= count;
         });
         return out;
-    }
-    // A rapid and a move back, a straight plunge at the origin (slow enough to pause in), then a long cut
-    // along X; paused while the plunge runs, so the pause point stands over the work zero.
-    void PauseInThePlunge() {
-        testsupport::WriteFile(h->Dir() / "job.nc", "G0 X10 Y0 Z5\nG1 X0 F600\nG1 Z0 F30\nG1 X200 F600\n");
-        ASSERT_TRUE(F().LoadGcodeFile(wxString::FromUTF8((h->Dir() / "job.nc").string())));
-        ASSERT_TRUE(h->WaitTicks(1));
-        wxCommandEvent click(wxEVT_BUTTON, 0);
-        F().OnBtnRunClicked(click);
-        ASSERT_TRUE(h->PumpUntil([&] { return F().GetMachinePosition().z > 4.9; }));
-        ASSERT_TRUE(h->PumpUntil([&] {
-            const MachinePosition p = F().GetMachinePosition();
-            return p.x < 1e-3 && p.z < 4.9;
-        }));
-        F().OnBtnPauseClicked(click);
-        ASSERT_TRUE(h->PumpUntil([&] { return F().session.isPaused.load(); }));
-        h->Pump();
     }
     std::unique_ptr<FrameHarness> h;
 };
@@ -214,8 +198,8 @@ TEST_F(MyFrameJog, QuickStepsChainFromTheLastTargetOnASlowBoard) {
     EXPECT_EQ(h->CommandsSince(mark).size(), 3u);  // no StopJog for a step
 }
 
-// X set to 500, a step on its way, X zeroed: the next step starts at the zeroed position, not at
-// the old target 500 mm away.
+// X set to 500, a step on its way, X zeroed: a step before any status shows the zero sends
+// nothing, and the next starts at the zeroed position, not at the old target 500 mm away.
 TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     Start(0.001);
     h->TypeAndEnter(F().droEntryX, wxT("500"));
@@ -223,10 +207,18 @@ TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     StepMode(1);
     Press(kXPlus);
     ASSERT_TRUE(F().stepJogInFlight);
-    h->Click(F().btnZeroX);
+    // Zeroed, and a step at once, before any status shows the new position: nothing is sent.
+    std::size_t mark = h->PacketMark();
+    wxCommandEvent pill(wxEVT_BUTTON, 1);
+    F().OnBtnZeroAxis(pill);
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(Button(kXPlus));
+    F().OnJogButtonDown(down);
+    ASSERT_TRUE(h->WaitTicks(2));
+    EXPECT_EQ(h->CommandsSince(mark), std::vector<std::string>{"SetAxisPosition axis=1 position=0"});
     ASSERT_TRUE(h->PumpUntil([&] { return std::fabs(F().GetMachinePosition().x) < 0.1; }));
     ASSERT_TRUE(F().stepJogInFlight);
-    const std::size_t mark = h->PacketMark();
+    mark = h->PacketMark();
     Press(kXPlus);
     const std::vector<SegmentRecord> records = Records(mark, 1);
     ASSERT_EQ(records.size(), 1u);
@@ -236,7 +228,7 @@ TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
 
 TEST_F(MyFrameJog, APausedStepIsAJogPacketWithItsStepCount) {
     Start();
-    PauseInThePlunge();
+    pausedjob::PauseInThePlunge(*h);
     StepMode(2);
     const bool inFlight = F().stepJogInFlight;
     const std::size_t mark = h->PacketMark();
@@ -257,7 +249,7 @@ TEST_F(MyFrameJog, APausedStepIsAJogPacketWithItsStepCount) {
 // the resume feeds the job again from its pause point (a plain resume would release an empty queue).
 TEST_F(MyFrameJog, APausedGoToZeroFlushesKeepsTheJobAndTheResumeLosesNothing) {
     Start();
-    PauseInThePlunge();
+    pausedjob::PauseInThePlunge(*h);
     std::uint32_t boundaryIndex = 0;
     {
         const std::lock_guard lock(F().session.segMutex);

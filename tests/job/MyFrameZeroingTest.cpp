@@ -14,6 +14,7 @@
 
 #include "core/DisplayUnits.h"
 #include "core/UiTexts.h"
+#include "tests/job/PausedOverZero.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
 
@@ -44,21 +45,6 @@ protected:
     std::vector<std::string> SettledCommands(std::size_t mark) {
         EXPECT_TRUE(h->WaitTicks(2));
         return h->CommandsSince(mark);
-    }
-    void PauseInThePlunge() {
-        testsupport::WriteFile(h->Dir() / "job.nc", "G0 X10 Y0 Z5\nG1 X0 F600\nG1 Z0 F30\nG1 X200 F600\n");
-        ASSERT_TRUE(F().LoadGcodeFile(wxString::FromUTF8((h->Dir() / "job.nc").string())));
-        ASSERT_TRUE(h->WaitTicks(1));
-        wxCommandEvent click(wxEVT_BUTTON, 0);
-        F().OnBtnRunClicked(click);
-        ASSERT_TRUE(h->PumpUntil([&] { return F().GetMachinePosition().z > 4.9; }));
-        ASSERT_TRUE(h->PumpUntil([&] {
-            const MachinePosition p = F().GetMachinePosition();
-            return p.x < 1e-3 && p.z < 4.9;
-        }));
-        F().OnBtnPauseClicked(click);
-        ASSERT_TRUE(h->PumpUntil([&] { return F().session.isPaused.load(); }));
-        h->Pump();
     }
     std::unique_ptr<FrameHarness> h;
 };
@@ -121,7 +107,7 @@ class MyFrameRezero : public MyFrameZeroing, public testing::WithParamInterface<
 TEST_P(MyFrameRezero, ShiftsTheAnchorByWhatTheBoardReadsOrLeavesItAlone) {
     const RezeroCase& c = GetParam();
     Start();
-    PauseInThePlunge();
+    pausedjob::PauseInThePlunge(*h);
     h->Sim().WithModel([&c](boardsim::BoardModel& m) { m.SetAxisPositionOffset(c.boardOffset); });
     std::vector<int> waits;
     F().manualWait = [&waits](int ms) {
