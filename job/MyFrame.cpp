@@ -10,6 +10,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/aui/dockart.h>
+#include <wx/bmpbuttn.h>
 #include <wx/gbsizer.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
@@ -148,9 +149,26 @@ void MyFrame::BindEvents() {
     bindButton(btnRun, &MyFrame::OnBtnRunClicked);
     bindButton(btnPause, &MyFrame::OnBtnPauseClicked);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    for (wxWindow* pill : {btnZeroX, btnZeroY, btnZeroZ, btnZeroA})
+        if (pill) pill->Bind(wxEVT_BUTTON, &MyFrame::OnBtnZeroAxis, this, pill->GetId());
+    bindButton(btnGoToZero, &MyFrame::OnGoToZero);
     bindButton(btnRedraw, &MyFrame::ResetPreviewView);
     bindButton(btnTrace, &MyFrame::OnBtnTrace);
+    for (wxBitmapButton* jog : jogButtons)
+        if (jog) jog->Bind(wxEVT_LEFT_DOWN, &MyFrame::OnJogButtonDown, this);
+    for (wxBitmapButton* jog : jogButtons)
+        if (jog) jog->Bind(wxEVT_LEFT_UP, &MyFrame::OnJogButtonUp, this);
+    // A release the buttons never see must still end a held jog: the mouse taken away from the
+    // button, or the window left (a dialog, another program).
+    for (wxBitmapButton* jog : jogButtons)
+        if (jog) jog->Bind(wxEVT_MOUSE_CAPTURE_LOST, &MyFrame::OnJogCaptureLost, this);
+    Bind(wxEVT_ACTIVATE, &MyFrame::OnFrameActivate, this);
+    bindButton(btnJogSpeedUp, &MyFrame::OnJogSpeedUp);
+    bindButton(btnJogSpeedDown, &MyFrame::OnJogSpeedDown);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
+    bindButton(btnTorch, &MyFrame::OnBtnTorch);
+    bindButton(btnThc, &MyFrame::OnBtnThc);
+    bindButton(btnOut3, &MyFrame::OnBtnOut3);
     if (axisChoice) axisChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnAxisChoice, this);
     if (inputChoice) inputChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnInputChoice, this);
     // The inputs button shares its id 999 with the input choice, which sends no button event.

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +65,8 @@ class wxCloseEvent;
 class wxDC;
 class wxKeyEvent;
 class wxMouseEvent;
+class wxMouseCaptureLostEvent;
+class wxActivateEvent;
 class wxPaintEvent;
 class wxSizeEvent;
 class wxTimerEvent;
@@ -278,6 +282,8 @@ public:
     // ---- status display: job/MyFrameStatusDisplay.cpp ----
     // The banner, buttons, LEDs and read-outs after each status.
     void RefreshStatusUi();
+    // A banner text from its key, in black, held for 3 s.
+    void ShowBannerMessage(const wxString& key);
     // One step of the blink registry (the status tick and the 400 ms timer; gated to the timer's pace).
     void TickBlinkers();
     // The banner's history on the wheel, and the acknowledgement of the arc-voltage alert.
@@ -288,12 +294,45 @@ public:
     void RefreshThcPanel();
 
     // ---- jog, step jog, go to zero: job/MyFrameJog.cpp ----
+    // Left button down and up on the eight jog buttons (ids 116 to 123).
+    void OnJogButtonDown(wxMouseEvent& event);
+    void OnJogButtonUp(wxMouseEvent& event);
+    // The jog button lost the mouse, or the frame was deactivated: a held jog stops.
+    void OnJogCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnFrameActivate(wxActivateEvent& event);
+    // Stops the continuous jog a press started, if one runs (StopJog while connected); every path
+    // that can lose the release calls it, and the disconnect.
+    void StopHeldJog();
+    // One step jog of the step mode's motor steps (axis 1 to 4; a direction of 0 does nothing).
+    void SendJogSteps(std::uint8_t axis, std::int32_t direction);
+    // mm/min at the jog override.
+    double JogSpeedForAxis(std::uint8_t axis);
+    void OnJogSpeedUp(wxCommandEvent& event);
+    void OnJogSpeedDown(wxCommandEvent& event);
+    // The jog override into the hidden percent entry and the slider.
+    void ShowJogOverride();
+    void OnGoToZero(wxCommandEvent& event);
     // The banner of the step mode chosen in jogStepChoice.
     void UpdateJogModeBanner();
+    // The step choice's index (0, continuous, without the choice).
+    int JogStepIndex() const;
+    // The step-jog chain ends: the next step starts from the reported position. Every motion or
+    // position command but the step jog itself calls it.
+    void ForgetStepJogTarget() { stepJogTargetValid = false; }
 
     // ---- axis zeroing and outputs: job/MyFrameZeroing.cpp ----
+    // The four zero pills (ids 1 to 4).
+    void OnBtnZeroAxis(wxCommandEvent& event);
+    // Enter in an axis read-out (axis 1 to 4).
+    void OnDroEntered(int axis, const wxString& text);
+    // The common path of the pills, the read-outs and the remote's zero keys.
+    void SetAxisPositionUi(std::int32_t axis, bool allowInPause, float value);
+    void RezeroInPause(std::int32_t axis, double value);
     // Before a resume or reverse after an axis was rezeroed in the pause: true = go on.
     bool ConfirmMovedInPause();
+    void OnBtnTorch(wxCommandEvent& event);
+    void OnBtnThc(wxCommandEvent& event);
+    void OnBtnOut3(wxCommandEvent& event);
 
     // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
 
@@ -617,8 +656,24 @@ public:
     std::int64_t stillPendingLogMs = 0;
 
     // ---- members of the status display and the THC view ----
+    // Until when (MonotonicMs) a banner message of ShowBannerMessage holds.
+    std::int64_t bannerMessageUntilMs = 0;
 
     // ---- members of jog, zeroing, outputs and the remote ----
+    // The jog button whose press started the continuous jog that runs (0: none).
+    int heldJogButton = 0;
+    // End point (X, Y, Z mm) of the last idle step jog, and whether the next step may chain from it.
+    std::array<double, 3> stepJogTarget{};
+    bool stepJogTargetValid = false;
+    // An axis position went out that no ticked status shows yet (the tool position is still the
+    // old one): a status answering a request from `positionSetMark` on shows it.
+    bool positionSetUnseen = false;
+    std::uint32_t positionSetMark = 0;
+    // The waits of go to zero and the rezero in the pause (the flush's settle, the confirmation
+    // polls); tests count them.
+    std::function<void(int ms)> manualWait = [](int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
     // The keyboard and pendant reader (job/CncRemote.cpp), from construction to the destructor.
     std::unique_ptr<CncRemote> cncRemote;
     // A continuous jog started by a remote key runs, and the key that started it.

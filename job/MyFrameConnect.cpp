@@ -198,6 +198,9 @@ void MyFrame::ShowConfigOnSettingsPage() {
 }
 
 void MyFrame::Disconnect() {
+    // While the link is still up: a jog held when it goes would run to a limit.
+    StopHeldJog();
+    ForgetStepJogTarget();
     const bool jobActive =
         JobBusy() || session.resetPend.load() || session.reverseRunning.load() || planPending.load();
     // A plan still being computed is never installed; feeding next, so nothing follows the stop;

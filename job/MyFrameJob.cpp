@@ -146,6 +146,7 @@ void MyFrame::StartJob() {
     const std::uint64_t generation = session.BumpJobGeneration();
     session.HaltFeeding();
     session.ClearProgram();
+    ForgetStepJogTarget();
     session.stop.exchange(false);
     session.isPaused.exchange(false);
     ClearPendingCommands();

@@ -1,6 +1,235 @@
-// Jog, step jog and go to zero (UI thread).
+// Jog, step jog, the jog override and go to zero (UI thread, in the jog buttons' mouse handlers,
+// the speed buttons, the step choice and the go-to-zero button).
 //
-// Not built yet: the jog panel's step choice already calls the mode banner.
-#include "job/MyFrame.h"
+// A continuous jog runs on the board from its Jog packet to a StopJog. The press remembers the
+// button that started it (`heldJogButton`), so the release stops it whatever the step mode is by
+// then; a release the button never sees (the mouse taken away, a dialog, the window left) stops it
+// through the capture loss and the deactivation, and the disconnect stops it before the link goes.
+// An idle step jog is one segment through SendPlannedSegment; steps pressed faster than the board
+// moves chain from `stepJogTarget` until the status tick sees the board idle, and every other
+// motion or position command ends that chain. A paused step jog is a Jog packet with a step count
+// sent raw. The tool position is copied under positionMutex; no other lock is taken here.
+#include <wx/bmpbuttn.h>
+#include <wx/textctrl.h>
 
-void MyFrame::UpdateJogModeBanner() {}
+#include <chrono>
+#include <thread>
+
+#include "core/LogChannels.h"
+#include "core/UiTexts.h"
+#include "core/window/UiTextControls.h"
+#include "job/AxisTriples.h"
+#include "job/MyFrame.h"
+#include "job/logic/ManualOperation.h"
+#include "link/WireFormat.h"
+#include "motion/SegmentBuilder.h"
+#include "ui/Banner.h"
+#include "ui/FlatSlider.h"
+#include "ui/RoundedChoice.h"
+
+namespace {
+
+constexpr int kFlushSettleMs = 40;
+
+int EventWindowId(wxEvent& event) {
+    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    return window ? window->GetId() : event.GetId();
+}
+
+}  // namespace
+
+int MyFrame::JogStepIndex() const {
+    return jogStepChoice ? jogStepChoice->GetSelection() : 0;
+}
+
+double MyFrame::JogSpeedForAxis(std::uint8_t axis) {
+    return JogSpeedMmMin(JogAxisMaxSpeed(axis, axisMaxSpeedMmMin[0].load(), axisMaxSpeedMmMin[1].load(),
+                                         axisMaxSpeedMmMin[2].load()),
+                         jogOverridePct);
+}
+
+void MyFrame::OnJogButtonDown(wxMouseEvent& event) {
+    // Not skipped: the button's own press handling stays out of the jog.
+    const int id = EventWindowId(event);
+    if (!session.connected.load()) {
+        ShowMessageKey(this, wxT("message.no_connection_generic"), wxT("caption.jogging"),
+                       wxOK | wxICON_WARNING);
+        return;
+    }
+    if (session.isRunning.load() && !session.isPaused.load()) return;
+    // The limits do not block a jog: an axis must be able to leave its limit switch.
+    if (ManualCommandBlocked({eStopInput, eStopLatched, needsReset}, false)) return;
+    const std::optional<JogTarget> target = JogButtonTarget(id);
+    if (!target) return;
+    if (StepJogCount(JogStepIndex()) > 0) {
+        if (target->axis != kAxisA) SendJogSteps(target->axis, target->direction);
+        return;
+    }
+    manualMoveSinceRun = true;
+    double speed;
+    if (target->axis == kAxisA) {
+        if (controllerConfig.aSlaveOf != 0) return;
+        speed = JogSpeedMmMin(controllerConfig.aMaxSpeedDegMin, jogOverridePct);
+    } else {
+        speed = JogSpeedForAxis(target->axis);
+    }
+    ForgetStepJogTarget();
+    // Remembered before the send: a packet that went out only in part may still move the axis.
+    heldJogButton = id;
+    if (auto* button = wxDynamicCast(event.GetEventObject(), wxWindow);
+        button && button->IsShownOnScreen() && !button->HasCapture())
+        button->CaptureMouse();
+    if (!session.client.SendJog(target->axis, target->direction, speed))
+        WarnAndLog(TrFormat(wxT("log.jog_start_error"), id, speed));
+}
+
+void MyFrame::OnJogButtonUp(wxMouseEvent& event) {
+    event.Skip();  // the button's own release handling runs too
+    if (auto* button = wxDynamicCast(event.GetEventObject(), wxWindow); button && button->HasCapture())
+        button->ReleaseMouse();
+    const bool held = heldJogButton != 0;
+    heldJogButton = 0;
+    // Nothing runs on a board that is not connected, and there is nothing to report.
+    if (!session.connected.load()) return;
+    if (!held && (StepJogCount(JogStepIndex()) > 0 || !JogButtonTarget(EventWindowId(event)))) return;
+    if (!session.client.SendSimpleCommand(PacketType::StopJog)) WarnAndLog(Tr(wxT("log.jog_stop_error")));
+}
+
+void MyFrame::OnJogCaptureLost(wxMouseCaptureLostEvent&) {
+    StopHeldJog();
+}
+
+void MyFrame::OnFrameActivate(wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive()) StopHeldJog();
+}
+
+void MyFrame::StopHeldJog() {
+    if (heldJogButton == 0) return;
+    heldJogButton = 0;
+    for (wxBitmapButton* button : jogButtons)
+        if (button && button->HasCapture()) button->ReleaseMouse();
+    if (!session.connected.load()) return;
+    if (!session.client.SendSimpleCommand(PacketType::StopJog)) WarnAndLog(Tr(wxT("log.jog_stop_error")));
+}
+
+void MyFrame::SendJogSteps(std::uint8_t axis, std::int32_t direction) {
+    if (!session.connected.load() || ManualCommandBlocked({eStopInput, eStopLatched, needsReset}, false))
+        return;
+    if (session.isRunning.load() && !session.isPaused.load()) return;
+    const int steps = StepJogCount(JogStepIndex());
+    if (steps == 0 || direction == 0) return;
+    const int sign = direction < 0 ? -1 : 1;
+
+    if (session.isPaused.load()) {
+        JogCommand jog;
+        jog.axis = axis;
+        jog.direction = static_cast<std::int8_t>(sign);
+        jog.stepCount = static_cast<std::uint16_t>(steps);
+        jog.speed = JogSpeedForAxis(axis) / 60.0;
+        const auto packet = EncodeJog(session.client.TakeSequenceIds(1), jog);
+        int sent = -1;
+        if (session.client.IsOpen()) sent = session.client.SendPacket(packet.data(), packet.size());
+        DiagLog.WriteFormat("CONN", "TX JogSteps eje=%u dir=%+d N=%u  %dB  sent=%d", unsigned{axis}, sign,
+                            unsigned(steps), static_cast<int>(packet.size()), sent);
+        manualMoveSinceRun = true;
+        return;
+    }
+
+    if (axis < kAxisX || axis > kAxisZ) return;
+    const double stepsPerMm = axisStepsPerMm[axis - 1].load();
+    if (!(stepsPerMm > 0)) return;
+    std::array<double, 3> start = stepJogTarget;
+    if (!stepJogInFlight || !stepJogTargetValid) {
+        // An axis was set a moment ago: the position the last status gave is the old one.
+        if (positionSetUnseen) return;
+        const MachinePosition p = GetMachinePosition();
+        start = {p.x, p.y, p.z};
+    }
+    std::array<double, 3> end = start;
+    end[axis - 1] += steps * sign / stepsPerMm;
+    MotionSegment segment;
+    segment.x0 = start[0];
+    segment.y0 = start[1];
+    segment.z0 = start[2];
+    segment.x1 = end[0];
+    segment.y1 = end[1];
+    segment.z1 = end[2];
+    segment.code = 1;
+    segment.sourceIndex = -1;
+    segment.kind = 1;
+    segment.feed = JogSpeedForAxis(axis) / 60.0;
+    if (!SendPlannedSegment(segment)) return;
+    stepJogTarget = end;
+    stepJogTargetValid = true;
+    stepJogInFlight = true;
+    stepJogSeq = session.client.Bookkeeping().lastMotionSeq;
+    manualMoveSinceRun = true;
+}
+
+void MyFrame::ShowJogOverride() {
+    if (jogPctEntry) jogPctEntry->ChangeValue(wxString::Format("%d%%", jogOverridePct));
+    if (!jogOverrideSlider) return;
+    const std::int32_t snapped = jogOverrideSlider->SnapValue(jogOverridePct);
+    if (snapped == jogOverrideSlider->GetValue()) return;
+    jogOverrideSlider->SetValue(snapped);
+    jogOverrideSlider->Refresh();
+}
+
+void MyFrame::OnJogSpeedUp(wxCommandEvent&) {
+    const std::int32_t next = JogOverrideUp(jogOverridePct);
+    if (next == jogOverridePct) return;
+    jogOverridePct = next;
+    ShowJogOverride();
+}
+
+void MyFrame::OnJogSpeedDown(wxCommandEvent&) {
+    const std::int32_t next = JogOverrideDown(jogOverridePct);
+    if (next == jogOverridePct) return;
+    jogOverridePct = next;
+    ShowJogOverride();
+}
+
+void MyFrame::OnGoToZero(wxCommandEvent&) {
+    if (!session.connected.load()) {
+        ShowMessageKey(this, wxT("message.controller_not_connected"), wxT("caption.no_connection"),
+                       wxOK | wxICON_WARNING);
+        return;
+    }
+    if (ManualCommandBlocked({eStopInput, eStopLatched, needsReset, limitX, limitY, limitZ}, true)) return;
+    if (session.isRunning.load() && !session.isPaused.load()) {
+        ShowMessageKey(this, wxT("message.goto_zero_stop_or_pause"), wxT("caption.program_running"),
+                       wxOK | wxICON_WARNING);
+        return;
+    }
+    if (session.isPaused.load()) {
+        DiagLog.Write("GOTOZERO", "en pausa: flush de la cola del firmware (el trabajo se conserva)");
+        session.SendStopCommand(PacketType::FlushQueue);
+        // The flush dropped the held rest of the job: the resume feeds it again from its boundary.
+        session.pausedByDrain.exchange(true);
+        manualWait(kFlushSettleMs);
+    }
+    manualMoveSinceRun = true;
+    const MachinePosition p = GetMachinePosition();
+    std::vector<MotionSegment> pieces =
+        BuildDirectMove(p.x, p.y, p.z, 0, 0, 0, settings.safeZMm, AxisMaxSpeedsNow());
+    for (MotionSegment& piece : pieces) {
+        if (!SendPlannedSegment(piece)) {
+            ShowMessageKey(this,
+                           piece.z1 != piece.z0 ? wxT("message.send_z_movement_error")
+                                                : wxT("message.send_x_movement_error"),
+                           wxT("caption.error"), wxOK | wxICON_ERROR);
+            return;
+        }
+    }
+    SetLabelFromKey(bannerText, wxT("banner.moving_to_zero"));
+    if (previewPanel) previewPanel->Refresh();
+}
+
+void MyFrame::UpdateJogModeBanner() {
+    static const wxChar* const keys[] = {wxT("banner.jog_cont"), wxT("banner.jog_step_x1"),
+                                         wxT("banner.jog_step_x10"), wxT("banner.jog_step_x100")};
+    int index = JogStepIndex();
+    if (index < 0 || index > 3) index = 0;
+    ShowBannerMessage(keys[index]);
+}

@@ -30,6 +30,8 @@ constexpr int kFlushSettleMs = 40;
 }  // namespace
 
 bool MyFrame::SendPlannedSegment(MotionSegment& segment) {
+    // Any other motion ends the step-jog chain; the step jog marks it again after its send.
+    ForgetStepJogTarget();
     const MotionSegment& s = segment;
     const SingleSegmentSend send =
         SingleSegmentSpeeds(s, RapidFeedForMove(s.x1 - s.x0, s.y1 - s.y0, s.z1 - s.z0),
@@ -146,6 +148,7 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
 }
 
 void MyFrame::StartMdiJob(const MotionSegment& move) {
+    ForgetStepJogTarget();
     session.stop.exchange(false);
     session.isPaused.exchange(false);
     ClearPendingCommands();

@@ -6,10 +6,27 @@
 // Without a history and an alert both pass the event on.
 #include <wx/event.h>
 
+#include "core/LogChannels.h"
+#include "core/window/UiTextControls.h"
 #include "job/MyFrame.h"
+#include "ui/Banner.h"
 #include "ui/BlinkRegistry.h"
 
+namespace {
+
+constexpr std::int64_t kBannerMessageMs = 3000;
+
+}  // namespace
+
 void MyFrame::RefreshStatusUi() {}
+
+void MyFrame::ShowBannerMessage(const wxString& key) {
+    if (!bannerText) return;
+    SetLabelFromKey(bannerText, key);
+    bannerText->SetForegroundColour(*wxBLACK);
+    bannerText->Refresh();
+    bannerMessageUntilMs = MonotonicMs() + kBannerMessageMs;
+}
 
 void MyFrame::TickBlinkers() {
     TickBlinkRegistry(session.closing.load(), blinkLastTickMs);

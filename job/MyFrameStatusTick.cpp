@@ -68,6 +68,8 @@ void MyFrame::OnStatusReply() {
         machineZ = AxisPositionMm(status.stepsZ, axisStepsPerMm[2].load(), machineZ);
     }
     machineA = APositionDeg(status.stepsA, controllerConfig.aStepsPerDeg);
+    if (positionSetUnseen && !SequenceIsNewer(positionSetMark, status.header.sequenceId))
+        positionSetUnseen = false;
     session.activeSeg.exchange(status.activeSeg);
     session.lastExecSeg.exchange(status.lastExecSeg);
 
@@ -132,6 +134,8 @@ void MyFrame::AlarmStop() {
     // the stop goes out: no batch may follow it.
     session.BumpJobGeneration();
     session.SendStopCommand(PacketType::StopMotion);
+    // The stop ends a step on its way too: the next one starts from where the tool stands.
+    ForgetStepJogTarget();
     // Before the outputs go off, so a macro cannot switch one back on after them.
     macroEngine.RequestAbort();
     session.client.SendSetOut1(false);

@@ -211,7 +211,7 @@ void BoardModel::Handle(const PacketHeader& header, const std::uint8_t* data, st
             DecodeSetAxisPosition(data, length, command);
             rec.fields = PrintfText("axis=%u position=%g", unsigned{command.axis}, command.position);
             if (command.axis >= kAxisX && command.axis <= kAxisA && std::isfinite(command.position)) {
-                pos_[command.axis - 1] = command.position;
+                pos_[command.axis - 1] = command.position + axisPositionOffset_;
             } else {
                 rec.fields += " refused";
             }

@@ -133,6 +133,9 @@ public:
     // The firmware version the board comes back with after an update (default: patch + 1).
     void SetNextFirmwareVersion(std::uint8_t major, std::uint8_t minor, std::uint8_t patch);
     void SetRestartSilenceMs(std::uint32_t ms) { restartSilenceMs_ = ms; }
+    // SetAxisPosition puts the axis this far (mm or degrees) from the value asked for, as a board
+    // whose counter does not take the value exactly.
+    void SetAxisPositionOffset(double offset) { axisPositionOffset_ = offset; }
 
 private:
     enum class ManualKind { None, Jog, Probe };
@@ -245,6 +248,7 @@ private:
     bool restarting_ = false;
     std::uint64_t restartEndsMs_ = 0;
     std::uint32_t restartSilenceMs_ = 1200;
+    double axisPositionOffset_ = 0;
     std::optional<std::array<std::uint8_t, 3>> nextFirmware_;
 
     struct Delayed {

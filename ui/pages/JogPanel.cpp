@@ -306,12 +306,7 @@ void MyFrame::OnJogModeChoice(wxCommandEvent&) {
 
 void MyFrame::OnJogSpeedReset(wxCommandEvent&) {
     jogOverridePct = 100;
-    if (jogPctEntry) jogPctEntry->ChangeValue(wxT("100%"));
-    if (!jogOverrideSlider) return;
-    const std::int32_t value = jogOverrideSlider->SnapValue(100);
-    if (value == jogOverrideSlider->GetValue()) return;
-    jogOverrideSlider->SetValue(value);
-    jogOverrideSlider->Refresh();
+    ShowJogOverride();
 }
 
 void MyFrame::OnJogOverrideChanged(wxCommandEvent&) {

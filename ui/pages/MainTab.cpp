@@ -288,6 +288,11 @@ void MyFrame::BuildMainTab() {
                                           wxSize(kTextPillWidth, kTextPillHeight),
                                           wxBORDER_NONE | wxBU_AUTODRAW, wxDefaultValidator, wxT("button"));
         droPanels.push_back(BuildDroPanel(droStrip, droFont, *axis.entry));
+        wxTextCtrl* entry = *axis.entry;
+        const int axisNumber = axisId - 1;
+        entry->Bind(wxEVT_TEXT_ENTER, [this, entry, axisNumber](wxCommandEvent&) {
+            OnDroEntered(axisNumber, entry->GetValue());
+        });
     }
 
     btnGoToZero =
