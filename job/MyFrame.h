@@ -662,9 +662,10 @@ public:
     // ---- members of jog, zeroing, outputs and the remote ----
     // The jog button whose press started the continuous jog that runs (0: none).
     int heldJogButton = 0;
-    // End point (X, Y, Z mm) of the last idle step jog, and whether the next step may chain from it.
+    // End point (X, Y, Z mm) of the last idle step jog (UI thread), and whether the next step may
+    // chain from it (atomic: a macro's move or position set ends the chain from its thread).
     std::array<double, 3> stepJogTarget{};
-    bool stepJogTargetValid = false;
+    std::atomic<bool> stepJogTargetValid{false};
     // An axis position went out that no ticked status shows yet (the tool position is still the
     // old one): a status answering a request from `positionSetMark` on shows it.
     bool positionSetUnseen = false;

@@ -90,6 +90,7 @@ std::uint32_t MyFrame::SendMove(double startX, double startY, double startZ, dou
     // A feed move at rest at both ends, outside the planner and the buffer; it counts against the
     // board's free slots as the feeder's records do.
     if (!session.SendSingleSegment(0, &id, startX, startY, startZ, endX, endY, endZ, 0, 0, feedMmS)) return 0;
+    ForgetStepJogTarget();
     return id;
 }
 
@@ -130,6 +131,7 @@ int MyFrame::GetProbeResult(double& x, double& y, double& z) {
 void MyFrame::SetAxisPosition(int axis, double valueMm) {
     if (!session.connected.load()) return;
     session.client.SendSetAxisPosition(static_cast<std::uint8_t>(axis), valueMm);
+    ForgetStepJogTarget();
     // GetPos returns the new value before the board's next status.
     const std::lock_guard lock(positionMutex);
     if (axis == 1) machineX = valueMm;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/UiTexts.h"
@@ -337,3 +338,26 @@ TEST(RapidFeedForMove, RunsAsFastAsTheMostLimitedAxisAllows) {
 }
 
 }  // namespace
+
+// A macro's move or position set (from the macro's thread) ends the step chain as the window's own
+// commands do: the next step starts from the reported position, not from a stale target.
+TEST_F(MyFrameJog, AMacrosMoveOrPositionSetEndsTheStepChain) {
+    for (const bool positionSet : {true, false}) {
+        SCOPED_TRACE(positionSet ? "SetAxisPosition" : "SendMove");
+        Start(0.001);
+        StepMode(1);
+        Press(kXPlus);
+        ASSERT_TRUE(F().stepJogTargetValid.load());
+        std::thread macro([&] {
+            IMacroHost& host = F();
+            if (positionSet)
+                host.SetAxisPosition(1, 0.0);
+            else
+                EXPECT_NE(host.SendMove(0, 0, 0, 0, 0, 1, 10), 0u);
+        });
+        macro.join();
+        EXPECT_FALSE(F().stepJogTargetValid.load());
+        TearDown();
+        h.reset();
+    }
+}
