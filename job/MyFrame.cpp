@@ -150,6 +150,7 @@ void MyFrame::BindEvents() {
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     bindButton(btnRedraw, &MyFrame::ResetPreviewView);
     bindButton(btnTrace, &MyFrame::OnBtnTrace);
+    bindButton(btnArcMonitor, &MyFrame::OnBtnArcMonitor);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     if (axisChoice) axisChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnAxisChoice, this);
     if (inputChoice) inputChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnInputChoice, this);

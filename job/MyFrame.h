@@ -26,6 +26,7 @@
 #include "core/SettingsMirror.h"
 #include "job/JobEvent.h"
 #include "job/logic/DiscoveryDialog.h"
+#include "job/logic/StatusDisplay.h"
 #include "link/ControllerConfig.h"
 #include "macros/IMacroHost.h"
 #include "macros/MacroEngine.h"
@@ -269,6 +270,8 @@ public:
     // ---- reverse and recut: job/MyFrameRecovery.cpp ----
     // Steps the recut sequence once per status.
     void TickRecut(const StatusReply& status, bool motionActive, bool queueEmpty);
+    // A recut may start: paused by an arc, collision, link or sensor event on a cutting move.
+    bool CanRecut();
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
 
@@ -280,9 +283,13 @@ public:
     // The banner's history on the wheel, and the acknowledgement of the arc-voltage alert.
     void OnBannerWheel(wxMouseEvent& event);
     void OnBannerDoubleClick(wxMouseEvent& event);
+    // A timed banner message from a text key: the live banner waits 3 s before it replaces it.
+    void ShowBannerMessage(const wxString& key);
 
     // ---- THC view and arc-monitor toggle: job/MyFrameThcView.cpp ----
     void RefreshThcPanel();
+    // Switches the arc monitor on or off; its timers start afresh.
+    void OnBtnArcMonitor(wxCommandEvent& event);
 
     // ---- jog, step jog, go to zero: job/MyFrameJog.cpp ----
     // The banner of the step mode chosen in jogStepChoice.
@@ -567,6 +574,24 @@ public:
     std::int64_t stillPendingLogMs = 0;
 
     // ---- members of the status display and the THC view ----
+    // Set by an Enter handler that placed the keyboard focus itself: the Enter hook then leaves it.
+    bool enterPlacedFocus = false;
+    // The operator acknowledged the arc-voltage alert (a double click on the banner).
+    bool vdAlertAcked = false;
+    // The banner's distinct texts (at most 40) and the wheel's cursor into them.
+    BannerHistory bannerHistory;
+    // Monotonic ms until which a timed message keeps the idle banner.
+    std::int64_t bannerMessageUntilMs = 0;
+    // Tool position at the last preview repaint request.
+    double lastToolX = 0;
+    double lastToolY = 0;
+    // The looks last applied (-1: none yet, so the first refresh applies each; -2 for the feed
+    // read-out's segment code).
+    std::int32_t appliedRunMode = -1;
+    std::int32_t appliedPauseMode = -1;
+    std::int32_t appliedReverseMode = -1;
+    std::int32_t appliedRecutMode = -1;
+    std::int32_t appliedFeedSegCode = -2;
 
     // ---- members of jog, zeroing, outputs and the remote ----
     // The keyboard and pendant reader (job/CncRemote.cpp), from construction to the destructor.

@@ -172,6 +172,7 @@ void MyFrame::AddMdiHistory(const wxString& line) {
     if (mdiEntry) {
         mdiEntry->Clear();
         mdiEntry->SetFocus();
+        enterPlacedFocus = true;
     }
 }
 

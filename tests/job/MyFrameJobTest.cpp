@@ -19,6 +19,7 @@
 #include "job/logic/MdiLine.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
+#include "ui/Banner.h"
 
 namespace {
 
@@ -162,16 +163,24 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_TRUE(h->session.isRunning.load());
     EXPECT_FALSE(h->cancelConfirmPend);
     EXPECT_FALSE(h->stopAfterPause);
+    // The planned lines are copied while the job runs: the completed program empties the buffer.
+    std::vector<MotionSegment> lines;
     ASSERT_TRUE(h.PumpUntil(
         [&] {
             if (h->planPending.load()) return false;
             const std::lock_guard lock(h->session.segMutex);
-            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
-                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
+            const bool done = !h->session.segments.empty() &&
+                              h->session.nextIndex == h->session.segments.size() &&
+                              h->session.lastExecSeg.load() == h->session.segments.back().wireId;
+            if (done)
+                for (const MotionSegment& s : h->session.segments)
+                    if (s.kind == 1) lines.push_back(s);
+            return done;
         },
         std::chrono::seconds(60)));
     ASSERT_TRUE(h.WaitTicks(3));
     EXPECT_FALSE(h->session.isRunning.load());
+    EXPECT_EQ(h->bannerText->GetLabel(), Tr(wxT("banner.program_complete")));
 
     // The reset for the old stop first, then the rise to the safe height, then the program.
     const std::vector<std::string> commands = h.CommandsSince(mark);
@@ -192,12 +201,6 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_EQ(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.DroppedCount(); }), 0u);
 
     // Exactly the planned lines, in their order, each with the id it was sent under.
-    std::vector<MotionSegment> lines;
-    {
-        const std::lock_guard lock(h->session.segMutex);
-        for (const MotionSegment& s : h->session.segments)
-            if (s.kind == 1) lines.push_back(s);
-    }
     ASSERT_EQ(received.size(), lines.size() + 1);
     EXPECT_GE(lines.size(), static_cast<std::size_t>(points));
     for (std::size_t k = 0; k < lines.size(); ++k) {
