@@ -147,9 +147,11 @@ void MyFrame::BindEvents() {
     bindButton(btnConnect, &MyFrame::OnBtnConnect);
     bindButton(btnRun, &MyFrame::OnBtnRunClicked);
     bindButton(btnPause, &MyFrame::OnBtnPauseClicked);
+    bindButton(btnReverse, &MyFrame::OnBtnReverseClicked);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     bindButton(btnRedraw, &MyFrame::ResetPreviewView);
     bindButton(btnTrace, &MyFrame::OnBtnTrace);
+    bindButton(btnRecut, &MyFrame::StartRecut);
     bindButton(btnArcMonitor, &MyFrame::OnBtnArcMonitor);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     if (axisChoice) axisChoice->Bind(wxEVT_COMBOBOX, &MyFrame::OnAxisChoice, this);

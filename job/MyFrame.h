@@ -26,6 +26,7 @@
 #include "core/SettingsMirror.h"
 #include "job/JobEvent.h"
 #include "job/logic/DiscoveryDialog.h"
+#include "job/logic/Recut.h"
 #include "job/logic/StatusDisplay.h"
 #include "link/ControllerConfig.h"
 #include "macros/IMacroHost.h"
@@ -272,6 +273,15 @@ public:
     void TickRecut(const StatusReply& status, bool motionActive, bool queueEmpty);
     // A recut may start: paused by an arc, collision, link or sensor event on a cutting move.
     bool CanRecut();
+    // The Reverse button (and the recut's own reverse, with a synthetic event of id 0).
+    void OnBtnReverseClicked(wxCommandEvent& event);
+    // The Recut button: reverse a computed distance behind the pause point, then fire on the way
+    // back or pierce in place.
+    void StartRecut(wxCommandEvent& event);
+    // An operator's action during a pierce dwell ends it first (the torch off when asked).
+    void EndPierceDwell(bool torchOff);
+    // Output 1 for the recut.
+    void SetRecutTorch(bool on);
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
 
@@ -568,6 +578,12 @@ public:
     std::atomic<bool> planPending{false};
     // The recut's phase (RecutPhase: 0 idle); every stop and Run set it back to 0.
     std::int32_t recutPhase = 0;
+    // The recut's distances, positions and dwell between its steps (what the recut phases read).
+    RecutTickState recut;
+    bool pierceEnSitio = false;  // pierce in place at B instead of firing on the way back
+    double recutStartX = 0;      // the pause point P
+    double recutStartY = 0;
+    std::uint32_t floorIdx = 0;  // lowest buffer index the recut's reverse may reach
     // The cancel paused the job itself: a No to its question resumes it.
     bool cancelResumesOnNo = false;
     // When the last "SIGUE pendiente" line was written (monotonic ms).
