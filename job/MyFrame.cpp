@@ -148,6 +148,7 @@ void MyFrame::BindEvents() {
     bindButton(btnRun, &MyFrame::OnBtnRunClicked);
     bindButton(btnPause, &MyFrame::OnBtnPauseClicked);
     bindButton(btnReverse, &MyFrame::OnBtnReverseClicked);
+    bindButton(btnRunFromLine, &MyFrame::ProcessGcodeFromLine);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     bindButton(btnRedraw, &MyFrame::ResetPreviewView);
     bindButton(btnTrace, &MyFrame::OnBtnTrace);

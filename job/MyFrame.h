@@ -284,6 +284,14 @@ public:
     void SetRecutTorch(bool on);
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
+    // The run-from-line button: the whole program planned, fed from the line in lineEntry.
+    void ProcessGcodeFromLine(wxCommandEvent& event);
+    // The plan thread's body for the job `generation`.
+    void PlanFromLineThread(std::uint64_t generation, int line);
+    // Deferred from the plan thread: the move to the start segment, then feeding opens.
+    void StartFromLineMove(std::uint64_t generation, std::uint32_t startIndex);
+    // An e-stop, a latched e-stop, a limit or a reset still owed.
+    bool AlarmPresent() const;
 
     // ---- status display: job/MyFrameStatusDisplay.cpp ----
     // The banner, buttons, LEDs and read-outs after each status.
