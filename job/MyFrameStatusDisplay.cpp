@@ -326,8 +326,7 @@ void MyFrame::OnBannerWheel(wxMouseEvent& event) {
 
 void MyFrame::OnBannerDoubleClick(wxMouseEvent& event) {
     event.Skip();
-    const bool alarm = eStopInput || eStopLatched || limitX || limitY || limitZ || needsReset;
-    if (alarm || !vdAlert || vdAlertAcked) return;
+    if (AlarmPresent() || !vdAlert || vdAlertAcked) return;
     vdAlertAcked = true;
     StopBlink(wxT("vdalert"), true);
     if (bannerText) bannerText->Refresh();

@@ -47,15 +47,6 @@ HarnessOptions Options(double timeScale) {
     return options;
 }
 
-// Every segment record the board received after `mark` (LoadSegment and SegmentBatch), in order.
-std::vector<SegmentRecord> RecordsSince(FrameHarness& h, std::size_t mark) {
-    std::vector<SegmentRecord> out;
-    for (const boardsim::PacketRecord& p : h.PacketsSince(mark))
-        if (p.Is(PacketType::SegmentBatch) || p.Is(PacketType::LoadSegment))
-            out.insert(out.end(), p.segments.begin(), p.segments.end());
-    return out;
-}
-
 // No segment batch reached the board after the first packet of `type` since `mark`.
 void ExpectNoBatchAfter(FrameHarness& h, std::size_t mark, PacketType type, const std::string& what) {
     const std::vector<boardsim::PacketRecord> packets = h.PacketsSince(mark);
@@ -187,7 +178,7 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], "ResetController");
     EXPECT_EQ(commands[1].rfind("LoadSegment", 0), 0u) << commands[1];
-    const std::vector<SegmentRecord> received = RecordsSince(h, mark);
+    const std::vector<SegmentRecord> received = h.SegmentRecordsSince(mark);
     ASSERT_FALSE(received.empty());
     EXPECT_TRUE(received[0].IsRapid());
     EXPECT_FLOAT_EQ(received[0].z0, 0.0f);
@@ -245,7 +236,7 @@ TEST_F(MyFrameWholeJob, APauseBeforeTheFirstRecordResumesTheWholeJob) {
         const std::lock_guard lock(h->session.segMutex);
         for (const MotionSegment& s : h->session.segments) lines += s.kind == 1 ? 1 : 0;
     }
-    EXPECT_EQ(RecordsSince(h, mark).size(), lines);
+    EXPECT_EQ(h.SegmentRecordsSince(mark).size(), lines);
     EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
 }
 
@@ -340,7 +331,7 @@ TEST_P(MyFramePausedMdi, FlushesMovesKeepsThePauseAndTheResumeFeedsOnFromThePaus
     // The return move through the safe height, then the job on from the pause point along the
     // segment the board held on: the one after the boundary, never back over what was cut.
     ASSERT_TRUE(h.PumpUntil([&] { return h.Sim().Record().CountOf(PacketType::SegmentBatch, mark) > 0; }));
-    const std::vector<SegmentRecord> received = RecordsSince(h, mark);
+    const std::vector<SegmentRecord> received = h.SegmentRecordsSince(mark);
     ASSERT_GT(received.size(), c.returnPieces);
     if (c.returnPieces == 3) {
         EXPECT_FALSE(h->manualMoveSinceRun);

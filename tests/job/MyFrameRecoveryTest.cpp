@@ -29,14 +29,6 @@ framehx::HarnessOptions Options() {
     return options;
 }
 
-std::vector<SegmentRecord> RecordsSince(FrameHarness& h, std::size_t mark) {
-    std::vector<SegmentRecord> out;
-    for (const boardsim::PacketRecord& p : h.PacketsSince(mark))
-        if (p.Is(PacketType::SegmentBatch) || p.Is(PacketType::LoadSegment))
-            out.insert(out.end(), p.segments.begin(), p.segments.end());
-    return out;
-}
-
 class MyFrameRecovery : public testing::Test {
 protected:
     MyFrameRecovery() : h(Options()) {}
@@ -82,7 +74,7 @@ TEST_F(MyFrameRecovery, AReverseFromTheMiddleOfASegmentRunsBackAlongThePathToThe
     EXPECT_EQ(h->bannerText->GetLabel(), wxString(wxT("REVERSE")));
     ASSERT_TRUE(PausedAgain());
 
-    const std::vector<SegmentRecord> records = RecordsSince(h, mark);
+    const std::vector<SegmentRecord> records = h.SegmentRecordsSince(mark);
     ASSERT_GE(records.size(), 2u);
     // From where the tool stands, back down the Y cut to its start (not across to X 0).
     EXPECT_NEAR(records[0].x0, p[0], 1e-3);
@@ -115,7 +107,7 @@ TEST_F(MyFrameRecovery, AToolJoggedInThePauseReturnsToThePausePointBeforeItRever
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands[0], "FlushQueue");
     // The return's pieces (LoadSegment) end at the pause point; the reverse starts there.
-    const std::vector<SegmentRecord> records = RecordsSince(h, mark);
+    const std::vector<SegmentRecord> records = h.SegmentRecordsSince(mark);
     const auto back = std::find_if(records.begin(), records.end(), [&](const SegmentRecord& r) {
         return std::fabs(r.x1 - p[0]) < 1e-3 && std::fabs(r.y1 - p[1]) < 1e-3 &&
                std::fabs(r.z1 - p[2]) < 1e-3;

@@ -20,14 +20,6 @@ using framehx::FrameHarness;
 // Line 0 a rapid, 1 to 3 cuts, then a comment (no block of its own) and line 4, a cut.
 const char* kProgram = "G0 X0 Y0 Z1\nG1 X40 F600\nG1 Y40\nG1 X0\n(a comment)\nG1 Y0\n";
 
-std::vector<SegmentRecord> RecordsSince(FrameHarness& h, std::size_t mark) {
-    std::vector<SegmentRecord> out;
-    for (const boardsim::PacketRecord& p : h.PacketsSince(mark))
-        if (p.Is(PacketType::SegmentBatch) || p.Is(PacketType::LoadSegment))
-            out.insert(out.end(), p.segments.begin(), p.segments.end());
-    return out;
-}
-
 class MyFrameRunFromLine : public testing::Test {
 protected:
     MyFrameRunFromLine() : h(Options()) {}
@@ -77,7 +69,7 @@ TEST_F(MyFrameRunFromLine, RefusalsShowTheirMessageAndMoveNothing) {
         EXPECT_TRUE(h.SawMessageText(c.message))
             << c.name << ": "
             << (h.messages.empty() ? std::string("none") : h.messages.back().message.utf8_string());
-        EXPECT_TRUE(RecordsSince(h, mark).empty()) << c.name;
+        EXPECT_TRUE(h.SegmentRecordsSince(mark).empty()) << c.name;
         EXPECT_FALSE(h->session.isRunning.load()) << c.name;
     }
     h->needsReset = false;
@@ -113,7 +105,7 @@ TEST_F(MyFrameRunFromLine, APausedJobIsEndedAndTheProgramFedFromTheLine) {
     EXPECT_EQ(commands[0], "SetOut1 out1=0");
     EXPECT_EQ(commands[1], "ResetController");
     // The move to line 3's start (40, 40) through the safe height, then line 3 itself.
-    const std::vector<SegmentRecord> records = RecordsSince(h, mark);
+    const std::vector<SegmentRecord> records = h.SegmentRecordsSince(mark);
     const auto first = std::find_if(records.begin(), records.end(), [](const SegmentRecord& r) {
         return std::fabs(r.x1) < 1e-3 && r.y1 > 39;
     });
