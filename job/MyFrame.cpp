@@ -172,6 +172,7 @@ void MyFrame::BindEvents() {
 }
 
 void MyFrame::QueueControllerNotify(int code) {
+    if (code == StatusReceived && statusNotifyQueued.exchange(true)) return;
     auto* event = new wxCommandEvent(EVT_CONTROLLER_NOTIFY, 0);
     event->SetInt(code);
     wxQueueEvent(this, event);

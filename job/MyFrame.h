@@ -31,6 +31,7 @@
 #include "link/ControllerConfig.h"
 #include "macros/IMacroHost.h"
 #include "macros/MacroEngine.h"
+#include "macros/MacroHostRules.h"
 #include "motion/ArcMonitor.h"
 #include "motion/GcodeBlock.h"
 #include "motion/ISessionHost.h"
@@ -43,6 +44,7 @@
 #include "ui/logic/PreviewView.h"
 
 class CncRemote;
+class NoticeCloser;
 class FlatButton;
 class FlatSlider;
 class LedIndicator;
@@ -75,6 +77,7 @@ class wxChoice;
 class wxAuiNotebookEvent;
 class wxWebView;
 class wxWebViewEvent;
+class wxStyledTextCtrl;
 
 // A control whose label names the display unit: its label format holds one "%s" for "mm" or "in".
 struct UnitLabel {
@@ -342,13 +345,48 @@ public:
     void OnBtnApplyGroup(wxCommandEvent& event);
 
     // ---- firmware update: job/MyFrameFirmware.cpp ----
+    // The settings page's firmware button: checks, file choice, confirmation, the transfer under
+    // an application-modal progress dialog, the result.
+    void OnBtnUpdateFirmware(wxCommandEvent& event);
+    // Why a firmware update may not start now (a message key), or empty when it may.
+    wxString FirmwareUpdateRefusal() const;
 
     // ---- event scripts: macros/window/MyFrameEventScripts.cpp ----
     void RunEventScript(const wxString& name);
     // Connect, program start and end and probe-trip edges, once per status.
     void DetectScriptEvents();
+    // The disconnect: the next connect is an edge again, and a job the link loss ended is no end.
+    void ResetScriptEvents();
+
+    // ---- asynchronous macro runs: macros/window/MyFrameMacroRuns.cpp ----
+    // Starts the code (UTF-8) on the macro thread unless a macro runs; the label names it in the
+    // macro log ("[label OK]").
+    void LaunchMacroAsync(const std::string& code, const wxString& label);
+    // The macro thread's body; `generation` is the abort generation taken at the launch (an
+    // abort between the launch and the start keeps the run from starting).
+    void RunMacroThread(std::string code, wxString label, std::uint64_t generation);
+    // A macro runs on the engine, or the macro thread has not finished its run.
+    bool MacroRunActive() const;
+    // UI thread, deferred by the macro thread after its run.
+    void OnMacroRunDone(const wxString& label, const std::string& output, bool ok);
 
     // ---- macro editor: macros/window/MyFrameMacroEditor.cpp ----
+    // Appends to the macro log when the page exists; the log keeps its last kMacroLogMaxLines.
+    void AppendMacroLog(const wxString& text);
+    void SetupMacroEditorStyles();
+    void RefreshMacroList();
+    // True when the file was loaded into the editor.
+    bool OpenMacroFile(const wxString& fullPath);
+    // Unsaved edits in the editor may go (asked when there are any); false keeps them.
+    bool ConfirmDiscardMacroEdits();
+    void OnMacroListSelected(wxCommandEvent& event);
+    void OnMacroNew(wxCommandEvent& event);
+    void OnMacroSave(wxCommandEvent& event);
+    void OnMacroReload(wxCommandEvent& event);
+    void OnMacroDelete(wxCommandEvent& event);
+    void OnMacroCheckSyntax(wxCommandEvent& event);
+    void OnMacroTest(wxCommandEvent& event);
+    void OnMacroStop(wxCommandEvent& event);
 
     // ---- pages: ui/pages/*.cpp ----
     void BuildMainTab();
@@ -470,6 +508,12 @@ public:
     void MacroPromptStart(const std::string& text) override;
     int MacroPromptResult() override;
     void MacroPromptCancel() override;
+    void StopMacroMotion() override;
+    // What the readiness rule reads now (any thread: atomics and the client's cached status).
+    MacroReadyInputs MacroReadyNow();
+    // UI thread, deferred by MacroPromptStart and MacroPromptCancel: the notice `id`.
+    void ShowMacroPrompt(std::uint64_t id, const wxString& text);
+    void CloseMacroPrompt(std::uint64_t id);
 
     // ---- ISessionHost (feed thread): job/MyFrameSessionHost.cpp, RunMcodeMacro in
     // macros/window/MyFrameMcodeMacros.cpp ----
@@ -485,6 +529,8 @@ public:
     void AbortMcodeMacro() override;
     // UI thread, deferred by MacroFallida: pauses the job as the operator's Pause would.
     void PauseOnMacroFailure(int code);
+    // UI thread, deferred by RunMcodeMacro: the macro log's output and status line, the warning.
+    void OnMcodeMacroDone(int code, const std::string& output, bool ok, bool aborted);
 
     // ======== members ========
 
@@ -507,7 +553,7 @@ public:
     bool cancelConfirmPend = false;
     bool eStopInput = false;
     bool eStopLatched = false;
-    bool needsReset = false;
+    std::atomic<bool> needsReset{false};  // also read by the macro host (macro threads)
     bool prevRunning = false;
     bool manualMoveSinceRun = false;
     std::atomic<bool> programEndSeen{false};  // set by the feed thread (M2, M30)
@@ -575,6 +621,10 @@ public:
     // Sequence id of the step jog's Jog packet, set with stepJogInFlight by the step jog: only a
     // status requested after it can end the jog.
     std::uint32_t stepJogSeq = 0;
+    // A status notification waits in the event queue (set by the status-poll thread, cleared by
+    // the tick; atomic): while one waits no other is queued, so ticks cannot pile up while the UI
+    // thread is held (the firmware transfer) and the tick always reads the latest status anyway.
+    std::atomic<bool> statusNotifyQueued{false};
     // The underrun log's episode latch.
     bool underrunLogged = false;
     // Where the discovery dialog finds adapters and serial ports; tests put loopback-only ones here.
@@ -639,6 +689,23 @@ public:
     std::vector<JogButtonGlyph> jogButtonGlyphs;
 
     // ---- members of the macro host, event scripts and the macro editor ----
+    // Set by LaunchMacroAsync before the macro thread starts, cleared by that thread when its run
+    // has ended (atomic): while set, no other run is launched and the thread is not joined.
+    std::atomic<bool> macroThreadActive{false};
+    wxString macroCurrentFile;  // full path of the file in the editor; empty when none
+    // The operator notice's answer by notice id (the macro's thread begins it, the UI thread
+    // answers it).
+    MacroPromptAnswer macroPrompt;
+    // The notice while it shows, null otherwise; UI thread only.
+    NoticeCloser* macroPromptDialog = nullptr;
+    std::uint64_t macroPromptShownId = 0;
+    // The event detector's view of the previous status (UI thread).
+    ScriptEdgeState scriptEdges;
+    // The last executed segment of the status the tick last took over, written once the tick has
+    // the position and the running flag of that status in place: a macro's move counts as done only
+    // once GetPos shows where it ended and the machine is no longer counted as running. The
+    // session's own copy is ahead, set by the poll thread.
+    std::atomic<std::uint32_t> positionExecSeg{0};
 
     // ---- members of the settings pages and their apply ----
     // Labels that carry the unit name, in the order the pages add them.
@@ -801,6 +868,12 @@ public:
     wxTextCtrl* logViewerText = nullptr;
     wxStaticText* logViewerInfo = nullptr;
     wxPanel* macroPage = nullptr;
+    wxListBox* macroList = nullptr;
+    wxStyledTextCtrl* macroEditor = nullptr;
+    wxTextCtrl* macroLog = nullptr;
+    wxStaticText* macroFileLabel = nullptr;
+    // settings tab: Firmware page
+    FlatButton* btnUpdateFirmware = nullptr;
 
 private:
     // ---- construction steps: job/MyFrame.cpp ----
@@ -852,6 +925,11 @@ private:
     // ---- path trace: ui/preview/PathTrace.cpp ----
     void TraceChanged();
 };
+
+// Lines the macro log keeps (the oldest go first).
+inline constexpr int kMacroLogMaxLines = 3000;
+// The macro editor's file label while no file is open (macros/window/MyFrameMacroEditor.cpp).
+wxString MacroNoFileLabel();
 
 // Set when the application creates the main window (the toolkit owns it).
 extern MyFrame* g_mainFrame;

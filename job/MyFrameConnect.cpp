@@ -213,6 +213,7 @@ void MyFrame::Disconnect() {
           &session.fromRev, &session.reverseAtStart})
         flag->exchange(false);
     ClearPendingCommands();
+    ResetScriptEvents();
     session.revIdx = 0;
     torchOn = false;
     probeInput = false;
@@ -253,6 +254,7 @@ void MyFrame::Disconnect() {
 void MyFrame::OnControllerNotify(wxCommandEvent& event) {
     switch (event.GetInt()) {
         case StatusReceived:
+            statusNotifyQueued = false;
             OnStatusReply();
             break;
         case ConnectionLost:

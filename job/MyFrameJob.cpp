@@ -239,6 +239,7 @@ void MyFrame::CancelJob() {
         case CancelAction::StopMdiMove:
             stopAfterPause = true;
             session.pausePend.exchange(true);
+            session.HaltFeedingAndMacro();
             session.SendStopCommand(PacketType::PauseMotion);
             SetBannerText(bannerText, wxT(" Cancelando MDI (decel)... "));
             return;
@@ -605,6 +606,7 @@ void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActiv
                              unsigned{status.mf});
     }
     if (out.pauseBecomesStop) {
+        session.HaltFeedingAndMacro();
         session.SendStopCommand(PacketType::ResetController);
         session.lastSentId = 0;
     }

@@ -111,6 +111,8 @@ void MyFrame::OnStatusReply() {
     running.planPending = planPending.load();
     running.recordsInFlight = session.RecordsInFlight() > 0;
     if (const std::optional<bool> isRunning = RunningRule(running)) session.isRunning.exchange(*isRunning);
+    // Only now, with the position and the running flag of this status in place.
+    positionExecSeg = status.lastExecSeg;
 
     LogFsmState();
     DetectScriptEvents();

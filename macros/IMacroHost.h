@@ -42,4 +42,7 @@ public:
     virtual int MacroPromptResult() = 0;
     // Closes the notice as cancelled.
     virtual void MacroPromptCancel() = 0;
+    // A move or probe whose wait was given up (abort, time-out) must not run on: stops the board
+    // unless something else holds it already.
+    virtual void StopMacroMotion() = 0;
 };

@@ -42,6 +42,23 @@ bool PollUntil(const MacroApiBinding& b, std::int64_t timeoutMs, Done done) {
     return true;
 }
 
+// PollUntil for a move or probe the board is carrying out: when the wait ends by an abort or at
+// the time-out, the board is told to stop it before the error goes up.
+template <typename Done>
+void AwaitBoard(const MacroApiBinding& b, Done done, const char* timeoutText) {
+    bool finished = false;
+    try {
+        finished = PollUntil(b, kMacroFirmwareTimeoutMs, done);
+    } catch (...) {
+        b.host->StopMacroMotion();
+        throw;
+    }
+    if (!finished) {
+        b.host->StopMacroMotion();
+        throw MacroError(timeoutText);
+    }
+}
+
 int PushBool(lua_State* L, bool value) {
     lua_pushboolean(L, value ? 1 : 0);
     return 1;
@@ -104,8 +121,8 @@ int LuaMoveTo(lua_State* L) {
     if (feed <= 0.0) feed = 1000.0;
     const std::uint32_t id = b.host->SendMove(x, y, z, toX, toY, toZ, feed / 60.0);
     if (id == 0) throw MacroError("MoveTo: no se pudo enviar el movimiento");
-    if (!PollUntil(b, kMacroFirmwareTimeoutMs, [&] { return b.host->CompletedSeq() >= id; }))
-        throw MacroError("MoveTo: timeout esperando al firmware");
+    AwaitBoard(
+        b, [&] { return b.host->CompletedSeq() >= id; }, "MoveTo: timeout esperando al firmware");
     return 0;
 }
 
@@ -130,8 +147,9 @@ int LuaProbeMove(lua_State* L) {
         throw MacroError("ProbeMove: no se pudo iniciar el palpado");
     int code = -1;
     double x = 0.0, y = 0.0, z = 0.0;
-    if (!PollUntil(b, kMacroFirmwareTimeoutMs, [&] { return (code = b.host->GetProbeResult(x, y, z)) >= 0; }))
-        throw MacroError("ProbeMove: timeout esperando al firmware");
+    AwaitBoard(
+        b, [&] { return (code = b.host->GetProbeResult(x, y, z)) >= 0; },
+        "ProbeMove: timeout esperando al firmware");
     lua_createtable(L, 0, 5);
     lua_pushinteger(L, code);
     lua_setfield(L, -2, "result");

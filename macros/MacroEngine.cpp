@@ -70,6 +70,22 @@ private:
     std::atomic<bool>& flag;
 };
 
+// Tells the caller of the admission at once and of the release when the run is over.
+class AdmittedRun {
+public:
+    explicit AdmittedRun(const MacroRunNotice& runNotice) : notice(runNotice) {
+        if (notice.admitted) notice.admitted();
+    }
+    ~AdmittedRun() {
+        if (notice.released) notice.released();
+    }
+    AdmittedRun(const AdmittedRun&) = delete;
+    AdmittedRun& operator=(const AdmittedRun&) = delete;
+
+private:
+    const MacroRunNotice& notice;
+};
+
 }  // namespace
 
 MacroEngine::MacroEngine()
@@ -90,6 +106,11 @@ bool MacroEngine::Run(const std::string& code, std::string& output) {
 }
 
 bool MacroEngine::Run(const std::string& code, std::string& output, std::uint64_t startGeneration) {
+    return Run(code, output, startGeneration, MacroRunNotice{});
+}
+
+bool MacroEngine::Run(const std::string& code, std::string& output, std::uint64_t startGeneration,
+                      const MacroRunNotice& notice) {
     bool expected = false;
     if (!busy.compare_exchange_strong(expected, true)) {
         output.append(kMacroAlreadyRunningText);
@@ -105,6 +126,8 @@ bool MacroEngine::Run(const std::string& code, std::string& output, std::uint64_
         output.push_back('\n');
         return false;
     }
+    // Declared after `release`, so the caller hears of the end before the engine is free.
+    const AdmittedRun admittedRun(notice);
     try {
         return RunLocked(code, output);
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "macros/IMacroHost.h"
@@ -19,6 +20,14 @@ inline constexpr std::size_t kMacroOutputLimitBytes = 1024 * 1024;
 inline constexpr std::size_t kMacroErrorTextLimitBytes = 64 * 1024;
 // Lua names the chunk after this many bytes of the code, followed by "..." when it is longer.
 inline constexpr std::size_t kMacroChunkNameBytes = 508;
+
+// Told on the running thread when a run is admitted (it holds the engine and its chunk is about to
+// run) and when it lets the engine go again; a run that is refused or does not start is told
+// nothing. What the caller marks here is marked exactly while the run holds the engine.
+struct MacroRunNotice {
+    std::function<void()> admitted;
+    std::function<void()> released;
+};
 
 // The chunk name of a macro: its first bytes, with "..." when the code is longer.
 std::string MacroChunkName(const std::string& code);
@@ -42,6 +51,8 @@ public:
     // the run: a caller that decides to run a macro takes the generation at that moment, so a
     // cancel between the decision and the run is not lost. Such a run does not start at all.
     bool Run(const std::string& code, std::string& output, std::uint64_t startGeneration);
+    bool Run(const std::string& code, std::string& output, std::uint64_t startGeneration,
+             const MacroRunNotice& notice);
 
     // Compiles code without running it; on false, error is replaced by the compiler's message.
     // Uses a state of its own, so it may run while a macro runs.

@@ -2,7 +2,10 @@
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/textdlg.h>
 
 #include <utility>
 
@@ -20,6 +23,39 @@ SingleChoiceHook& ChoiceHook() {
 
 MessageDialogHook& MessageHook() {
     static MessageDialogHook hook;
+    return hook;
+}
+
+TextEntryHook& EntryHook() {
+    static TextEntryHook hook;
+    return hook;
+}
+
+ProgressDialogHook& ProgressHook() {
+    static ProgressDialogHook hook;
+    return hook;
+}
+
+class ToolkitProgressDialog : public ProgressDialogSeam {
+public:
+    ToolkitProgressDialog(wxWindow* parent, const ProgressDialogRequest& request)
+        : dialog_(
+              new wxProgressDialog(request.title, request.message, request.maximum, parent, request.style)) {}
+    ~ToolkitProgressDialog() override { Close(); }
+    bool Update(int value, const wxString& message) override {
+        return dialog_ ? dialog_->Update(value, message) : false;
+    }
+    void Close() override {
+        if (dialog_) dialog_->Destroy();
+        dialog_ = nullptr;
+    }
+
+private:
+    wxProgressDialog* dialog_;
+};
+
+ClosableNoticeHook& NoticeHook() {
+    static ClosableNoticeHook hook;
     return hook;
 }
 
@@ -62,4 +98,42 @@ int ShowMessageDialog(wxWindow* parent, const MessageDialogRequest& request) {
 
 MessageDialogHook SetMessageDialogHook(MessageDialogHook hook) {
     return std::exchange(MessageHook(), std::move(hook));
+}
+
+std::optional<wxString> ShowTextEntry(wxWindow* parent, const TextEntryRequest& request) {
+    if (EntryHook()) return EntryHook()(request);
+    wxTextEntryDialog dialog(parent, request.message, request.caption, request.defaultValue);
+    dialog.Centre();
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return dialog.GetValue();
+}
+
+TextEntryHook SetTextEntryHook(TextEntryHook hook) {
+    return std::exchange(EntryHook(), std::move(hook));
+}
+
+std::unique_ptr<ProgressDialogSeam> OpenProgressDialog(wxWindow* parent,
+                                                       const ProgressDialogRequest& request) {
+    if (ProgressHook()) return ProgressHook()(request);
+    return std::make_unique<ToolkitProgressDialog>(parent, request);
+}
+
+ProgressDialogHook SetProgressDialogHook(ProgressDialogHook hook) {
+    return std::exchange(ProgressHook(), std::move(hook));
+}
+
+int ShowClosableNotice(wxWindow* parent, const NoticeRequest& request, NoticeCloser& closer) {
+    if (NoticeHook()) return NoticeHook()(request, closer);
+    wxGenericMessageDialog dialog(parent, request.message, request.caption, wxOK | wxCANCEL | wxICON_WARNING);
+    dialog.SetOKCancelLabels(request.okLabel, request.cancelLabel);
+    closer.close = [&dialog] {
+        if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    };
+    const int answer = dialog.ShowModal();
+    closer.close = nullptr;
+    return answer == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
+ClosableNoticeHook SetClosableNoticeHook(ClosableNoticeHook hook) {
+    return std::exchange(NoticeHook(), std::move(hook));
 }

@@ -1,9 +1,30 @@
-// The event scripts: started on the macro thread for the connect, a program's start and end, a
-// probe trip and the arc faults (found and launched on the UI thread).
-//
-// Not built yet: the status tick already calls both entry points.
+// The event scripts (UI thread): the status tick's edges find their script, which runs on the
+// macro thread (macros/window/MyFrameMacroRuns.cpp), one run at a time, without holding up the
+// job.
+#include "core/LogChannels.h"
+#include "core/UiTexts.h"
 #include "job/MyFrame.h"
+#include "macros/MacroFiles.h"
 
-void MyFrame::RunEventScript(const wxString&) {}
+void MyFrame::RunEventScript(const wxString& name) {
+    const std::optional<wxString> path = EventScriptPath(macroFolder, name);
+    std::string text;
+    // A missing script, or one that cannot be read, is not an error and leaves no trace.
+    if (!path || !ReadMacroText(*path, text)) return;
+    LaunchMacroAsync(text, name);
+}
 
-void MyFrame::DetectScriptEvents() {}
+void MyFrame::DetectScriptEvents() {
+    const bool connected = session.connected.load();
+    for (const char* name :
+         StepScriptEdges(scriptEdges, connected, session.isRunning.load(), probeInput.load())) {
+        const wxString event = wxString::FromAscii(name);
+        RunEventScript(event);
+        // Output 2 as commanded, whatever the script does meanwhile.
+        if (event == wxT("onConnect")) session.client.SendSetOut2(thcOutputOn);
+    }
+}
+
+void MyFrame::ResetScriptEvents() {
+    scriptEdges = ScriptEdgeState{};
+}

@@ -25,6 +25,7 @@
 
 namespace {
 
+using framehx::DiagLogOn;
 using framehx::FrameHarness;
 using framehx::HarnessOptions;
 
@@ -48,22 +49,6 @@ void InjectLoopbackAdapter(FrameHarness& h) {
         return std::vector<AdapterEntry>{{"lo-test", kLoopback1, 0xFFFFFF00u}};
     };
 }
-
-// DiagLog on in the case's folder while it lives; Text() closes (and so flushes) the file.
-class DiagLogOn {
-public:
-    explicit DiagLogOn(FrameHarness& h) : path_(h.Dir() / "Zelka_DiagLog.txt") { DiagLog.SetOption(true); }
-    ~DiagLogOn() { DiagLog.SetOption(false); }
-    DiagLogOn(const DiagLogOn&) = delete;
-    DiagLogOn& operator=(const DiagLogOn&) = delete;
-    std::string Text() {
-        DiagLog.SetOption(false);
-        return testsupport::ReadFile(path_);
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Connects through the button and waits until the board has the connect's last packet, so a
 // later packet mark starts after everything the connect sent.

@@ -27,6 +27,8 @@ protected:
         ASSERT_TRUE(h->session.connected.load());
         ASSERT_TRUE(h.Sim().WaitUntil(
             [](const boardsim::BoardModel& m) { return m.Record().CountOf(PacketType::FeedOverride) > 0; }));
+        // The connect edge's own packet (output 2 as commanded) is out before a test's mark.
+        ASSERT_TRUE(h.WaitTicks(2));
     }
     void TearDown() override {
         DiagLog.SetOption(false);

@@ -103,6 +103,7 @@ public:
     }
     int MacroPromptResult() override { return Note("MacroPromptResult"), promptResult; }
     void MacroPromptCancel() override { Note("MacroPromptCancel"); }
+    void StopMacroMotion() override { Note("StopMacroMotion"); }
 
 private:
     void Note(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -314,6 +315,47 @@ TEST_F(MacroApiTest, ProbeMoveWaits) {
     onSleep = nullptr;
     EXPECT_EQ(ErrorOf("ProbeMove, {}"), "ProbeMove: timeout esperando al firmware");
     EXPECT_EQ(sleeps.size(), static_cast<std::size_t>(kMacroFirmwareTimeoutMs / kMacroMotionPollMs));
+}
+
+// A wait given up leaves nothing moving: the board is told to stop before the error goes up, and
+// only then; a move that finished or never went out needs no stop.
+TEST_F(MacroApiTest, AMoveOrProbeWaitGivenUpStopsTheBoardFirst) {
+    enum class End { Done, Abort, TimeOut, NotSent };
+    struct Case {
+        const char* name;
+        const char* code;
+        End end;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"move done", "MoveTo({x = 1})", End::Done, false},
+        {"move aborted", "MoveTo({x = 1})", End::Abort, true},
+        {"move timed out", "MoveTo({x = 1})", End::TimeOut, true},
+        {"move not sent", "MoveTo({x = 1})", End::NotSent, false},
+        {"probe done", "ProbeMove({})", End::Done, false},
+        {"probe aborted", "ProbeMove({})", End::Abort, true},
+        {"probe timed out", "ProbeMove({})", End::TimeOut, true},
+        {"probe not sent", "ProbeMove({})", End::NotSent, false},
+        // A script that catches the time-out goes on with the board already stopped.
+        {"caught time-out", "pcall(MoveTo, {x = 1}) Message('on')", End::TimeOut, true},
+    };
+    for (const Case& c : cases) {
+        host.sendResult = c.end == End::NotSent ? 0 : 20;
+        host.startProbeResult = c.end != End::NotSent;
+        host.completed = c.end == End::Done ? 20 : 19;
+        host.probeResult = c.end == End::Done ? 1 : -1;
+        onSleep = [this, &c](int count) {
+            if (c.end == End::Abort && count == 2) engine.RequestAbort();
+        };
+        Run(c.code);
+        const auto stop = std::find(host.calls.begin(), host.calls.end(), "StopMacroMotion");
+        EXPECT_EQ(stop != host.calls.end(), c.stops) << c.name;
+        if (stop == host.calls.end()) continue;
+        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "StopMacroMotion"), 1) << c.name;
+        // Nothing polls the board after the stop.
+        EXPECT_EQ(std::find(stop, host.calls.end(), "CompletedSeq"), host.calls.end()) << c.name;
+        EXPECT_EQ(std::find(stop, host.calls.end(), "GetProbeResult"), host.calls.end()) << c.name;
+    }
 }
 
 TEST_F(MacroApiTest, WaitProbe) {

@@ -442,3 +442,60 @@ TEST(LuaBindingNumbers, RoundingAndRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the caller marks at the admission is marked exactly while the run holds the engine: a run
+// refused because another holds it, or one an abort kept from starting, is told nothing.
+TEST(MacroRunNotice, OnlyARunThatHoldsTheEngineIsToldAndItsReleaseComesBeforeTheEngineIsFree) {
+    FakeMacroHost host;
+    MacroEngine engine;
+    engine.SetHost(&host);
+    std::vector<std::string> events;
+    MacroRunNotice notice;
+    notice.admitted = [&] { events.push_back(engine.IsBusy() ? "admitted busy" : "admitted free"); };
+    notice.released = [&] { events.push_back(engine.IsBusy() ? "released busy" : "released free"); };
+    host.onCall = [&](const std::string& call) { events.push_back(call); };
+
+    struct Case {
+        const char* name;
+        const char* code;
+        bool abortFirst;
+        bool ok;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"a run", "IsConnected()", false, true, {"admitted busy", "IsConnected", "released busy"}},
+        {"a failing run",
+         "IsConnected() error('x')",
+         false,
+         false,
+         {"admitted busy", "IsConnected", "released busy"}},
+        {"an abort before the start", "IsConnected()", true, false, {}},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        const std::uint64_t generation = engine.AbortGeneration();
+        if (c.abortFirst) engine.RequestAbort();
+        std::string output;
+        EXPECT_EQ(engine.Run(c.code, output, generation, notice), c.ok) << c.name << output;
+        EXPECT_EQ(events, c.told) << c.name;
+    }
+
+    // Refused while a run holds the engine (its host call starts the second run).
+    events.clear();
+    bool inner = true;
+    std::string innerOutput;
+    host.onCall = [&](const std::string& call) {
+        events.push_back(call);
+        if (call == "IsPaused")
+            inner = engine.Run("IsConnected()", innerOutput, engine.AbortGeneration(), notice);
+    };
+    std::string output;
+    EXPECT_TRUE(engine.Run("IsPaused()", output));
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(innerOutput, kMacroAlreadyRunningText);
+    EXPECT_EQ(events, std::vector<std::string>{"IsPaused"});
+}
+
+}  // namespace

@@ -27,6 +27,25 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
                   << func.utf8_string() << " at " << file.utf8_string() << ":" << line;
 }
 
+// A progress dialog that records its values into the harness and answers from its hook.
+class RecordingProgressDialog : public ProgressDialogSeam {
+public:
+    explicit RecordingProgressDialog(FrameHarness& harness) : harness_(harness) {}
+    ~RecordingProgressDialog() override { Close(); }
+    bool Update(int value, const wxString&) override {
+        harness_.progressValues.push_back(value);
+        return !harness_.progressAnswer || harness_.progressAnswer(value);
+    }
+    void Close() override {
+        if (!closed_) ++harness_.progressClosed;
+        closed_ = true;
+    }
+
+private:
+    FrameHarness& harness_;
+    bool closed_ = false;
+};
+
 }  // namespace
 
 std::vector<wxString> PageCaptions(wxAuiNotebook* notebook) {
@@ -82,6 +101,18 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         return answer;
     });
     SetConfigFileDialogHook([](ConfigFileDialogKind) { return std::optional<wxString>(); });
+    SetTextEntryHook([this](const TextEntryRequest& request) {
+        textRequests.push_back(request);
+        if (textAnswers.empty()) return std::optional<wxString>();
+        std::optional<wxString> answer = textAnswers.front();
+        textAnswers.pop_front();
+        return answer;
+    });
+    SetProgressDialogHook(
+        [this](const ProgressDialogRequest& request) -> std::unique_ptr<ProgressDialogSeam> {
+            progressRequests.push_back(request);
+            return std::make_unique<RecordingProgressDialog>(*this);
+        });
     SetSingleChoiceHook([this](const SingleChoiceRequest& request) {
         choiceRequests.push_back(request);
         if (choiceAnswers.empty()) return std::optional<int>();
@@ -118,6 +149,8 @@ FrameHarness::~FrameHarness() {
     SetFileDialogHook({});
     SetMessageDialogHook({});
     SetConfigFileDialogHook({});
+    SetTextEntryHook({});
+    SetProgressDialogHook({});
     SetSingleChoiceHook({});
     SetRemoteDeviceLayerHook({});
     warnings_.reset();
@@ -263,7 +296,9 @@ bool FrameHarness::ConnectSession() {
     session.connected = true;
     session.Start();
     const std::uint64_t first = session.StatusesAccepted();
-    return PumpUntil([&] { return session.StatusesAccepted() > first; });
+    // Two ticks: the connect edge's own packets (output 2 as commanded) are out before a caller's
+    // mark.
+    return PumpUntil([&] { return session.StatusesAccepted() > first; }) && WaitTicks(2);
 }
 
 void FrameHarness::ClickConnect() {

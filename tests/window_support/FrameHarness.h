@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogChannels.h"
 #include "core/window/DialogSeams.h"
 #include "job/MyFrame.h"
 #include "tests/support/TestSupport.h"
@@ -129,6 +130,16 @@ public:
     // wxID_CANCEL); without one a dialog is cancelled.
     std::deque<int> dialogAnswers;
     std::vector<MessageDialogRequest> dialogRequests;
+    // Answers of the next text-entry dialogs (nullopt: cancelled); without one it is cancelled.
+    std::deque<std::optional<wxString>> textAnswers;
+    std::vector<TextEntryRequest> textRequests;
+    // Progress dialogs: the requests, every value an open one was set to, how many were closed.
+    // `progressAnswer` gets each value and decides whether the operator goes on (true) or
+    // cancelled; without it every update goes on.
+    std::vector<ProgressDialogRequest> progressRequests;
+    std::vector<int> progressValues;
+    int progressClosed = 0;
+    std::function<bool(int value)> progressAnswer;
     // Keys (captions and texts) of the message boxes shown so far, as "caption: message" in Tr form.
     bool SawMessage(const wxString& messageKey) const;
     // Toolkit warnings (WarnAndLog) after the pending thread messages were flushed.
@@ -138,7 +149,8 @@ public:
     // Pumps until `count` more statuses have reached the status tick.
     bool WaitTicks(int count);
     // Opens the frame's client to the simulator, marks the session connected and starts its
-    // threads, as a connect does once the board answered. True when the first status arrived.
+    // threads, as a connect does once the board answered. True when the first statuses reached
+    // the status tick.
     bool ConnectSession();
     // The Connect button's handler, called directly (MouseClick on btnConnect takes the button's
     // own path).
@@ -169,6 +181,22 @@ private:
     std::unique_ptr<testsupport::WarningCapture> warnings_;
     MyFrame* frame_ = nullptr;
     wxWindowRef frameRef_;
+};
+
+// DiagLog on in the case's folder while it lives; Text() closes (and so flushes) the file.
+class DiagLogOn {
+public:
+    explicit DiagLogOn(FrameHarness& h) : path_(h.Dir() / "Zelka_DiagLog.txt") { DiagLog.SetOption(true); }
+    ~DiagLogOn() { DiagLog.SetOption(false); }
+    DiagLogOn(const DiagLogOn&) = delete;
+    DiagLogOn& operator=(const DiagLogOn&) = delete;
+    std::string Text() {
+        DiagLog.SetOption(false);
+        return testsupport::ReadFile(path_);
+    }
+
+private:
+    std::filesystem::path path_;
 };
 
 // The notebook's page captions in order.

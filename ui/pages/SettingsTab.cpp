@@ -396,9 +396,9 @@ void MyFrame::BuildSettingsTab() {
         auto* help = Label(box, Tr(wxT("settings.fw_update_help")));
         help->SetForegroundColour(ThemeTextMuted);
         row->Add(help, 1, wxLEFT | wxRIGHT | kCentreV, 5);
-        auto* update = new FlatButton(box, wxID_ANY, Tr(wxT("button.update_firmware")));
-        update->SetSecondary();
-        row->Add(update, 0, wxALL, 5);
+        btnUpdateFirmware = new FlatButton(box, wxID_ANY, Tr(wxT("button.update_firmware")));
+        btnUpdateFirmware->SetSecondary();
+        row->Add(btnUpdateFirmware, 0, wxALL, 5);
         section->Add(row, 0, wxEXPAND | wxTOP, 4);
         firmwareSections->Add(box, 0, wxEXPAND | wxALL, 5);
     }
@@ -436,6 +436,7 @@ void MyFrame::BuildSettingsTab() {
     sCurveCheck->Bind(wxEVT_CHECKBOX, &MyFrame::OnSCurveToggled, this);
     jerkEntry->Bind(wxEVT_TEXT, &MyFrame::OnJerkEntered, this);
     touchOffCheck->Bind(wxEVT_CHECKBOX, &MyFrame::OnTouchOffToggled, this);
+    btnUpdateFirmware->Bind(wxEVT_BUTTON, &MyFrame::OnBtnUpdateFirmware, this);
 
     mainNotebook->AddPage(settingsPanel, Tr(wxT("tab.settings")), false);
     mainNotebook->Refresh();

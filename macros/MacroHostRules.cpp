@@ -1,0 +1,43 @@
+#include "macros/MacroHostRules.h"
+
+bool MacroMayAct(const MacroReadyInputs& in) {
+    const bool alarm = in.eStop || in.eStopLatched || in.limitX || in.limitY || in.limitZ;
+    return in.connected && !alarm && !in.needsReset && !in.resetPend && !in.stop &&
+           (!in.isRunning || in.macroRunning);
+}
+
+bool MacroWaitStopDue(bool connected, bool isPaused, bool pausePend) {
+    return connected && !isPaused && !pausePend;
+}
+
+std::uint64_t MacroPromptAnswer::Begin() {
+    std::uint64_t now = state.load();
+    std::uint64_t id = 0;
+    do {
+        id = (now >> kIdShift) + 1;
+    } while (!state.compare_exchange_weak(now, id << kIdShift));  // answer -1: pending
+    return id;
+}
+
+void MacroPromptAnswer::Answer(std::uint64_t id, int value) {
+    std::uint64_t now = state.load();
+    const std::uint64_t answered = (id << kIdShift) | static_cast<std::uint64_t>(value + 1);
+    while ((now >> kIdShift) == id && !state.compare_exchange_weak(now, answered)) {
+    }
+}
+
+int MacroPromptAnswer::Result() const {
+    return static_cast<int>(state.load() & 0xFFu) - 1;
+}
+
+std::vector<const char*> StepScriptEdges(ScriptEdgeState& state, bool connected, bool running, bool probe) {
+    std::vector<const char*> due;
+    if (connected && !state.prevConnected) due.push_back("onConnect");
+    if (running && !state.prevScriptRunning) due.push_back("onProgramStart");
+    if (!running && state.prevScriptRunning) due.push_back("onProgramEnd");
+    if (probe && !state.prevScriptProbe) due.push_back("onProbeTrip");
+    state.prevConnected = connected;
+    state.prevScriptRunning = running;
+    state.prevScriptProbe = probe;
+    return due;
+}

@@ -1,0 +1,63 @@
+// The macro host's decisions, free of the window: when a macro may act on the machine, when a
+// motion wait it gave up on must stop the board, the operator notice's answer shared between the
+// macro's thread and the UI thread, and the edges of the state that start the event scripts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+struct MacroReadyInputs {
+    bool connected = false;
+    bool isRunning = false;
+    bool macroRunning = false;  // the job's own M-code macro holds the engine
+    bool eStop = false;
+    bool eStopLatched = false;
+    bool limitX = false;
+    bool limitY = false;
+    bool limitZ = false;
+    bool needsReset = false;
+    bool resetPend = false;
+    bool stop = false;
+};
+
+// Connected, no alarm, no reset owed or under way, no stop in force, and no job running unless
+// the caller is that job's M-code macro.
+bool MacroMayAct(const MacroReadyInputs& in);
+
+// A move or probe whose wait ended by an abort or a time-out is stopped on the board, unless a
+// pause holds the board (the job must stay resumable) or the link is gone. A board stopped already
+// (an alarm, a stop, a reset) takes the extra stop as a no-op; the job's running flag is no guide,
+// since the macro's own move makes the status tick count the machine as running.
+bool MacroWaitStopDue(bool connected, bool isPaused, bool pausePend);
+
+// The operator notice's answer: -1 pending, 0 cancelled, 1 continue. Each notice has its own id,
+// so the late answer of a notice whose macro was aborted cannot become the next notice's answer.
+class MacroPromptAnswer {
+public:
+    // The macro's thread: a new notice, its answer pending; returns its id.
+    std::uint64_t Begin();
+    // The UI thread: stores the answer only while `id` is the latest notice.
+    void Answer(std::uint64_t id, int result);
+    int Result() const;
+    std::uint64_t Current() const { return state.load() >> kIdShift; }
+
+private:
+    // The id and the answer in one word, so an answer is checked against the id and stored in one
+    // step: the id above the low byte, the answer + 1 in it.
+    static constexpr int kIdShift = 8;
+    std::atomic<std::uint64_t> state{1};  // no notice yet: id 0, answer 0
+};
+
+// What the event detector saw at the previous accepted status.
+struct ScriptEdgeState {
+    bool prevConnected = false;
+    bool prevScriptRunning = false;
+    bool prevScriptProbe = false;
+};
+
+// The event scripts due at this status, in their order ("onConnect", "onProgramStart",
+// "onProgramEnd", "onProbeTrip"); the state moves on to this status. A disconnect starts the
+// state afresh (ScriptEdgeState{}), so the next connect is an edge again and a job the link loss
+// ended leaves no end behind.
+std::vector<const char*> StepScriptEdges(ScriptEdgeState& state, bool connected, bool running, bool probe);
