@@ -283,8 +283,6 @@ public:
     void StartRecut(wxCommandEvent& event);
     // An operator's action during a pierce dwell ends it first (the torch off when asked).
     void EndPierceDwell(bool torchOff);
-    // Output 1 for the recut.
-    void SetRecutTorch(bool on);
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
     // The run-from-line button: the whole program planned, fed from the line in lineEntry.

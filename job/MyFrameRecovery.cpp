@@ -223,10 +223,10 @@ void MyFrame::TickRecut(const StatusReply&, bool, bool) {
     switch (r.action) {
         case RecutAction::TorchOn:
         case RecutAction::TorchOnThenWait:
-            SetRecutTorch(true);
+            SetTorch(true);
             break;
         case RecutAction::TorchOff:
-            SetRecutTorch(false);
+            SetTorch(false);
             break;
         case RecutAction::Pause: {
             wxCommandEvent click(wxEVT_BUTTON, 0);
@@ -241,12 +241,7 @@ void MyFrame::TickRecut(const StatusReply&, bool, bool) {
 void MyFrame::EndPierceDwell(bool torchOff) {
     if (recutPhase != 4) return;
     recutPhase = 0;
-    if (torchOff) SetRecutTorch(false);
+    if (torchOff) SetTorch(false);
     DiagLog.Write("RECUT", torchOff ? "PierceHold: accion del operario -> Recut terminado (torch OFF)"
                                     : "PierceHold: accion del operario -> Recut terminado, avanzar con arco");
-}
-
-void MyFrame::SetRecutTorch(bool on) {
-    session.client.SendSetOut1(on);
-    torchOn = on;
 }
