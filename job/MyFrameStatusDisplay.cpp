@@ -127,13 +127,8 @@ void MyFrame::RefreshStatusUi() {
     if (ProgramCompleteDue(pc)) {
         programEndSeen.exchange(false);
         session.feedEnable.exchange(false);
-        {
-            const std::lock_guard lock(session.segMutex);
-            session.segments.clear();
-            session.seqToIndex.clear();
-            session.nextIndex = 0;
-            session.lastSentId = 0;
-        }
+        // The buffer, the id maps, the feed index and the last id, and the feed thread told.
+        session.ClearProgram();
         {
             const std::lock_guard lock(positionMutex);
             currentLine = 0;
