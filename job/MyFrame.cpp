@@ -148,6 +148,8 @@ void MyFrame::BindEvents() {
     bindButton(btnConnect, &MyFrame::OnBtnConnect);
     bindButton(btnRun, &MyFrame::OnBtnRunClicked);
     bindButton(btnPause, &MyFrame::OnBtnPauseClicked);
+    bindButton(btnReverse, &MyFrame::OnBtnReverseClicked);
+    bindButton(btnRunFromLine, &MyFrame::ProcessGcodeFromLine);
     if (lineEntry) lineEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     for (wxWindow* pill : {btnZeroX, btnZeroY, btnZeroZ, btnZeroA})
         if (pill) pill->Bind(wxEVT_BUTTON, &MyFrame::OnBtnZeroAxis, this, pill->GetId());
@@ -165,6 +167,8 @@ void MyFrame::BindEvents() {
     Bind(wxEVT_ACTIVATE, &MyFrame::OnFrameActivate, this);
     bindButton(btnJogSpeedUp, &MyFrame::OnJogSpeedUp);
     bindButton(btnJogSpeedDown, &MyFrame::OnJogSpeedDown);
+    bindButton(btnRecut, &MyFrame::StartRecut);
+    bindButton(btnArcMonitor, &MyFrame::OnBtnArcMonitor);
     if (jogPctEntry) jogPctEntry->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnTextEnter, this);
     bindButton(btnTorch, &MyFrame::OnBtnTorch);
     bindButton(btnThc, &MyFrame::OnBtnThc);

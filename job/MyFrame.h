@@ -28,6 +28,8 @@
 #include "core/SettingsMirror.h"
 #include "job/JobEvent.h"
 #include "job/logic/DiscoveryDialog.h"
+#include "job/logic/Recut.h"
+#include "job/logic/StatusDisplay.h"
 #include "link/ControllerConfig.h"
 #include "macros/IMacroHost.h"
 #include "macros/MacroEngine.h"
@@ -276,22 +278,41 @@ public:
     // ---- reverse and recut: job/MyFrameRecovery.cpp ----
     // Steps the recut sequence once per status.
     void TickRecut(const StatusReply& status, bool motionActive, bool queueEmpty);
+    // A recut may start: paused by an arc, collision, link or sensor event on a cutting move.
+    bool CanRecut();
+    // The Reverse button (and the recut's own reverse, with a synthetic event of id 0).
+    void OnBtnReverseClicked(wxCommandEvent& event);
+    // The Recut button: reverse a computed distance behind the pause point, then fire on the way
+    // back or pierce in place.
+    void StartRecut(wxCommandEvent& event);
+    // An operator's action during a pierce dwell ends it first (the torch off when asked).
+    void EndPierceDwell(bool torchOff);
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
+    // The run-from-line button: the whole program planned, fed from the line in lineEntry.
+    void ProcessGcodeFromLine(wxCommandEvent& event);
+    // The plan thread's body for the job `generation`.
+    void PlanFromLineThread(std::uint64_t generation, int line);
+    // Deferred from the plan thread: the move to the start segment, then feeding opens.
+    void StartFromLineMove(std::uint64_t generation, std::uint32_t startIndex);
+    // An e-stop, a latched e-stop, a limit or a reset still owed.
+    bool AlarmPresent() const;
 
     // ---- status display: job/MyFrameStatusDisplay.cpp ----
     // The banner, buttons, LEDs and read-outs after each status.
     void RefreshStatusUi();
-    // A banner text from its key, in black, held for 3 s.
-    void ShowBannerMessage(const wxString& key);
     // One step of the blink registry (the status tick and the 400 ms timer; gated to the timer's pace).
     void TickBlinkers();
     // The banner's history on the wheel, and the acknowledgement of the arc-voltage alert.
     void OnBannerWheel(wxMouseEvent& event);
     void OnBannerDoubleClick(wxMouseEvent& event);
+    // A timed banner message from a text key: the live banner waits 3 s before it replaces it.
+    void ShowBannerMessage(const wxString& key);
 
     // ---- THC view and arc-monitor toggle: job/MyFrameThcView.cpp ----
     void RefreshThcPanel();
+    // Switches the arc monitor on or off; its timers start afresh.
+    void OnBtnArcMonitor(wxCommandEvent& event);
 
     // ---- jog, step jog, go to zero: job/MyFrameJog.cpp ----
     // Left button down and up on the eight jog buttons (ids 116 to 123).
@@ -650,14 +671,36 @@ public:
     std::atomic<bool> planPending{false};
     // The recut's phase (RecutPhase: 0 idle); every stop and Run set it back to 0.
     std::int32_t recutPhase = 0;
+    // The recut's distances, positions and dwell between its steps (what the recut phases read).
+    RecutTickState recut;
+    bool pierceEnSitio = false;  // pierce in place at B instead of firing on the way back
+    double recutStartX = 0;      // the pause point P
+    double recutStartY = 0;
+    std::uint32_t floorIdx = 0;  // lowest buffer index the recut's reverse may reach
     // The cancel paused the job itself: a No to its question resumes it.
     bool cancelResumesOnNo = false;
     // When the last "SIGUE pendiente" line was written (monotonic ms).
     std::int64_t stillPendingLogMs = 0;
 
     // ---- members of the status display and the THC view ----
-    // Until when (MonotonicMs) a banner message of ShowBannerMessage holds.
+    // Set by an Enter handler that placed the keyboard focus itself: the Enter hook then leaves it.
+    bool enterPlacedFocus = false;
+    // The operator acknowledged the arc-voltage alert (a double click on the banner).
+    bool vdAlertAcked = false;
+    // The banner's distinct texts (at most 40) and the wheel's cursor into them.
+    BannerHistory bannerHistory;
+    // Monotonic ms until which a timed message keeps the idle banner.
     std::int64_t bannerMessageUntilMs = 0;
+    // Tool position at the last preview repaint request.
+    double lastToolX = 0;
+    double lastToolY = 0;
+    // The looks last applied (-1: none yet, so the first refresh applies each; -2 for the feed
+    // read-out's segment code).
+    std::int32_t appliedRunMode = -1;
+    std::int32_t appliedPauseMode = -1;
+    std::int32_t appliedReverseMode = -1;
+    std::int32_t appliedRecutMode = -1;
+    std::int32_t appliedFeedSegCode = -2;
 
     // ---- members of jog, zeroing, outputs and the remote ----
     // The jog button whose press started the continuous jog that runs (0: none).

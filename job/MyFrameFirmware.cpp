@@ -90,7 +90,8 @@ void MyFrame::OnBtnUpdateFirmware(wxCommandEvent&) {
                         Tr(wxT("caption.update_firmware")), wxOK | wxICON_ERROR);
     } else {
         DiagLog.Write("OTA", "imagen aceptada y verificada por el controlador; reiniciando");
-        SetLabelFromKey(bannerText, wxT("banner.ota_rebooting"));
+        // A timed message: the status display's idle banner would replace it at the next status.
+        ShowBannerMessage(wxT("banner.ota_rebooting"));
         ShowMessageText(this, Tr(wxT("message.ota_ok")), Tr(wxT("caption.update_firmware")),
                         wxOK | wxICON_INFORMATION);
     }

@@ -361,6 +361,9 @@ void MyFrame::ClearPendingCommands() {
 
 void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
     if (!session.connected.load()) return;
+    // A resume during a recut's pierce dwell ends the dwell: it would otherwise pause the job
+    // again, torch lit, when it runs out. The job goes on with the arc lit, as at the dwell's end.
+    EndPierceDwell(false);
     PauseInputs in;
     in.pausePend = session.pausePend.load();
     in.resumePend = session.resumePend.load();

@@ -175,6 +175,7 @@ void MyFrame::AddMdiHistory(const wxString& line) {
     if (mdiEntry) {
         mdiEntry->Clear();
         mdiEntry->SetFocus();
+        enterPlacedFocus = true;
     }
 }
 

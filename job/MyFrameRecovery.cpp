@@ -1,6 +1,247 @@
 // Reverse along the cut path and recut after an arc fault (UI thread).
 //
-// Not built yet: the status tick already calls the recut's step below once per status.
-#include "job/MyFrame.h"
+// Reverse checks the pause, flushes the board's queue, brings a tool jogged in the pause back to
+// the pause point at safe height, clears the id map under segMutex and hands the backward
+// streaming to the session's feed thread (revIdx down to floor). The recut plans its distances
+// (job/logic/Recut), then steps once per status through the same Pause and Reverse paths as the
+// operator. segMutex and positionMutex are each held for one copy or lookup, never across a send.
+#include <chrono>
+#include <cmath>
+#include <thread>
 
-void MyFrame::TickRecut(const StatusReply&, bool, bool) {}
+#include "core/LogChannels.h"
+#include "core/UiTexts.h"
+#include "core/window/UiTextControls.h"
+#include "job/MyFrame.h"
+#include "job/logic/Recut.h"
+#include "ui/Banner.h"
+#include "ui/FlatButton.h"
+
+namespace {
+
+constexpr int kFlushSettleMs = 40;
+
+int Bit(bool value) {
+    return value ? 1 : 0;
+}
+
+}  // namespace
+
+void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
+    if (!session.connected.load()) return;
+    const bool isPaused = session.isPaused.load();
+    const bool reverseRunning = session.reverseRunning.load();
+    const bool pausePend = session.pausePend.load();
+    const bool resumePend = session.resumePend.load();
+    const bool stopPend = session.stopPend.load();
+    const bool resetPend = session.resetPend.load();
+    PauseLog.WriteFormat(
+        "PAUSE",
+        "btnReverse click: isPaused=%d reverseRunning=%d pausePend=%d resumePend=%d stopPend=%d "
+        "resetPend=%d boundarySeg=%u lastExecSeg=%u",
+        Bit(isPaused), Bit(reverseRunning), Bit(pausePend), Bit(resumePend), Bit(stopPend), Bit(resetPend),
+        session.boundarySeg, session.lastExecSeg.load());
+    if (!isPaused) {
+        PauseLog.Write("PAUSE", "  -> ABORTADO: no esta en pausa");
+        return;
+    }
+    if (reverseRunning) {
+        PauseLog.Write("PAUSE", "  -> ABORTADO: reverse ya en curso");
+        return;
+    }
+    if (pausePend || resumePend || stopPend || resetPend) {
+        PauseLog.Write("PAUSE", "  -> ABORTADO: hay un comando pendiente");
+        return;
+    }
+    // An operator's reverse during a pierce dwell: the torch goes off before anything moves.
+    EndPierceDwell(true);
+
+    const std::array<double, 3> anchor = session.resumePos;
+    std::uint32_t boundaryIdx = 0;
+    std::uint32_t startIdx = 0;
+    {
+        const std::lock_guard lock(session.segMutex);
+        if (session.segments.empty()) {
+            PauseLog.Write("PAUSE",
+                           "  -> ABORTADO (reverse NO hace nada): buffer de control VACIO (sesion sin corte "
+                           "cargado)");
+            return;
+        }
+        if (!FindSegmentIndex(session.boundarySeg, boundaryIdx)) {
+            PauseLog.WriteFormat("PAUSE",
+                                 "  -> ABORTADO (reverse NO hace nada): boundary %u no esta en el buffer "
+                                 "(bufSize=%zu)",
+                                 session.boundarySeg, session.segments.size());
+            return;
+        }
+        startIdx = ReverseStartIndex(session.segments, boundaryIdx, anchor[0], anchor[1]);
+    }
+    if (!ConfirmMovedInPause()) {
+        PauseLog.Write("PAUSE", "  -> CANCELADO por el operario (aviso de DRO retocado)");
+        if (recutPhase == 1) recutPhase = 0;
+        return;
+    }
+    session.partialFirst.exchange(true);
+    DiagLog.WriteFormat("REVERSE",
+                        "btnReverse: boundarySeg=%u fromRev=%d -> boundaryIdx=%zu reverseStart=%zu",
+                        session.boundarySeg, Bit(session.fromRev.load()),
+                        static_cast<std::size_t>(boundaryIdx), static_cast<std::size_t>(startIdx));
+
+    session.SendStopCommand(PacketType::FlushQueue);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFlushSettleMs));
+
+    const MachinePosition cur = GetMachinePosition();
+    const double dx = cur.x - anchor[0];
+    const double dy = cur.y - anchor[1];
+    if (dx * dx + dy * dy > 0.0025) {
+        PauseLog.WriteFormat("PAUSE",
+                             "  -> jog detectado en Reverse: cur=(%.2f,%.2f) ancla=(%.2f,%.2f) "
+                             "dxyz=(%.2f,%.2f,%.2f) -> safe-Z de vuelta al ancla",
+                             cur.x, cur.y, anchor[0], anchor[1], dx, dy, cur.z - anchor[2]);
+        DiagLog.WriteFormat("REVERSE",
+                            "jog en pausa: safe-Z return cur=(%.2f,%.2f,%.2f) -> ancla=(%.2f,%.2f,%.2f)",
+                            cur.x, cur.y, cur.z, anchor[0], anchor[1], anchor[2]);
+        // A return that did not go out leaves the tool away from the path: no reverse from there.
+        if (!MoveToPoint(cur.x, cur.y, cur.z, anchor[0], anchor[1], anchor[2])) {
+            session.partialFirst.exchange(false);
+            if (recutPhase == 1) recutPhase = 0;
+            return;
+        }
+        manualMoveSinceRun = false;
+    }
+    {
+        const std::lock_guard lock(session.segMutex);
+        session.seqToIndex.clear();
+        session.lastSentId = 0;
+    }
+    session.revIdx.exchange(startIdx);
+    session.reverseAtStart.exchange(false);
+    session.floor.exchange(recutPhase == 1 ? floorIdx : 0);
+    session.SetPrevReverse(ReverseCarry{});
+    session.fromRev.exchange(true);
+    session.reverseRunning.exchange(true);
+    session.isPaused.exchange(false);
+    session.feedEnable.exchange(false);
+    SetLabelFromKey(btnPause, wxT("button.pause"));
+    if (bannerText) {
+        bannerText->SetLabel(wxT("REVERSE"));
+        bannerText->Refresh();
+    }
+    session.WakeFeeder();
+}
+
+bool MyFrame::CanRecut() {
+    RecutGate g;
+    g.connected = session.connected.load();
+    g.isPaused = session.isPaused.load();
+    g.recutPhase = recutPhase;
+    g.eventCode = eventCode;
+    g.macroRunning = session.macroRunning.load();
+    g.boundaryNotCut = boundaryNotCut;
+    g.fromRev = session.fromRev.load();
+    g.reverseRunning = session.reverseRunning.load();
+    g.pausePend = session.pausePend.load();
+    g.resumePend = session.resumePend.load();
+    g.stopPend = session.stopPend.load();
+    g.resetPend = session.resetPend.load();
+    return RecutAllowed(g);
+}
+
+void MyFrame::StartRecut(wxCommandEvent&) {
+    if (!CanRecut()) return;
+    RecutParams params;
+    params.torchTimeS = settings.torchTimeS;
+    params.recutMarginMm = settings.recutMarginMm;
+    params.defaultFeed = session.defaultFeed.load();
+    params.accelX = controllerConfig.xMaxAccelMmS2;
+    params.accelY = controllerConfig.yMaxAccelMmS2;
+    params.eventCode = eventCode;
+    {
+        const std::lock_guard lock(positionMutex);
+        params.x = machineX;
+        params.y = machineY;
+    }
+    RecutPlan plan;
+    {
+        const std::lock_guard lock(session.segMutex);
+        std::uint32_t boundaryIdx = 0;
+        if (!FindSegmentIndex(session.boundarySeg, boundaryIdx)) {
+            DiagLog.Write("RECUT", "boundary no encontrado en el buffer -> Recut cancelado");
+            return;
+        }
+        plan = PlanRecut(params, session.segments,
+                         ReverseStartIndex(session.segments, boundaryIdx, params.x, params.y));
+    }
+    recut = RecutTickState{};
+    recut.lastX = params.x;
+    recut.lastY = params.y;
+    recut.fireDist = plan.fireDist;
+    recut.dwellMs = plan.dwellMs;
+    recutStartX = params.x;
+    recutStartY = params.y;
+    pierceEnSitio = plan.pierceInPlace;
+    if (!plan.reverse) {
+        floorIdx = 0;
+        recut.reverseDist = 0;
+        recutPhase = 2;
+        DiagLog.WriteFormat("RECUT", "sin pista detras (%.2f mm) -> pierce EN EL SITIO (dwell=%.0f ms)",
+                            plan.track, plan.dwellMs);
+        return;
+    }
+    recut.reverseDist = plan.reverseDist;
+    floorIdx = plan.floor;
+    recutPhase = 1;
+    DiagLog.WriteFormat("REVERSE",
+                        "RECUT: inicio, N=%.1f mm (F=%.0f mm/min, T=%.0f ms; pista=%.1f mm, floorIdx=%zu, "
+                        "pierceEnSitio=%d dwell=%.0f)",
+                        plan.reverseDist, params.defaultFeed, std::max(params.torchTimeS, 0.0), plan.track,
+                        static_cast<std::size_t>(floorIdx), Bit(pierceEnSitio), plan.dwellMs);
+    wxCommandEvent click(wxEVT_BUTTON, 0);
+    OnBtnReverseClicked(click);
+}
+
+void MyFrame::TickRecut(const StatusReply&, bool, bool) {
+    if (recutPhase == 0) return;
+    RecutTickInputs in;
+    in.phase = recutPhase;
+    in.isPaused = session.isPaused.load();
+    in.pausePend = session.pausePend.load();
+    in.stopPend = session.stopPend.load();
+    in.resetPend = session.resetPend.load();
+    in.cancelConfirmPend = cancelConfirmPend;
+    in.reverseRunning = session.reverseRunning.load();
+    in.pierceInPlace = pierceEnSitio;
+    const MachinePosition p = GetMachinePosition();
+    in.x = p.x;
+    in.y = p.y;
+    in.nowMs = MonotonicMs();
+    const RecutTickResult r = StepRecut(in, recut, settings.recutMarginMm);
+    recutPhase = r.phase;
+    if (!r.log.empty()) DiagLog.Write("RECUT", r.log);
+    if (!r.log2.empty()) DiagLog.Write("RECUT", r.log2);
+    if (r.clearArcSeen) arcMonitor.ResetRunningState();
+    switch (r.action) {
+        case RecutAction::TorchOn:
+        case RecutAction::TorchOnThenWait:
+            SetTorch(true);
+            break;
+        case RecutAction::TorchOff:
+            SetTorch(false);
+            break;
+        case RecutAction::Pause: {
+            wxCommandEvent click(wxEVT_BUTTON, 0);
+            OnBtnPauseClicked(click);
+            break;
+        }
+        case RecutAction::None:
+            break;
+    }
+}
+
+void MyFrame::EndPierceDwell(bool torchOff) {
+    if (recutPhase != 4) return;
+    recutPhase = 0;
+    if (torchOff) SetTorch(false);
+    DiagLog.Write("RECUT", torchOff ? "PierceHold: accion del operario -> Recut terminado (torch OFF)"
+                                    : "PierceHold: accion del operario -> Recut terminado, avanzar con arco");
+}

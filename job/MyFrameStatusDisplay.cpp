@@ -1,24 +1,301 @@
-// The status display: banner, buttons, LEDs and read-outs after each status, and the blink step
-// (UI thread).
+// The status display (UI thread): after every status the looks of the Run, Pause, Reverse and
+// Recut buttons, the program-complete rule, the banner with its history, the output lamps, the
+// LEDs, the read-outs, the current program line, the feed read-out's colour and the preview's
+// repaint; the blink step; the banner's timed messages, wheel and double click.
 //
-// The refresh and the banner history are not built yet: the status tick already calls the
-// refresh once per status, and the run strip's banner passes its wheel and double click here.
-// Without a history and an alert both pass the event on.
-#include <wx/event.h>
+// The decisions are the free functions of job/logic/StatusDisplay; this file gathers the state
+// and applies the looks, each only when it changed. segMutex and positionMutex are each taken for
+// one read or one clearing at a time, never together.
+#include <wx/settings.h>
+#include <wx/textctrl.h>
 
+#include "core/DisplayUnits.h"
 #include "core/LogChannels.h"
+#include "core/UiTexts.h"
 #include "core/window/UiTextControls.h"
 #include "job/MyFrame.h"
+#include "job/logic/PendingTransitions.h"
 #include "ui/Banner.h"
 #include "ui/BlinkRegistry.h"
+#include "ui/FlatButton.h"
+#include "ui/GcodeListBox.h"
+#include "ui/LedIndicator.h"
+#include "ui/RoundedEntry.h"
 
 namespace {
 
+constexpr int kProgramCompleteBannerMs = 3000;
 constexpr std::int64_t kBannerMessageMs = 3000;
+
+const wxColour kBannerGrey(200, 200, 200);
+const wxColour kBannerAlarmOrange(255, 70, 0);
+const wxColour kRunningFill(222, 247, 229);
+const wxColour kRunningText(22, 101, 52);
+const wxColour kProbeGreen(34, 197, 94);
+const wxColour kAlarmRed(220, 38, 38);
+const wxColour kFeedAmber(255, 215, 80);
+const wxColour kFeedGreen(120, 220, 120);
+
+void SetBackgroundIfChanged(wxWindow* window, const wxColour& colour) {
+    if (window && window->GetBackgroundColour() != colour) window->SetBackgroundColour(colour);
+}
+
+void SetForegroundIfChanged(wxWindow* window, const wxColour& colour) {
+    if (window && window->GetForegroundColour() != colour) window->SetForegroundColour(colour);
+}
+
+void SetTextIfDifferent(wxWindow* window, const wxString& text) {
+    if (window && window->GetLabel() != text) window->SetLabel(text);
+}
+
+// A button's look for its mode: the blink key is stopped first, then mode 2 blinks in the
+// colour, mode 1 is filled with it and mode 0 takes the disabled fill.
+void ApplyButtonMode(FlatButton* button, const wxString& blinkKey, std::int32_t mode, const wxColour& colour,
+                     const wxColour& disabledFill) {
+    button->Enable(mode != 0);
+    StopBlink(blinkKey, false);
+    if (mode == 2)
+        StartBlink(blinkKey, button, colour, *wxWHITE, -1, false);
+    else
+        button->SetBackgroundColour(mode == 1 ? colour : disabledFill);
+    button->Refresh();
+}
+
+double InDisplayUnit(double mm) {
+    return DisplayInches ? mm / 25.4 : mm;
+}
 
 }  // namespace
 
-void MyFrame::RefreshStatusUi() {}
+void MyFrame::RefreshStatusUi() {
+    JobView v;
+    v.connected = session.connected.load();
+    v.eStopInput = eStopInput;
+    v.eStopLatched = eStopLatched;
+    v.limitX = limitX;
+    v.limitY = limitY;
+    v.limitZ = limitZ;
+    v.needsReset = needsReset;
+    v.isRunning = session.isRunning.load();
+    v.isPaused = session.isPaused.load();
+    v.stop = session.stop.load();
+    v.pausePend = session.pausePend.load();
+    v.resumePend = session.resumePend.load();
+    v.stopPend = session.stopPend.load();
+    v.resetPend = session.resetPend.load();
+    v.reverseRunning = session.reverseRunning.load();
+    const bool alarm = AnyAlarm(v);
+
+    // 1. Run button.
+    if (btnRun) {
+        if (!v.isRunning) mdiActive = false;
+        const std::int32_t mode = RunButtonMode(v);
+        if (mode != appliedRunMode) {
+            appliedRunMode = mode;
+            StopBlink(wxT("btnRun"), false);
+            SetLabelFromKey(btnRun, RunButtonLabelKey(mode));
+            if (mode == 1)
+                StartBlink(wxT("btnRun"), btnRun, ThemeRunGreen, *wxWHITE, -1, false);
+            else
+                btnRun->SetBackgroundColour(mode == 3   ? ThemeWarnAmber
+                                            : mode == 2 ? ThemeAlertRed
+                                                        : ThemeRunGreen);
+            btnRun->Refresh();
+        }
+    }
+
+    // 2. Program complete.
+    ProgramCompleteInputs pc;
+    pc.prevRunning = prevRunning;
+    pc.alarm = alarm;
+    pc.isRunning = v.isRunning;
+    pc.isPaused = v.isPaused;
+    pc.stop = v.stop;
+    pc.reverseRunning = v.reverseRunning;
+    pc.fromRev = session.fromRev.load();
+    pc.recutPhase = recutPhase;
+    pc.programEndSeen = programEndSeen.load();
+    pc.manualMoveSinceRun = manualMoveSinceRun;
+    if (!manualMoveSinceRun) {
+        {
+            const std::lock_guard lock(session.segMutex);
+            pc.lastSourceIndex = session.segments.empty() ? -1 : session.segments.back().sourceIndex;
+        }
+        const std::lock_guard lock(positionMutex);
+        pc.currentLine = currentLine;
+    }
+    if (ProgramCompleteDue(pc)) {
+        programEndSeen.exchange(false);
+        session.feedEnable.exchange(false);
+        // The buffer, the id maps, the feed index and the last id, and the feed thread told.
+        session.ClearProgram();
+        {
+            const std::lock_guard lock(positionMutex);
+            currentLine = 0;
+        }
+        if (gcodeList && gcodeList->GetItemCount() > 0) gcodeList->SetSelection(0);
+        if (bannerText && bannerPanel) {
+            SetLabelFromKey(bannerText, wxT("banner.program_complete"));
+            bannerText->SetForegroundColour(*wxWHITE);
+            bannerPanel->SetBackgroundColour(ThemeRunGreen);
+            bannerText->Refresh();
+            bannerPanel->Refresh();
+            bannerHoldActive = true;
+            if (bannerTimer) bannerTimer->StartOnce(kProgramCompleteBannerMs);
+        }
+    }
+
+    // 3.
+    prevRunning = v.isRunning;
+
+    // 4. Banner: a held banner (program complete, ready after reset) stays until its timer, unless
+    // an alarm takes over.
+    if (bannerText && (!bannerHoldActive || alarm)) {
+        bool alertShows = false;
+        if (vdAlert && thcOutputOn) {
+            alertShows = VdAlertShows(vdAlert, thcOutputOn, vdAlertAcked, alarm, v.stop, v.isPaused);
+            if (alertShows) {
+                StartBlink(wxT("vdalert"), bannerPanel, kBannerAlarmOrange, *wxWHITE, -1, false, kBannerGrey);
+                StartBlink(wxT("vdalert"), bannerText, *wxWHITE, *wxBLACK, -1, true, *wxBLACK);
+            } else {
+                StopBlink(wxT("vdalert"), true);
+            }
+        } else {
+            vdAlertAcked = false;
+            StopBlink(wxT("vdalert"), true);
+        }
+
+        BannerInputs in;
+        in.job = v;
+        in.pauseNotConfirmed =
+            v.pausePend && pauseWaitSinceMs != 0 && MonotonicMs() - pauseWaitSinceMs >= kPauseNotConfirmedMs;
+        in.alertShows = alertShows;
+        in.vdAlert = vdAlert;
+        in.eventCode = eventCode;
+        const BannerCase c = SelectBannerCase(in);
+        const wxString text = BannerCaseText(c, in);
+        if (BannerCaseIsAlarm(c)) {
+            if (c != BannerCase::Limit) bannerHoldActive = false;
+            StartBlink(wxT("banner"), bannerPanel, kBannerAlarmOrange, *wxWHITE, 10, false, kBannerGrey);
+            StartBlink(wxT("banner"), bannerText, *wxWHITE, *wxBLACK, 10, true, *wxBLACK);
+            SetTextIfDifferent(bannerText, text);
+        } else if (c == BannerCase::Running) {
+            SetTextIfDifferent(bannerText, text);
+            if (!alertShows) {
+                SetBackgroundIfChanged(bannerPanel, kRunningFill);
+                SetForegroundIfChanged(bannerText, kRunningText);
+                if (bannerPanel) bannerPanel->Refresh();
+                bannerText->Refresh();
+            }
+        } else if (c == BannerCase::Idle) {
+            if (!alertShows) SetBackgroundIfChanged(bannerPanel, kBannerGrey);
+            if (MonotonicMs() >= bannerMessageUntilMs && bannerText->GetLabel() != text) {
+                bannerText->SetLabel(text);
+                if (!alertShows) bannerText->SetForegroundColour(*wxBLACK);
+                bannerText->Refresh();
+            }
+        } else if (c != BannerCase::Stopping) {
+            if (bannerText->GetLabel() != text) {
+                bannerText->SetLabel(text);
+                bannerText->Refresh();
+            }
+        }
+    }
+
+    // 5. Banner history: an alarm returns the banner to its live text.
+    if (bannerText) {
+        if (alarm) bannerHistory.cursor = 0;
+        NoteBannerText(bannerHistory, bannerText->GetLabel());
+        bannerText->SetOverrideText(BannerOverrideText(bannerHistory));
+    }
+
+    // 6. Output lamps.
+    if (btnTorch) btnTorch->SetBlinking(torchOn.load());
+    if (btnThc) btnThc->SetBlinking(thcOutputOn);
+    if (btnOut3) btnOut3->SetBlinking(out3On.load());
+    if (btnArcMonitor) btnArcMonitor->SetBlinking(settings.arcMonitorEnabled);
+
+    // 7. LEDs.
+    if (ledProbe) ledProbe->SetState(probeInput.load(), kProbeGreen);
+    if (ledLimits) ledLimits->SetState(limitX || limitY || limitZ, kAlarmRed);
+    if (ledEStop) ledEStop->SetState(eStopInput || eStopLatched || needsReset, kAlarmRed);
+
+    // 8. Read-outs.
+    const MachinePosition p = GetMachinePosition();
+    SetTextIfChanged(droEntryX, FormatStep(InDisplayUnit(p.x)));
+    SetTextIfChanged(droEntryY, FormatStep(InDisplayUnit(p.y)));
+    SetTextIfChanged(droEntryZ, FormatStep(InDisplayUnit(p.z)));
+    switch (controllerConfig.aSlaveOf) {
+        case 1:
+            SetTextIfChanged(droEntryA, FormatStep(InDisplayUnit(p.x)));
+            break;
+        case 2:
+            SetTextIfChanged(droEntryA, FormatStep(InDisplayUnit(p.y)));
+            break;
+        case 3:
+            SetTextIfChanged(droEntryA, FormatStep(InDisplayUnit(p.z)));
+            break;
+        default:
+            SetTextIfChanged(droEntryA, FormatStep(machineA));
+            break;
+    }
+
+    // 9. The current program line while the job moves.
+    if (v.isRunning && !v.isPaused) {
+        std::int32_t line = 0;
+        {
+            const std::lock_guard lock(positionMutex);
+            line = currentLine;
+        }
+        SetTextIfChanged(lineEntry, wxString::Format(wxT("%d"), line));
+        if (gcodeList && line >= 0 && static_cast<std::size_t>(line) < gcodeList->GetItemCount() &&
+            gcodeList->GetSelection() != line) {
+            gcodeList->SetSelection(line);
+            gcodeList->ScrollToRow(static_cast<std::size_t>(line));
+        }
+    }
+
+    // 10. to 12. Pause, Reverse and Recut buttons.
+    if (btnPause) {
+        SetLabelFromKey(btnPause, PauseButtonLabelKey(v));
+        const std::int32_t mode = PauseButtonMode(v);
+        if (mode != appliedPauseMode) {
+            appliedPauseMode = mode;
+            ApplyButtonMode(btnPause, wxT("btnPause"), mode, ThemePauseGold,
+                            wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+        }
+    }
+    if (btnReverse) {
+        const std::int32_t mode = ReverseButtonMode(v);
+        if (mode != appliedReverseMode) {
+            appliedReverseMode = mode;
+            ApplyButtonMode(btnReverse, wxT("btnReverse"), mode, ThemeReverseBlue,
+                            wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+        }
+    }
+    if (btnRecut) {
+        const std::int32_t mode = RecutButtonMode(CanRecut(), recutPhase);
+        if (mode != appliedRecutMode) {
+            appliedRecutMode = mode;
+            ApplyButtonMode(btnRecut, wxT("btnRecut"), mode, ThemeRunGreen, ThemeToggleRing);
+        }
+    }
+
+    // 13. Feed read-out colour by the executing segment's code.
+    if (feedEntry && activeSegCode != appliedFeedSegCode) {
+        appliedFeedSegCode = activeSegCode;
+        const bool cutting = activeSegCode >= 1 && activeSegCode <= 3;
+        feedEntry->SetBackgroundColour(activeSegCode == 0 ? kFeedAmber : cutting ? kFeedGreen : *wxWHITE);
+        feedEntry->Refresh();
+    }
+
+    // 14. Preview: repainted when the tool moved.
+    if (previewPanel && (p.x != lastToolX || p.y != lastToolY)) {
+        lastToolX = p.x;
+        lastToolY = p.y;
+        previewPanel->Refresh(false);
+    }
+}
 
 void MyFrame::ShowBannerMessage(const wxString& key) {
     if (!bannerText) return;
@@ -33,9 +310,20 @@ void MyFrame::TickBlinkers() {
 }
 
 void MyFrame::OnBannerWheel(wxMouseEvent& event) {
-    event.Skip();
+    if (bannerHistory.entries.empty()) {
+        event.Skip();
+        return;
+    }
+    bannerHistory.cursor =
+        StepBannerCursor(bannerHistory.cursor, event.GetWheelRotation(), bannerHistory.entries.size());
+    if (bannerText) bannerText->SetOverrideText(BannerOverrideText(bannerHistory));
 }
 
 void MyFrame::OnBannerDoubleClick(wxMouseEvent& event) {
     event.Skip();
+    if (AlarmPresent() || !vdAlert || vdAlertAcked) return;
+    vdAlertAcked = true;
+    StopBlink(wxT("vdalert"), true);
+    if (bannerText) bannerText->Refresh();
+    if (bannerPanel) bannerPanel->Refresh();
 }

@@ -1,6 +1,7 @@
 // Enter in the window's single-line entries (UI thread): the hook turns Return and keypad Enter
-// into a text-enter event on the entry itself, then moves the focus on as Tab would; the frame's
-// own handler takes the program-line entry and the jog override entry.
+// into a text-enter event on the entry itself, then moves the focus on as Tab would, unless the
+// entry or its handler placed the focus already; the frame's own handler takes the program-line
+// entry and the jog override entry.
 #include <wx/textctrl.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "link/SettingsNumbers.h"
 #include "ui/FlatSlider.h"
 #include "ui/GcodeListBox.h"
+#include "ui/RoundedEntry.h"
 
 namespace {
 
@@ -27,9 +29,14 @@ void MyFrame::OnTextCtrlCharHook(wxKeyEvent& event) {
     wxCommandEvent enter(wxEVT_TEXT_ENTER, text->GetId());
     enter.SetEventObject(text);
     enter.SetString(text->GetValue());
-    text->GetEventHandler()->ProcessEvent(enter);
-    // The handler may have destroyed the entry: the deferred step looks it up again.
+    // One Enter, one step: a rounded entry moves the focus on by itself, and a handler that placed
+    // the focus (the MDI entry after its line ran) keeps it there.
+    const bool movesItself = wxDynamicCast(text->GetParent(), RoundedEntry) != nullptr;
+    enterPlacedFocus = false;
     wxWindowRef entry(text);
+    text->GetEventHandler()->ProcessEvent(enter);
+    if (movesItself || enterPlacedFocus) return;
+    // The handler may have destroyed the entry: the deferred step looks it up again.
     CallAfter([entry] { AfterTextEnter(entry); });
 }
 

@@ -127,6 +127,15 @@ bool MotionSession::InstallJobProgram(std::vector<MotionSegment> program, std::u
     return true;
 }
 
+bool MotionSession::InstallJobProgramFrom(std::vector<MotionSegment> program, std::uint64_t generation,
+                                          std::uint32_t startIndex) {
+    std::lock_guard<std::mutex> lock(segMutex);
+    if (jobGeneration.load() != generation) return false;
+    ReplaceProgram(std::move(program));
+    nextIndex = std::min<std::uint32_t>(startIndex, static_cast<std::uint32_t>(segments.size()));
+    return true;
+}
+
 bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmentIdOut, double x0, double y0,
                                       double z0, double x1, double y1, double z1, double vStart, double vEnd,
                                       double feed) {

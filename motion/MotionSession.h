@@ -103,6 +103,10 @@ public:
     // both under `segMutex`, only while that generation still stands. False, with nothing changed,
     // when a stop path came first.
     bool InstallJobProgram(std::vector<MotionSegment> program, std::uint64_t generation);
+    // The same for a run from a line: feeding is to start at `startIndex` (clamped to the buffer)
+    // and stays shut; the caller opens it once the tool stands at the start.
+    bool InstallJobProgramFrom(std::vector<MotionSegment> program, std::uint64_t generation,
+                               std::uint32_t startIndex);
 
     // One segment the UI thread sends outside the feed (the safe-height rise, a direct move, an MDI
     // line while paused, a step jog; mm, mm/s). It takes a slot of the board's queue as a batch

@@ -1,6 +1,7 @@
 #include "core/window/UiTextControls.h"
 
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include <utility>
@@ -30,6 +31,14 @@ void SetLabelFromKey(wxWindow* control, const wxString& key) {
 void SetLabelIfChanged(wxWindow* control, const wxString& key, unsigned first, unsigned second) {
     if (!control) return;
     SetLabelText(control, TrFormat(key, first, second));
+}
+
+void SetTextIfChanged(wxTextCtrl* control, const wxString& text) {
+    if (!control || wxWindow::FindFocus() == control) return;
+    if (control->GetValue() == text) return;
+    control->ChangeValue(text);
+    control->Refresh();
+    control->Update();
 }
 
 int ShowMessageKey(wxWindow* parent, const wxString& messageKey, const wxString& captionKey, long style) {

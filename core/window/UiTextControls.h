@@ -6,11 +6,16 @@
 #include <functional>
 
 class wxWindow;
+class wxTextCtrl;
 
 // Sets Tr(key) as the control's label, with a repaint, only when the label differs.
 void SetLabelFromKey(wxWindow* control, const wxString& key);
 // The same with Tr(key) formatted with the two numbers.
 void SetLabelIfChanged(wxWindow* control, const wxString& key, unsigned first, unsigned second);
+
+// Sets the entry's value (repainted at once) when it differs, never while the entry has the
+// keyboard focus: the operator may be typing in it.
+void SetTextIfChanged(wxTextCtrl* control, const wxString& text);
 
 // The toolkit's message box with Tr(messageKey) and Tr(captionKey); returns the button pressed
 // (wxYES, wxNO, wxOK, wxCANCEL).

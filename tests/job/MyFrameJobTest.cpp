@@ -19,6 +19,7 @@
 #include "job/logic/MdiLine.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
+#include "ui/Banner.h"
 
 namespace {
 
@@ -44,15 +45,6 @@ HarnessOptions Options(double timeScale) {
     // The harness's file ends in its [Motion] group.
     options.extraSettings = "SafeZMm=5\n";
     return options;
-}
-
-// Every segment record the board received after `mark` (LoadSegment and SegmentBatch), in order.
-std::vector<SegmentRecord> RecordsSince(FrameHarness& h, std::size_t mark) {
-    std::vector<SegmentRecord> out;
-    for (const boardsim::PacketRecord& p : h.PacketsSince(mark))
-        if (p.Is(PacketType::SegmentBatch) || p.Is(PacketType::LoadSegment))
-            out.insert(out.end(), p.segments.begin(), p.segments.end());
-    return out;
 }
 
 // No segment batch reached the board after the first packet of `type` since `mark`.
@@ -162,23 +154,31 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_TRUE(h->session.isRunning.load());
     EXPECT_FALSE(h->cancelConfirmPend);
     EXPECT_FALSE(h->stopAfterPause);
+    // The planned lines are copied while the job runs: the completed program empties the buffer.
+    std::vector<MotionSegment> lines;
     ASSERT_TRUE(h.PumpUntil(
         [&] {
             if (h->planPending.load()) return false;
             const std::lock_guard lock(h->session.segMutex);
-            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
-                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
+            const bool done = !h->session.segments.empty() &&
+                              h->session.nextIndex == h->session.segments.size() &&
+                              h->session.lastExecSeg.load() == h->session.segments.back().wireId;
+            if (done)
+                for (const MotionSegment& s : h->session.segments)
+                    if (s.kind == 1) lines.push_back(s);
+            return done;
         },
         std::chrono::seconds(60)));
     ASSERT_TRUE(h.WaitTicks(3));
     EXPECT_FALSE(h->session.isRunning.load());
+    EXPECT_EQ(h->bannerText->GetLabel(), Tr(wxT("banner.program_complete")));
 
     // The reset for the old stop first, then the rise to the safe height, then the program.
     const std::vector<std::string> commands = h.CommandsSince(mark);
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], "ResetController");
     EXPECT_EQ(commands[1].rfind("LoadSegment", 0), 0u) << commands[1];
-    const std::vector<SegmentRecord> received = RecordsSince(h, mark);
+    const std::vector<SegmentRecord> received = h.SegmentRecordsSince(mark);
     ASSERT_FALSE(received.empty());
     EXPECT_TRUE(received[0].IsRapid());
     EXPECT_FLOAT_EQ(received[0].z0, 0.0f);
@@ -192,12 +192,6 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_EQ(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.DroppedCount(); }), 0u);
 
     // Exactly the planned lines, in their order, each with the id it was sent under.
-    std::vector<MotionSegment> lines;
-    {
-        const std::lock_guard lock(h->session.segMutex);
-        for (const MotionSegment& s : h->session.segments)
-            if (s.kind == 1) lines.push_back(s);
-    }
     ASSERT_EQ(received.size(), lines.size() + 1);
     EXPECT_GE(lines.size(), static_cast<std::size_t>(points));
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -242,7 +236,7 @@ TEST_F(MyFrameWholeJob, APauseBeforeTheFirstRecordResumesTheWholeJob) {
         const std::lock_guard lock(h->session.segMutex);
         for (const MotionSegment& s : h->session.segments) lines += s.kind == 1 ? 1 : 0;
     }
-    EXPECT_EQ(RecordsSince(h, mark).size(), lines);
+    EXPECT_EQ(h.SegmentRecordsSince(mark).size(), lines);
     EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
 }
 
@@ -337,7 +331,7 @@ TEST_P(MyFramePausedMdi, FlushesMovesKeepsThePauseAndTheResumeFeedsOnFromThePaus
     // The return move through the safe height, then the job on from the pause point along the
     // segment the board held on: the one after the boundary, never back over what was cut.
     ASSERT_TRUE(h.PumpUntil([&] { return h.Sim().Record().CountOf(PacketType::SegmentBatch, mark) > 0; }));
-    const std::vector<SegmentRecord> received = RecordsSince(h, mark);
+    const std::vector<SegmentRecord> received = h.SegmentRecordsSince(mark);
     ASSERT_GT(received.size(), c.returnPieces);
     if (c.returnPieces == 3) {
         EXPECT_FALSE(h->manualMoveSinceRun);

@@ -396,4 +396,12 @@ bool FrameHarness::CloseFrame(bool force) {
     return !FrameAlive();
 }
 
+std::vector<SegmentRecord> FrameHarness::SegmentRecordsSince(std::size_t mark) {
+    std::vector<SegmentRecord> out;
+    for (const boardsim::PacketRecord& p : PacketsSince(mark))
+        if (p.Is(PacketType::SegmentBatch) || p.Is(PacketType::LoadSegment))
+            out.insert(out.end(), p.segments.begin(), p.segments.end());
+    return out;
+}
+
 }  // namespace framehx

@@ -165,6 +165,8 @@ public:
     // What the board received since `mark` other than status requests, one text per packet:
     // the type's name and, where it has them, its decoded fields ("SetOut1 out1=0").
     std::vector<std::string> CommandsSince(std::size_t mark);
+    // The segment records (LoadSegment and SegmentBatch) the board received since `mark`, in order.
+    std::vector<SegmentRecord> SegmentRecordsSince(std::size_t mark);
 
     // ---- the end
     // Closes the frame as the window manager would (`force`: the close cannot be vetoed) and

@@ -1,0 +1,99 @@
+// The recut's decisions, free of the window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "job/JobEvent.h"
+#include "motion/MotionSegment.h"
+
+struct RecutGate {
+    bool connected = false;
+    bool isPaused = false;
+    std::int32_t recutPhase = 0;
+    JobEvent eventCode = JobEvent::None;
+    bool macroRunning = false;
+    bool boundaryNotCut = true;  // the pause boundary is no XY cutting move
+    bool fromRev = false;
+    bool reverseRunning = false;
+    bool pausePend = false;
+    bool resumePend = false;
+    bool stopPend = false;
+    bool resetPend = false;
+};
+// Only after an arc, collision, link or sensor event interrupted a cut, with nothing pending.
+bool RecutAllowed(const RecutGate& g);
+
+// ---- where a reverse starts
+// The boundary is the last segment the board completed; a pause can hold the tool in the middle
+// of the segment after it. The reverse (and the recut's track) then starts with that segment,
+// from the tool's position, instead of cutting straight across to the boundary's start.
+// `x`, `y` is the pause point.
+std::uint32_t ReverseStartIndex(const std::vector<MotionSegment>& segments, std::uint32_t boundaryIndex,
+                                double x, double y);
+
+// ---- the recut's plan
+struct RecutParams {
+    double torchTimeS = 0;     // "/Torch/TimeS", read as milliseconds
+    double recutMarginMm = 0;  // "/Torch/RecutMarginMm"
+    double defaultFeed = 0;    // mm/min
+    double accelX = 0;         // mm/s^2
+    double accelY = 0;
+    JobEvent eventCode = JobEvent::None;
+    double x = 0;  // the pause point P
+    double y = 0;
+};
+struct RecutPlan {
+    double fireDist = 0;      // mm before P at which the torch fires
+    double n = 0;             // the reverse distance wanted when firing on the way back
+    double track = 0;         // XY path behind P that may be reversed
+    std::uint32_t floor = 0;  // earliest segment the reverse may reach
+    bool pierceInPlace = false;
+    double dwellMs = 0;
+    bool reverse = false;    // false: no track (0.3 mm or less), resume from P at once
+    double reverseDist = 0;  // with reverse
+};
+// The plan from the reverse's start index (ReverseStartIndex) down the buffer.
+RecutPlan PlanRecut(const RecutParams& p, const std::vector<MotionSegment>& segments,
+                    std::uint32_t startIndex);
+
+// ---- the recut's step per status
+enum class RecutAction {
+    None,
+    Pause,  // the synthetic Pause / Resume click
+    TorchOn,
+    TorchOnThenWait,  // torch on, dwell starts (the pierce in place)
+    TorchOff,
+};
+struct RecutTickInputs {
+    std::int32_t phase = 0;
+    bool isPaused = false;
+    bool pausePend = false;
+    bool stopPend = false;
+    bool resetPend = false;
+    bool cancelConfirmPend = false;
+    bool reverseRunning = false;
+    bool pierceInPlace = false;
+    double x = 0;  // tool position now
+    double y = 0;
+    std::int64_t nowMs = 0;
+};
+struct RecutTickState {
+    double travel = 0;
+    double lastX = 0;
+    double lastY = 0;
+    double reverseDist = 0;
+    double reversed = 0;
+    double fireDist = 0;
+    double dwellMs = 0;
+    std::int64_t pierceStartMs = 0;
+};
+struct RecutTickResult {
+    std::int32_t phase = 0;
+    RecutAction action = RecutAction::None;
+    bool clearArcSeen = false;
+    std::string log;   // the "RECUT" line of the step (empty: none)
+    std::string log2;  // a second line (the transition), when there is one
+};
+RecutTickResult StepRecut(const RecutTickInputs& in, RecutTickState& s, double marginMm);

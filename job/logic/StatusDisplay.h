@@ -1,0 +1,120 @@
+// The status display's decisions, free of the window: the looks of the Run, Pause, Reverse and
+// Recut buttons, the program-complete rule, the banner's case and text, its history, and the THC
+// view's texts.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "job/JobEvent.h"
+
+// The job and input state one refresh reads.
+struct JobView {
+    bool connected = false;
+    bool eStopInput = false;
+    bool eStopLatched = false;
+    bool limitX = false;
+    bool limitY = false;
+    bool limitZ = false;
+    bool needsReset = false;
+    bool isRunning = false;
+    bool isPaused = false;
+    bool stop = false;
+    bool pausePend = false;
+    bool resumePend = false;
+    bool stopPend = false;
+    bool resetPend = false;
+    bool reverseRunning = false;
+};
+
+bool AnyAlarm(const JobView& v);
+
+// ---- buttons
+// 3 reset (alarm), 2 cancel on red (paused or pausing), 4 cancel on green (reversing), 1 cancel
+// blinking (running), 0 run.
+std::int32_t RunButtonMode(const JobView& v);
+wxString RunButtonLabelKey(std::int32_t mode);
+// Pause: 0 disabled, 1 steady, 2 blinking (paused or pausing).
+std::int32_t PauseButtonMode(const JobView& v);
+wxString PauseButtonLabelKey(const JobView& v);
+// Reverse: 0 disabled, 1 enabled, 2 blinking (reversing).
+std::int32_t ReverseButtonMode(const JobView& v);
+// Recut: 0 disabled, 1 enabled, 2 blinking (a recut runs).
+std::int32_t RecutButtonMode(bool canRecut, std::int32_t recutPhase);
+
+// ---- program complete
+struct ProgramCompleteInputs {
+    bool prevRunning = false;
+    bool alarm = false;
+    bool isRunning = false;
+    bool isPaused = false;
+    bool stop = false;
+    bool reverseRunning = false;
+    bool fromRev = false;
+    std::int32_t recutPhase = 0;
+    bool programEndSeen = false;  // M2 or M30 reached
+    bool manualMoveSinceRun = false;
+    std::int32_t lastSourceIndex = -1;  // of the buffer's last segment; -1 for an empty buffer
+    std::int32_t currentLine = 0;
+};
+// The job just ended at the program's end: by M2/M30, or by the line rule (the current line has
+// reached the last segment's line) while no manual move was made since Run.
+bool ProgramCompleteDue(const ProgramCompleteInputs& in);
+
+// ---- banner
+enum class BannerCase {
+    EStop,              // "banner.estop", blinking
+    EStopLatched,       // "banner.estop_latched", blinking
+    Limit,              // "banner.limit" + the axes, blinking
+    Cancelled,          // "banner.cancelled_jog_allowed"
+    Stopping,           // a stop is pending: the state machine's own text stays
+    PauseNotConfirmed,  // "banner.pause_not_confirmed"
+    Pausing,            // "banner.pausing"
+    Resuming,           // "banner.resuming"
+    Reversing,          // "REVERSE"
+    Paused,             // "banner.paused_jog_allowed" and the event
+    Running,            // "banner.running" (or the alert)
+    Idle,               // "banner.idle" (or the alert), once a timed message has run out
+};
+struct BannerInputs {
+    JobView job;
+    bool pauseNotConfirmed = false;  // a pause pending longer than the confirmation time
+    bool alertShows = false;         // the arc-voltage alert is shown
+    bool vdAlert = false;
+    JobEvent eventCode = JobEvent::None;
+};
+BannerCase SelectBannerCase(const BannerInputs& in);
+// The translated text of a case (empty for Stopping: the text is left as it is).
+wxString BannerCaseText(BannerCase c, const BannerInputs& in);
+// Whether a case blinks the banner in the alarm colours.
+bool BannerCaseIsAlarm(BannerCase c);
+
+// The arc-voltage alert shows while it is raised, not acknowledged, and no alarm, stop or pause
+// is shown instead.
+bool VdAlertShows(bool vdAlert, bool thcOutputOn, bool acked, bool alarm, bool stop, bool isPaused);
+
+// ---- banner history (the last 40 distinct texts, oldest first)
+inline constexpr std::size_t kBannerHistoryMax = 40;
+struct BannerHistory {
+    std::vector<wxString> entries;
+    wxString lastText;
+    std::int32_t cursor = 0;  // entries back from the live banner; 0 = live
+};
+// A refresh saw the banner's text: a change is recorded and returns the cursor to the live text.
+void NoteBannerText(BannerHistory& h, const wxString& text);
+// "[k/n]  text" for a cursor above 0 with a history; otherwise the last live text.
+wxString FormatBannerHistory(const BannerHistory& h, std::int32_t cursor);
+// A wheel turn: back in time for a positive rotation (at most n - 1), towards the live text
+// otherwise (not below 0).
+std::int32_t StepBannerCursor(std::int32_t cursor, int rotation, std::size_t entries);
+// The override text the banner shows for the history's cursor (empty: the live text).
+wxString BannerOverrideText(const BannerHistory& h);
+
+// ---- THC view
+// "%.1f V   (%d%%)" with fresh readings, "--- V" without.
+wxString ThcVoltageText(bool fresh, float arcVoltage, float setpointV);
+// The percentage of the set point (0 for a set point of 1 V or less).
+std::int32_t ThcPercent(float arcVoltage, float setpointV);
+wxString ThcStatusText(bool fresh, bool thcActive, bool arcOk);

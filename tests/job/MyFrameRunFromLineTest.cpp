@@ -1,0 +1,121 @@
+// Run from a line against the board simulator: the refusals (no number, out of range, an alarm
+// still owed a reset) move nothing; a run from a line of a paused job
+// switches the torch off and resets the board before any segment, clears what the last job left,
+// moves to the line's start and feeds from there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/UiTexts.h"
+#include "tests/support/TestSupport.h"
+#include "tests/window_support/FrameHarness.h"
+
+namespace {
+
+using framehx::FrameHarness;
+
+// Line 0 a rapid, 1 to 3 cuts, then a comment (no block of its own) and line 4, a cut.
+const char* kProgram = "G0 X0 Y0 Z1\nG1 X40 F600\nG1 Y40\nG1 X0\n(a comment)\nG1 Y0\n";
+
+class MyFrameRunFromLine : public testing::Test {
+protected:
+    MyFrameRunFromLine() : h(Options()) {}
+    static framehx::HarnessOptions Options() {
+        framehx::HarnessOptions options;
+        options.timeScale = 4;
+        options.extraSettings = "SafeZMm=5\n";
+        return options;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(h.ConnectSettled());
+        h->settings.arcMonitorEnabled = false;
+        testsupport::WriteFile(h.Dir() / "job.nc", kProgram);
+        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
+        ASSERT_TRUE(h.WaitTicks(1));
+    }
+    void TearDown() override {
+        if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
+    }
+    void RunFrom(const wxString& text) {
+        h->lineEntry->ChangeValue(text);
+        h.Click(h->btnRunFromLine);
+    }
+    FrameHarness h;
+};
+
+TEST_F(MyFrameRunFromLine, RefusalsShowTheirMessageAndMoveNothing) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool alarm;
+        wxString message;
+    };
+    const Case cases[] = {
+        {"no number", "abc", false, Tr(wxT("message.run_from_line_invalid_line"))},
+        {"the block count", "5", false, TrFormat(wxT("message.run_from_line_out_of_range"), 5, 4)},
+        {"negative", "-1", false, TrFormat(wxT("message.run_from_line_out_of_range"), -1, 4)},
+        {"a reset still owed after an e-stop", "1", true, Tr(wxT("message.run_from_line_alarm"))},
+    };
+    for (const Case& c : cases) {
+        h->needsReset = c.alarm;
+        h.messages.clear();
+        h.messageAnswers = {wxYES};  // the confirmation, where one comes
+        const std::size_t mark = h.PacketMark();
+        RunFrom(wxString::FromUTF8(c.text));
+        h.WaitTicks(2);
+        EXPECT_TRUE(h.SawMessageText(c.message))
+            << c.name << ": "
+            << (h.messages.empty() ? std::string("none") : h.messages.back().message.utf8_string());
+        EXPECT_TRUE(h.SegmentRecordsSince(mark).empty()) << c.name;
+        EXPECT_FALSE(h->session.isRunning.load()) << c.name;
+    }
+    h->needsReset = false;
+}
+
+TEST_F(MyFrameRunFromLine, APausedJobIsEndedAndTheProgramFedFromTheLine) {
+    h.Click(h->btnRun);
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return h->GetMachinePosition().x > 5 && h->GetMachinePosition().z < 1.01; }));
+    h.Click(h->btnPause);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load(); }));
+    // What the last job may leave behind.
+    h->eventCode = JobEvent::ArcLost;
+    h->recutPhase = 4;
+    h->cancelConfirmPend = true;
+    h->stopAfterPause = true;
+    h->session.macroAbort = true;
+
+    const std::size_t mark = h.PacketMark();
+    h.messageAnswers = {wxYES};
+    RunFrom(wxT("3"));
+    EXPECT_EQ(h->eventCode, JobEvent::None);
+    EXPECT_EQ(h->recutPhase, 0);
+    EXPECT_FALSE(h->cancelConfirmPend);
+    EXPECT_FALSE(h->stopAfterPause);
+    EXPECT_FALSE(h->session.macroAbort.load());
+    EXPECT_FALSE(h->session.isPaused.load());
+    EXPECT_TRUE(h->session.isRunning.load());
+
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Sim().Record().CountOf(PacketType::SegmentBatch, mark) > 0; }));
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "SetOut1 out1=0");
+    EXPECT_EQ(commands[1], "ResetController");
+    // The move to line 3's start (40, 40) through the safe height, then line 3 itself.
+    const std::vector<SegmentRecord> records = h.SegmentRecordsSince(mark);
+    const auto first = std::find_if(records.begin(), records.end(), [](const SegmentRecord& r) {
+        return std::fabs(r.x1) < 1e-3 && r.y1 > 39;
+    });
+    ASSERT_NE(first, records.end());
+    EXPECT_NEAR(first->x0, 40, 1e-3);
+    EXPECT_NEAR(first->y0, 40, 1e-3);
+    ASSERT_NE(first, records.begin());
+    EXPECT_NEAR((first - 1)->x1, 40, 1e-3);
+    EXPECT_NEAR((first - 1)->y1, 40, 1e-3);
+    EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
+}
+
+}  // namespace
