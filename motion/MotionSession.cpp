@@ -207,6 +207,9 @@ void MotionSession::StatusPollThread() {
             if (notify) notify(kNotifyStatus);
         } else if (pollMisses.fetch_add(1) + 1 >= kMissesBeforeLoss) {
             pollMisses = 0;
+            // Once the loss is raised nothing more is fed, even when the board answers again,
+            // until an operator enables feeding (Run, Resume, a reconnect).
+            HaltFeeding();
             if (notify) notify(kNotifyConnectionLost);
         }
     }
@@ -414,8 +417,14 @@ bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cu
                             std::uint32_t& expectedNext, bool resumeUsed) {
     if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return false;
     const std::uint32_t last = lastSentId.load();
-    if (last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) return false;
-    if (!client.AllSentDone()) return false;
+    if ((last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) || !client.AllSentDone()) {
+        // The status before the bookkeeping: a motion command sent in between makes the status
+        // count as older than it and resets the watch.
+        const StatusReply status = client.CachedStatus();
+        if (lostWatch.Observe(client.Bookkeeping(), status, last)) RecordsLost(last, status.lastExecSeg);
+        return false;
+    }
+    lostWatch.Reset();
     std::lock_guard<std::mutex> lock(segMutex);
     if (bufferGeneration.load() != pass.generation) return false;
     seqToIndex.clear();
@@ -457,14 +466,45 @@ void MotionSession::SendFailure() {
     StopFromFeedThread();
 }
 
-void MotionSession::StopFromFeedThread() {
+bool MotionSession::StopFromFeedThread() {
     // A stop already in force (alarm, flush, confirmed stop) had its packets sent by its own path.
-    if (stop.exchange(true)) return;
+    if (stop.exchange(true)) return false;
     BumpJobGeneration();
     HaltFeeding();
     // What was sent before the failure must not run on, nor the torch stay lit over it.
     client.SendSimpleCommand(PacketType::StopMotion);
     client.SendSetOut1(false);
+    return true;
+}
+
+void MotionSession::RecordsLost(std::uint32_t lastSent, std::uint32_t lastExec) {
+    lostWatch.Reset();
+    std::int32_t first = -1;
+    std::int32_t lastLine = -1;
+    {
+        std::lock_guard<std::mutex> lock(segMutex);
+        std::uint32_t lowIndex = 0;
+        std::uint32_t highIndex = 0;
+        bool any = false;
+        for (const auto& [id, index] : sentIndex) {
+            if (SequenceDiff(id, lastExec) <= 0 || SequenceDiff(id, lastSent) > 0) continue;
+            if (index >= segments.size() || segments[index].wireId != id) continue;
+            lowIndex = any ? std::min(lowIndex, index) : index;
+            highIndex = any ? std::max(highIndex, index) : index;
+            any = true;
+        }
+        if (any) {
+            first = segments[lowIndex].sourceIndex;
+            lastLine = segments[highIndex].sourceIndex;
+        }
+    }
+    lostFirstLine = first;
+    lostLastLine = lastLine;
+    if (StopFromFeedThread() && notify) notify(kNotifyRecordsLost);
+}
+
+MotionSession::LostLineRange MotionSession::LostLines() const {
+    return LostLineRange{lostFirstLine.load(), lostLastLine.load()};
 }
 
 MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence) {

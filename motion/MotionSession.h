@@ -25,6 +25,7 @@
 #include "motion/FeedRecords.h"
 #include "motion/ISessionHost.h"
 #include "motion/InFlightLedger.h"
+#include "motion/LostRecordsWatch.h"
 #include "motion/MotionSegment.h"
 #include "motion/MotionState.h"
 
@@ -54,6 +55,9 @@ public:
     // What `notify` receives: a status was accepted; ten polls in a row went unanswered.
     static constexpr int kNotifyStatus = 100;
     static constexpr int kNotifyConnectionLost = 101;
+    // Records sent before a dwell or M code never reached the board: the feed thread stopped the
+    // job, the board and the torch (LostLines() names what was lost).
+    static constexpr int kNotifyRecordsLost = 102;
 
     explicit MotionSession(ClientClock clientClock = SystemClientClock(),
                            SessionTiming timing = SystemSessionTiming());
@@ -117,6 +121,14 @@ public:
     // the second reaching the first).
     std::uint64_t StatusesAccepted();
     std::uint64_t StatusesFed() const { return statusesFed.load(); }
+
+    // The source blocks (0-based, first and last) of the records the board never received, from
+    // the last kNotifyRecordsLost; -1 when unknown (a record without a source block).
+    struct LostLineRange {
+        std::int32_t first = -1;
+        std::int32_t last = -1;
+    };
+    LostLineRange LostLines() const;
 
     // --- job flags (shared without a lock)
     std::atomic<bool> isRunning{false};
@@ -214,7 +226,10 @@ private:
     void SendFailure();
     // A stop the feed thread raises (a failed send or built-in M code, an exception): the board
     // stopped and the torch off from here, once per stop.
-    void StopFromFeedThread();
+    // False when a stop was already in force.
+    bool StopFromFeedThread();
+    // The barrier found the records up to `lastSent` lost after `lastExec`.
+    void RecordsLost(std::uint32_t lastSent, std::uint32_t lastExec);
     Flush SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence);
     // Sends the batch; on success maps its ids and moves `nextIndex` to `cursor`.
     Flush FlushBatch(FeedBatch& batch, const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext,
@@ -242,6 +257,10 @@ private:
     std::uint64_t statusCount = 0;  // under feedWaitMutex
     std::uint64_t wakeCount = 0;    // under feedWaitMutex
     std::atomic<std::uint64_t> statusesFed{0};
+
+    LostRecordsWatch lostWatch;  // feed thread only
+    std::atomic<std::int32_t> lostFirstLine{-1};
+    std::atomic<std::int32_t> lostLastLine{-1};
 
     mutable std::mutex flightMutex;  // a leaf lock
     InFlightLedger ledger;
