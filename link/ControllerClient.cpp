@@ -173,6 +173,8 @@ void ControllerClient::Close() {
     lastSegmentId = 0;
     lastRequestSeq = 0;
     openSequenceMark = 0;
+    commandWatch.Reset();
+    flushUnconfirmed.store(false);
 }
 
 std::uint32_t ControllerClient::TakeSequenceIds(std::uint32_t count) {
@@ -183,6 +185,9 @@ int ControllerClient::SendPacket(const std::uint8_t* bytes, std::size_t length) 
     std::lock_guard<std::mutex> send(sendLock);
     if (!socket.IsOpen() || bytes == nullptr || length < kHeaderSize) return -1;
     if (!socket.SendTo(BoardIp(), BoardPort(), bytes, length)) return -1;
+    // A jog (the step jog builds its own) moves the board on purpose: noted for the command watch,
+    // which cannot be locked here.
+    if (bytes[3] == TypeCode(PacketType::Jog)) jogsSent.fetch_add(1);
     return static_cast<int>(length);
 }
 
@@ -206,6 +211,9 @@ bool ControllerClient::SendSimpleCommand(std::uint8_t type) {
                 lastSegmentId = 0;
             }
             if (type == TypeCode(PacketType::RequestStatus)) lastRequestSeq = seq;
+            NoteJogsSent();
+            commandWatch.OnCommandSent(static_cast<PacketType>(type), seq);
+            flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
         }
     }
     if (type != TypeCode(PacketType::RequestStatus))
@@ -245,6 +253,7 @@ bool ControllerClient::SendLoadSegment(std::uint16_t flags, std::uint32_t* segme
         if (whole) {
             lastMotionSeq = seq;
             lastSegmentId = record.segmentId;
+            commandWatch.OnMotionSent(seq);
             if (sequenceOut != nullptr) *sequenceOut = seq;
         }
     }
@@ -278,6 +287,7 @@ ControllerClient::GatedSend ControllerClient::SendSegmentBatchGated(SegmentRecor
         if (sent == static_cast<int>(length)) {
             lastMotionSeq = seq;
             lastSegmentId = records[n - 1].segmentId;
+            commandWatch.OnMotionSent(seq);
             if (sequenceOut != nullptr) *sequenceOut = seq;
         }
     }
@@ -314,8 +324,14 @@ bool ControllerClient::SendSetAxisPosition(std::uint8_t axis, double position) {
 
 bool ControllerClient::SendSetOut(PacketType type, bool on) {
     if (!IsOpen()) return false;
-    const auto packet = EncodeSetOut(type, TakeSequenceIds(1), on);
+    const std::uint32_t seq = TakeSequenceIds(1);
+    const auto packet = EncodeSetOut(type, seq, on);
     const int sent = SendPacket(packet.data(), packet.size());
+    if (type == PacketType::SetOut1 && sent == static_cast<int>(packet.size())) {
+        std::lock_guard<std::mutex> status(statusLock);
+        NoteJogsSent();
+        commandWatch.OnCommandSent(type, seq, on);
+    }
     const char* name = nullptr;
     switch (type) {
         case PacketType::SetOut1:
@@ -566,6 +582,34 @@ bool ControllerClient::ReceiveStatus(StatusReply& statusOut) {
 bool ControllerClient::AllSentDone() const {
     std::lock_guard<std::mutex> lock(statusLock);
     return AllSentDoneRule(haveStatus, cachedStatus, lastMotionSeq, lastSegmentId);
+}
+
+void ControllerClient::NoteJogsSent() {
+    // Jogs that went out before what the caller is about to note.
+    const std::uint32_t jogs = jogsSent.load();
+    if (jogs == jogsSeen) return;
+    jogsSeen = jogs;
+    commandWatch.OnMotionSent(0);
+}
+
+CommandCheck ControllerClient::ServiceCommandWatch(const StatusReply& status, bool onMayRepeat) {
+    CommandCheck check;
+    {
+        std::lock_guard<std::mutex> lock(statusLock);
+        NoteJogsSent();
+        check = commandWatch.OnStatus(status, onMayRepeat);
+        flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
+    }
+    for (std::size_t k = 0; k < kWatchedCommands; ++k) {
+        if (!check.resend[k]) continue;
+        const auto command = static_cast<WatchedCommand>(k);
+        if (command == WatchedCommand::SetOut1) {
+            SendSetOut1(check.out1On);
+        } else {
+            SendSimpleCommand(WatchedPacket(command));
+        }
+    }
+    return check;
 }
 
 StatusReply ControllerClient::CachedStatus() const {

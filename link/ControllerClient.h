@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/CommandWatch.h"
 #include "link/ControllerConfig.h"
 #include "link/WireFormat.h"
 #include "platform/UdpSocket.h"
@@ -170,6 +171,12 @@ public:
     bool ReceiveStatus(StatusReply& statusOut);
 
     bool AllSentDone() const;
+    // After an accepted status (the poll thread): sends again the stop, stop-jog, pause, resume,
+    // flush or SetOut1 whose effect the status still does not show, and tells which never took
+    // effect (CommandWatch). `onMayRepeat`: no alarm, pause or stop is in force.
+    CommandCheck ServiceCommandWatch(const StatusReply& status, bool onMayRepeat);
+    // A FlushQueue went out and no status has shown its effect yet; no record may follow it.
+    bool FlushUnconfirmed() const { return flushUnconfirmed.load(); }
     StatusReply CachedStatus() const;
     StatusBookkeeping Bookkeeping() const;
 
@@ -185,6 +192,7 @@ private:
     enum class ExchangeWait { Datagram, Silence, Cap, Failed };
 
     bool SendSetOut(PacketType type, bool on);
+    void NoteJogsSent();  // caller holds statusLock
     ReceiveResult ReceiveWithin(StatusReply& statusOut, int& budget);
     // One wait of the GetConfig and DiagRequest exchanges, in 50 ms slices: a datagram from the
     // board, 500 ms of silence, the wall-clock cap since `start`, or a failed wait.
@@ -213,6 +221,10 @@ private:
     // last id issued before Open, while none was accepted) and not newer than the last request.
     std::uint32_t lastRequestSeq = 0;
     std::uint32_t openSequenceMark = 0;
+    CommandWatch commandWatch;
+    std::uint32_t jogsSeen = 0;
+    std::atomic<bool> flushUnconfirmed{false};  // commandWatch's, readable without the lock
+    std::atomic<std::uint32_t> jogsSent{0};     // written under sendLock
 
     std::mutex probeLock;  // guards probeReply and the match against probeSeq
     ProbeReply probeReply;

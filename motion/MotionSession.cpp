@@ -199,6 +199,7 @@ void MotionSession::StatusPollThread() {
                 freeSlots = ledger.FreeSlots();
                 pendingSent = ledger.InFlight();
             }
+            WatchCommands(status);
             {
                 std::lock_guard<std::mutex> lock(feedWaitMutex);
                 ++statusCount;
@@ -213,6 +214,28 @@ void MotionSession::StatusPollThread() {
             if (notify) notify(kNotifyConnectionLost);
         }
     }
+}
+
+void MotionSession::WatchCommands(const StatusReply& status) {
+    // The board switches the torch off itself under an alarm or its own link loss.
+    const bool onMayRepeat = !stop && !isPaused && !pausePend && !stopPend && !resetPend && status.lf == 0;
+    const CommandCheck check = client.ServiceCommandWatch(status, onMayRepeat);
+    std::uint32_t failed = 0;
+    for (std::size_t k = 0; k < kWatchedCommands; ++k) {
+        if (check.gaveUp[k]) failed |= 1u << k;
+    }
+    if (failed == 0) return;
+    failedCommands.fetch_or(failed);
+    // A torch that does not follow, or a flush that may leave records behind the new ones, ends
+    // the job; a stop, pause or resume that never took effect is reported.
+    constexpr std::uint32_t kJobEnding = (1u << static_cast<unsigned>(WatchedCommand::SetOut1)) |
+                                         (1u << static_cast<unsigned>(WatchedCommand::FlushQueue));
+    if ((failed & kJobEnding) != 0) StopFromFeedThread();
+    if (notify) notify(kNotifyCommandFailed);
+}
+
+std::uint32_t MotionSession::TakeFailedCommands() {
+    return failedCommands.exchange(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,6 +274,7 @@ bool MotionSession::WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& 
 
 bool MotionSession::FeedGateOpen() const {
     if (!connected || pausePend || stopPend || resetPend || closing || stop) return false;
+    if (client.FlushUnconfirmed()) return false;
     return reverseRunning || (feedEnable && !isPaused);
 }
 
@@ -261,7 +285,7 @@ bool MotionSession::ForwardGateOpen() const {
 
 bool MotionSession::PassValid(const Pass& pass) const {
     if (stopEpoch.load() != pass.epoch || bufferGeneration.load() != pass.generation) return false;
-    if (!connected || !feedRun) return false;
+    if (!connected || !feedRun || client.FlushUnconfirmed()) return false;
     if (pass.reverse) return reverseRunning && !stopPend && !resetPend && !closing && !stop && !pausePend;
     return ForwardGateOpen();
 }

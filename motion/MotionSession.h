@@ -58,6 +58,9 @@ public:
     // Records sent before a dwell or M code never reached the board: the feed thread stopped the
     // job, the board and the torch (LostLines() names what was lost).
     static constexpr int kNotifyRecordsLost = 102;
+    // A stop, stop-jog, pause, resume, flush or SetOut1 never took effect, re-sent or not
+    // (TakeFailedCommands names them). A SetOut1 or flush that failed also stopped the job.
+    static constexpr int kNotifyCommandFailed = 103;
 
     explicit MotionSession(ClientClock clientClock = SystemClientClock(),
                            SessionTiming timing = SystemSessionTiming());
@@ -129,6 +132,8 @@ public:
         std::int32_t last = -1;
     };
     LostLineRange LostLines() const;
+    // Bit k for WatchedCommand k, of every kNotifyCommandFailed since the last call; cleared.
+    std::uint32_t TakeFailedCommands();
 
     // --- job flags (shared without a lock)
     std::atomic<bool> isRunning{false};
@@ -209,6 +214,7 @@ private:
     // The buffer replaced, feeding from its start; caller holds segMutex.
     void ReplaceProgram(std::vector<MotionSegment> program);
     void StatusPollThread();
+    void WatchCommands(const StatusReply& status);
     void FeedThread();
     bool WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes);
     bool FeedGateOpen() const;
@@ -261,6 +267,7 @@ private:
     LostRecordsWatch lostWatch;  // feed thread only
     std::atomic<std::int32_t> lostFirstLine{-1};
     std::atomic<std::int32_t> lostLastLine{-1};
+    std::atomic<std::uint32_t> failedCommands{0};
 
     mutable std::mutex flightMutex;  // a leaf lock
     InFlightLedger ledger;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,154 @@ TEST(LinkLossTest, NoRecordAfterTheLossUntilFeedingIsEnabled) {
     rig.session.feedEnable = true;  // the operator's Resume
     rig.PollAndFeed();
     EXPECT_TRUE(rig.WaitForRecords(before + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A record long enough to keep the board moving while its clock stands still.
+void SendLongMove(ControllerClient& client) {
+    std::array<SegmentRecord, 2> records{};
+    for (SegmentRecord& r : records) {
+        r.x1 = 100;
+        r.feed = r.vStart = r.vEnd = 10;
+    }
+    records[1].x0 = 100;
+    records[1].x1 = 0;
+    ASSERT_TRUE(client.SendSegmentBatch(records.data(), records.size()));
+}
+
+enum class Board { Idle, Moving, Jogging, Held, TorchOn };
+
+struct CommandCase {
+    const char* name;
+    Board board;
+    bool sessionPaused;
+    PacketType lost;  // the command (a SetOut1 with the state `on`), and how many of it are lost
+    bool on;
+    int lostCount;
+    std::size_t sent;  // that command's packets in all, re-sends included
+    int failedNotes;   // never took effect
+    bool jobStopped;
+    bool (*settled)(const StatusReply&);  // what the board shows in the end
+};
+
+bool NotMoving(const StatusReply& s) {
+    return !s.MotionActive();
+}
+bool Held(const StatusReply& s) {
+    return s.MotionPaused();
+}
+bool Moving(const StatusReply& s) {
+    return s.MotionActive() && !s.MotionPaused();
+}
+bool TorchOff(const StatusReply& s) {
+    return !s.TorchOutputOn();
+}
+bool TorchOn(const StatusReply& s) {
+    return s.TorchOutputOn();
+}
+bool EmptyAndFree(const StatusReply& s) {
+    return s.QueueEmpty() && s.qFill == 0 && !s.MotionPaused();
+}
+
+class LostCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(LostCommandTest, ALostCommandIsSentAgainUntilTheStatusShowsIt) {
+    const CommandCase& c = GetParam();
+    SessionRig rig;
+    rig.Start();
+    rig.Poll();
+    ControllerClient& client = rig.session.client;
+    if (c.board == Board::Moving || c.board == Board::Held) SendLongMove(client);
+    if (c.board == Board::Jogging) client.SendJog(1, 1, 600);
+    if (c.board == Board::TorchOn) client.SendSetOut1(true);
+    rig.sim.AdvanceTime(10);
+    if (c.board == Board::Held) client.SendSimpleCommand(PacketType::PauseMotion);
+    rig.Poll();
+    rig.Poll();
+    rig.session.isPaused = c.sessionPaused;
+    const PacketType wire = c.lost;
+    const std::size_t mark = rig.sim.Record().Mark();
+    rig.sim.AddFault(wire, Fault{FaultKind::Drop, 0, c.lostCount});
+    if (c.lost == PacketType::SetOut1) {
+        client.SendSetOut1(c.on);
+    } else {
+        client.SendSimpleCommand(c.lost);
+    }
+    // Enough polls for every re-send a stop may take.
+    for (int k = 0; k < (CommandWatch::kResends + 1) * (CommandWatch::kSettleStatuses + 2); ++k) rig.Poll();
+    const auto record = rig.sim.Record();
+    EXPECT_EQ(record.CountOf(wire, mark), c.sent);
+    EXPECT_EQ(Count(rig.Notes(), MotionSession::kNotifyCommandFailed), c.failedNotes);
+    EXPECT_EQ(rig.session.TakeFailedCommands() != 0, c.failedNotes > 0);
+    EXPECT_EQ(rig.session.stop.load(), c.jobStopped);
+    if (c.jobStopped) {
+        EXPECT_GE(record.CountOf(PacketType::StopMotion, mark), 1u);
+    } else {
+        EXPECT_TRUE(c.settled(rig.sim.Status()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LostCommandTest,
+    ::testing::Values(
+        CommandCase{"StopLostOnce", Board::Moving, false, PacketType::StopMotion, false, 1, 2, 0, false,
+                    NotMoving},
+        CommandCase{"StopNeverArrives", Board::Moving, false, PacketType::StopMotion, false, -1, 4, 1, false,
+                    Moving},
+        CommandCase{"PauseLostTwice", Board::Moving, false, PacketType::PauseMotion, false, 2, 3, 0, false,
+                    Held},
+        CommandCase{"StopJogLostOnce", Board::Jogging, false, PacketType::StopJog, false, 1, 2, 0, false,
+                    NotMoving},
+        CommandCase{"ResumeLostOnce", Board::Held, false, PacketType::ResumeMotion, false, 1, 2, 0, false,
+                    Moving},
+        CommandCase{"FlushLostOnce", Board::Held, false, PacketType::FlushQueue, false, 1, 2, 0, false,
+                    EmptyAndFree},
+        CommandCase{"FlushNeverArrives", Board::Held, false, PacketType::FlushQueue, false, -1, 4, 1, true,
+                    Held},
+        CommandCase{"TorchOffLostOnce", Board::TorchOn, false, PacketType::SetOut1, false, 1, 2, 0, false,
+                    TorchOff},
+        // The job's stop sends an OFF of its own, watched afresh: bounded twice over.
+        CommandCase{"TorchOffNeverArrives", Board::TorchOn, false, PacketType::SetOut1, false, -1, 8, 2, true,
+                    TorchOn},
+        CommandCase{"TorchOnLostOnce", Board::Idle, false, PacketType::SetOut1, true, 1, 2, 0, false,
+                    TorchOn},
+        // Under a pause the board may have switched the torch off itself: an ON is never repeated.
+        CommandCase{"TorchOnLostInPause", Board::Idle, true, PacketType::SetOut1, true, 1, 1, 0, false,
+                    TorchOff}),
+    [](const ::testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.name); });
+
+// Records sent behind a flush the board never got would run after what it still holds.
+TEST(LostCommandTest, NoRecordFollowsAFlushBeforeAStatusShowsIt) {
+    SessionRig rig;
+    rig.session.feedEnable = false;
+    rig.session.InstallProgram(Chords(4, 1, 20));
+    rig.Start();
+    rig.Poll();
+    SendLongMove(rig.session.client);
+    rig.sim.AdvanceTime(10);
+    rig.session.client.SendSimpleCommand(PacketType::PauseMotion);
+    rig.Poll();
+    rig.Poll();
+    rig.sim.AddFault(PacketType::FlushQueue, Fault{FaultKind::Drop, 0, 1});
+    rig.session.client.SendSimpleCommand(PacketType::FlushQueue);
+    rig.session.feedEnable = true;
+    rig.session.WakeFeeder();
+    for (int k = 0; k < 8; ++k) rig.PollAndFeed();
+    ASSERT_TRUE(rig.WaitForRecords(6));
+    const auto packets = rig.sim.Record().Packets();
+    std::size_t handledFlush = packets.size();
+    std::size_t firstBatch = packets.size();
+    for (std::size_t k = 0; k < packets.size(); ++k) {
+        const auto& p = packets[k];
+        if (p.Is(PacketType::FlushQueue) && p.disposition == boardsim::Disposition::Handled)
+            handledFlush = std::min(handledFlush, k);
+        if (p.Is(PacketType::SegmentBatch) && p.segments.size() == 4) firstBatch = std::min(firstBatch, k);
+    }
+    ASSERT_LT(handledFlush, packets.size());
+    EXPECT_LT(handledFlush, firstBatch);
 }
 
 }  // namespace
