@@ -10,6 +10,7 @@ enum ControllerNotifyCode : int {
     ConnectionLost = 101,  // ten polls in a row went unanswered
     RecordsLost = 102,     // records sent before a dwell or M code never reached the board
     CommandFailed = 103,   // a stop, pause, resume, flush or torch command never took effect
+    RecordsSkipped = 104,  // the board skipped or discarded records of the job: it is pausing
 };
 
 wxDECLARE_EVENT(EVT_CONTROLLER_NOTIFY, wxCommandEvent);

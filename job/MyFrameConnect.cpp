@@ -268,6 +268,9 @@ void MyFrame::OnControllerNotify(wxCommandEvent& event) {
         case CommandFailed:
             if (session.connected.load()) OnCommandsFailed();
             break;
+        case RecordsSkipped:
+            if (session.connected.load()) OnRecordsSkipped();
+            break;
         default:
             break;
     }

@@ -4,8 +4,11 @@
 // atomics; the torch mirror keeps following the board's statuses.
 #include "core/LogChannels.h"
 #include "core/UiTexts.h"
+#include "core/window/UiTextControls.h"
 #include "job/MyFrame.h"
 #include "link/CommandWatch.h"
+#include "ui/Banner.h"
+#include "ui/FlatButton.h"
 
 void MyFrame::OnRecordsLost() {
     const MotionSession::LostLineRange lines = session.LostLines();
@@ -27,4 +30,10 @@ void MyFrame::OnCommandsFailed() {
         WarnAndLog(TrFormat(stopped ? wxT("log.command_failed_stopped") : wxT("log.command_failed"),
                             wxString::FromAscii(CommandName(TypeCode(WatchedPacket(command))))));
     }
+}
+
+void MyFrame::OnRecordsSkipped() {
+    SetLabelFromKey(btnPause, wxT("button.pausing"));
+    SetLabelFromKey(bannerText, wxT("banner.pausing"));
+    WarnAndLog(Tr(wxT("log.records_skipped")));
 }

@@ -175,6 +175,7 @@ void ControllerClient::Close() {
     openSequenceMark = 0;
     commandWatch.Reset();
     flushUnconfirmed.store(false);
+    diagReady = false;
 }
 
 std::uint32_t ControllerClient::TakeSequenceIds(std::uint32_t count) {
@@ -196,13 +197,24 @@ void ControllerClient::Pace() {
 }
 
 bool ControllerClient::SendSimpleCommand(std::uint8_t type) {
+    return SendSimpleCommandAs(type, 0);
+}
+
+bool ControllerClient::RequestStatusAndDiag() {
+    // Consecutive ids: the diagnostics request is told by the one of the status request before it.
+    const std::uint32_t seq = TakeSequenceIds(2);
+    const bool status = SendSimpleCommandAs(TypeCode(PacketType::RequestStatus), seq);
+    return SendSimpleCommandAs(TypeCode(PacketType::DiagRequest), seq + 1) && status;
+}
+
+bool ControllerClient::SendSimpleCommandAs(std::uint8_t type, std::uint32_t givenSeq) {
     if (!IsOpen()) return false;
     int sent;
     {
         std::lock_guard<std::mutex> status(statusLock);
         // Taken under the lock, so sequence order is send order: a status that answers a later
         // request really was asked for after this command went out.
-        const std::uint32_t seq = TakeSequenceIds(1);
+        const std::uint32_t seq = givenSeq != 0 ? givenSeq : TakeSequenceIds(1);
         const auto packet = EncodeSimpleCommand(type, seq);
         sent = SendPacket(packet.data(), packet.size());
         if (sent == static_cast<int>(kHeaderSize)) {
@@ -509,6 +521,16 @@ ControllerClient::Datagram ControllerClient::Classify(const std::uint8_t* data, 
         return Datagram::ProbeReply;
     }
 
+    if (header.type == TypeCode(PacketType::DiagReply)) {
+        // Only while the threads run: the connect's own exchange reads the socket itself.
+        DiagReply reply;
+        if (!DecodeDiagReply(data, length, reply)) return Datagram::Dropped;
+        std::lock_guard<std::mutex> lock(statusLock);
+        diagReply = reply;
+        diagReady = true;
+        return Datagram::Dropped;
+    }
+
     if (header.type == TypeCode(PacketType::StatusReply) && header.version == kPacketVersion) {
         StatusReply status;
         if (!DecodeStatusReply(data, length, status)) return Datagram::Dropped;
@@ -610,6 +632,14 @@ CommandCheck ControllerClient::ServiceCommandWatch(const StatusReply& status, bo
         }
     }
     return check;
+}
+
+bool ControllerClient::TakeDiagReply(DiagReply& out) {
+    std::lock_guard<std::mutex> lock(statusLock);
+    if (!diagReady) return false;
+    out = diagReply;
+    diagReady = false;
+    return true;
 }
 
 StatusReply ControllerClient::CachedStatus() const {

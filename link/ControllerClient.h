@@ -116,6 +116,9 @@ public:
     // through here (not SendPacket): the last one sent bounds the status ids accepted.
     bool SendSimpleCommand(std::uint8_t type);
     bool SendSimpleCommand(PacketType type) { return SendSimpleCommand(TypeCode(type)); }
+    // A status request and a diagnostics request under consecutive sequence ids (the status poll's
+    // look at the board's skip and drop counts during a job).
+    bool RequestStatusAndDiag();
     bool SendResumeMotion() { return SendSimpleCommand(PacketType::ResumeMotion); }
     bool SendArmResumeAccel() { return SendSimpleCommand(PacketType::ArmResumeAccel); }
 
@@ -186,12 +189,17 @@ public:
     bool ProbeReady() const { return probeReady.load(std::memory_order_acquire); }
     std::uint32_t ProbeSeq() const { return probeSeq.load(std::memory_order_acquire); }
     bool TakeProbeReply(ProbeReply& out);
+    // The last diagnostics reply the status poll met (the session asks for one during a job);
+    // consumed.
+    bool TakeDiagReply(DiagReply& out);
 
 private:
     enum class Datagram { Status, ProbeReply, Dropped };
     enum class ExchangeWait { Datagram, Silence, Cap, Failed };
 
     bool SendSetOut(PacketType type, bool on);
+    // SendSimpleCommand under the sequence id `givenSeq`, or a fresh one when it is 0.
+    bool SendSimpleCommandAs(std::uint8_t type, std::uint32_t givenSeq);
     void NoteJogsSent();  // caller holds statusLock
     ReceiveResult ReceiveWithin(StatusReply& statusOut, int& budget);
     // One wait of the GetConfig and DiagRequest exchanges, in 50 ms slices: a datagram from the
@@ -222,6 +230,8 @@ private:
     std::uint32_t lastRequestSeq = 0;
     std::uint32_t openSequenceMark = 0;
     CommandWatch commandWatch;
+    DiagReply diagReply;
+    bool diagReady = false;
     std::uint32_t jogsSeen = 0;
     std::atomic<bool> flushUnconfirmed{false};  // commandWatch's, readable without the lock
     std::atomic<std::uint32_t> jogsSent{0};     // written under sendLock

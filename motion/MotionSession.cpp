@@ -104,6 +104,7 @@ void MotionSession::ReplaceProgram(std::vector<MotionSegment> program) {
     segments = std::move(program);
     nextIndex = 0;
     lastSentId = 0;
+    recordsSkipped = false;
     seqToIndex.clear();
     sentIndex.clear();
     MarkBufferChanged();
@@ -184,7 +185,11 @@ void MotionSession::StatusPollThread() {
         timing.pollSleep(kPollPeriodMs);
         if (!pollRun) return;
         if (closing || !connected) continue;
-        client.SendSimpleCommand(PacketType::RequestStatus);
+        if (DiagDueDuringJob()) {
+            client.RequestStatusAndDiag();
+        } else {
+            client.SendSimpleCommand(PacketType::RequestStatus);
+        }
         StatusReply status;
         if (client.ReceiveStatus(status)) {
             // ReceiveStatus drains what is waiting; read once more in case a reply just landed.
@@ -200,6 +205,7 @@ void MotionSession::StatusPollThread() {
                 pendingSent = ledger.InFlight();
             }
             WatchCommands(status);
+            WatchHoles(status);
             {
                 std::lock_guard<std::mutex> lock(feedWaitMutex);
                 ++statusCount;
@@ -232,6 +238,38 @@ void MotionSession::WatchCommands(const StatusReply& status) {
                                          (1u << static_cast<unsigned>(WatchedCommand::FlushQueue));
     if ((failed & kJobEnding) != 0) StopFromFeedThread();
     if (notify) notify(kNotifyCommandFailed);
+}
+
+bool MotionSession::DiagDueDuringJob() {
+    const bool running = isRunning.load();
+    if (running && !pollSawRunning) {
+        holeWatch.JobStarted();
+        pollsToDiag = 0;
+    }
+    pollSawRunning = running;
+    if (!running) return false;
+    if (pollsToDiag > 0) {
+        --pollsToDiag;
+        return false;
+    }
+    pollsToDiag = kDiagEveryPolls - 1;
+    return true;
+}
+
+void MotionSession::WatchHoles(const StatusReply& status) {
+    const bool running = isRunning.load();
+    bool rose = holeWatch.OnDroppedChords(status.droppedChords, running);
+    DiagReply diag;
+    if (client.TakeDiagReply(diag))
+        rose = holeWatch.OnDiag(diag.skippedCount, diag.droppedCount, running) || rose;
+    // Once per pause: a job already pausing or stopping has had its packets sent.
+    if (!rose || pausePend || isPaused || stopPend || resetPend || stop) return;
+    recordsSkipped = true;
+    pausePend = true;
+    HaltFeeding();
+    client.SendSimpleCommand(PacketType::PauseMotion);
+    client.SendSetOut1(false);
+    if (notify) notify(kNotifyRecordsSkipped);
 }
 
 std::uint32_t MotionSession::TakeFailedCommands() {

@@ -23,6 +23,7 @@
 
 #include "link/ControllerClient.h"
 #include "motion/FeedRecords.h"
+#include "motion/HoleWatch.h"
 #include "motion/ISessionHost.h"
 #include "motion/InFlightLedger.h"
 #include "motion/LostRecordsWatch.h"
@@ -61,6 +62,14 @@ public:
     // A stop, stop-jog, pause, resume, flush or SetOut1 never took effect, re-sent or not
     // (TakeFailedCommands names them). A SetOut1 or flush that failed also stopped the job.
     static constexpr int kNotifyCommandFailed = 103;
+    // The board reported a hole in the segment ids or discarded records during a job: the poll
+    // thread paused it and switched the torch off. A plain resume would leave the hole uncut.
+    static constexpr int kNotifyRecordsSkipped = 104;
+    // Set with kNotifyRecordsSkipped, cleared by a new plan: the job may go on only from a line.
+    std::atomic<bool> recordsSkipped{false};
+    // During a job the poll asks for the board's diagnostics every this many polls (and at once
+    // when the job starts, for the baseline).
+    static constexpr int kDiagEveryPolls = 10;
 
     explicit MotionSession(ClientClock clientClock = SystemClientClock(),
                            SessionTiming timing = SystemSessionTiming());
@@ -215,6 +224,9 @@ private:
     void ReplaceProgram(std::vector<MotionSegment> program);
     void StatusPollThread();
     void WatchCommands(const StatusReply& status);
+    // Poll thread: whether this cycle asks for the diagnostics too, and the counts of the replies.
+    bool DiagDueDuringJob();
+    void WatchHoles(const StatusReply& status);
     void FeedThread();
     bool WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes);
     bool FeedGateOpen() const;
@@ -268,6 +280,9 @@ private:
     std::atomic<std::int32_t> lostFirstLine{-1};
     std::atomic<std::int32_t> lostLastLine{-1};
     std::atomic<std::uint32_t> failedCommands{0};
+    HoleWatch holeWatch;  // poll thread only, like the two below
+    bool pollSawRunning = false;
+    int pollsToDiag = 0;
 
     mutable std::mutex flightMutex;  // a leaf lock
     InFlightLedger ledger;

@@ -232,6 +232,28 @@ TEST_F(MyFrameWholeJob, LostRecordsBeforeAnMcodeStopTheJobAndNameTheirLines) {
     EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch), 1u);
 }
 
+// A batch lost mid-contour: the board cuts across the hole. The job pauses with the torch off, and
+// a plain resume is refused, since it would leave the hole uncut.
+TEST_F(MyFrameWholeJob, AHoleInTheIdsPausesTheJobAndOnlyARunFromALineGoesOn) {
+    Load(CircleProgram(400, 600));
+    h.Sim().AddFault(PacketType::SegmentBatch, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 2});
+    ClickRun();
+    const auto warned = [&](const wxString& text) {
+        const std::vector<wxString>& w = h.Warnings();
+        return std::find(w.begin(), w.end(), text) != w.end();
+    };
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return warned(Tr(wxT("log.records_skipped"))) && h->session.isPaused.load(); }));
+    EXPECT_FALSE(h.Sim().Status().TorchOutputOn());
+    const std::size_t mark = h.PacketMark();
+    ClickPause();  // the resume branch
+    EXPECT_TRUE(warned(Tr(wxT("log.resume_refused_skipped"))));
+    EXPECT_TRUE(h->session.isPaused.load());
+    ASSERT_TRUE(h.WaitTicks(2));
+    EXPECT_EQ(h.Sim().Record().CountOf(PacketType::ResumeMotion, mark), 0u);
+    EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch, mark), 0u);
+}
+
 // A Pause right after Run, while the plan is still being computed: the board holds nothing, so
 // the pause is confirmed by the drain, and there is no boundary in the buffer yet. The resume
 // must still run the whole job (it used to do nothing, for ever).

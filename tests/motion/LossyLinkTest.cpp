@@ -275,3 +275,55 @@ TEST(LostCommandTest, NoRecordFollowsAFlushBeforeAStatusShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HoleCase {
+    const char* name;
+    PacketType type;
+    Fault fault;
+    bool paused;  // the session paused the job and switched the torch off
+};
+
+class RecordsSkippedTest : public ::testing::TestWithParam<HoleCase> {};
+
+// A batch lost mid-contour: the board cuts straight from where it is to the next record it got.
+// Its hole count rises, and the job pauses within about a second (statuses come every 50 ms).
+TEST_P(RecordsSkippedTest, AHoleInTheIdsPausesTheJobWithTheTorchOff) {
+    const HoleCase& c = GetParam();
+    SessionRig rig;
+    rig.sim.AddFault(c.type, c.fault);
+    rig.session.InstallProgram(SquareJob());
+    rig.session.isRunning = true;
+    rig.Start();
+    int polls = 0;
+    for (; polls < 60 && Count(rig.Notes(), MotionSession::kNotifyRecordsSkipped) == 0; ++polls) {
+        rig.PollAndFeed();
+        rig.sim.AdvanceTime(MotionSession::kPollPeriodMs);
+    }
+    EXPECT_EQ(Count(rig.Notes(), MotionSession::kNotifyRecordsSkipped), c.paused ? 1 : 0);
+    EXPECT_EQ(rig.session.pausePend.load(), c.paused);
+    const auto record = rig.sim.Record();
+    EXPECT_EQ(record.CountOf(PacketType::PauseMotion), c.paused ? 1u : 0u);
+    if (c.paused) {
+        // The loss came with the second batch, a few polls in.
+        EXPECT_LE(polls, 4 + MotionSession::kDiagEveryPolls + 2);
+        const auto outs = record.PacketsOfType(PacketType::SetOut1);
+        ASSERT_FALSE(outs.empty());
+        EXPECT_EQ(outs.back().fields, "out1=0");
+        EXPECT_FALSE(Called(rig.host.Calls(), "mcode 5"));
+    } else {
+        EXPECT_TRUE(Called(rig.host.Calls(), "mcode 5"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecordsSkippedTest,
+    ::testing::Values(
+        HoleCase{"NoFault", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, false},
+        HoleCase{"BatchMidContour", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 1}, true},
+        HoleCase{"StatusesDuplicated", PacketType::RequestStatus, Fault{FaultKind::Duplicate, 0, -1}, false},
+        HoleCase{"DiagRepliesLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1}, false}),
+    [](const ::testing::TestParamInfo<HoleCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
