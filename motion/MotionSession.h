@@ -65,8 +65,6 @@ public:
     // The board reported a hole in the segment ids or discarded records during a job: the poll
     // thread paused it and switched the torch off. A plain resume would leave the hole uncut.
     static constexpr int kNotifyRecordsSkipped = 104;
-    // Set with kNotifyRecordsSkipped, cleared by a new plan: the job may go on only from a line.
-    std::atomic<bool> recordsSkipped{false};
     // During a job the poll asks for the board's diagnostics every this many polls (and at once
     // when the job starts, for the baseline).
     static constexpr int kDiagEveryPolls = 10;
@@ -161,6 +159,8 @@ public:
     std::atomic<bool> reverseAtStart{false};
     std::atomic<bool> pausedByDrain{false};
     std::atomic<bool> movedInPause{false};
+    // Set with kNotifyRecordsSkipped, cleared by a new plan: the job may go on only from a line.
+    std::atomic<bool> recordsSkipped{false};
 
     // --- the planned program (under segMutex)
     std::vector<MotionSegment> segments;
