@@ -8,6 +8,9 @@
 enum ControllerNotifyCode : int {
     StatusReceived = 100,  // a status reply was accepted
     ConnectionLost = 101,  // ten polls in a row went unanswered
+    RecordsLost = 102,     // records sent before a dwell or M code never reached the board
+    CommandFailed = 103,   // a stop, pause, resume, flush or torch command never took effect
+    RecordsSkipped = 104,  // the board skipped or discarded records of the job: it is pausing
 };
 
 wxDECLARE_EVENT(EVT_CONTROLLER_NOTIFY, wxCommandEvent);

@@ -212,10 +212,19 @@ public:
     // The exchange after the socket is open: the board's block read, merged, ours sent (and
     // stored when it differs), read back, the controller reset, the settings page refreshed.
     ConfigSync SyncControllerConfig();
-    // Codes 100 (a status) and 101 (the link is lost) from the status-poll thread.
+    // Codes 100 (a status) and 101 (the link is lost) from the status-poll thread; 102 to 104
+    // (lossy link reports) from the session's threads.
     void OnControllerNotify(wxCommandEvent& event);
     // The working configuration as the settings page shows it after a connect.
     void ShowConfigOnSettingsPage();
+
+    // ---- lossy link reports: job/MyFrameLinkFaults.cpp ----
+    // Code 102: the session stopped the job; the operator learns which program lines to run from.
+    void OnRecordsLost();
+    // Code 103: the commands that never took effect, re-sent or not.
+    void OnCommandsFailed();
+    // Code 104: the session is pausing the job; the pause shows as the operator's would.
+    void OnRecordsSkipped();
 
     // ---- status tick: job/MyFrameStatusTick.cpp ----
     // One tick, on every accepted status.

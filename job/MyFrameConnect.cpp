@@ -267,6 +267,15 @@ void MyFrame::OnControllerNotify(wxCommandEvent& event) {
             ShowMessageKey(this, wxT("message.controller_connection_lost"),
                            wxT("caption.communication_error"), wxOK | wxICON_WARNING);
             break;
+        case RecordsLost:
+            if (session.connected.load()) OnRecordsLost();
+            break;
+        case CommandFailed:
+            if (session.connected.load()) OnCommandsFailed();
+            break;
+        case RecordsSkipped:
+            if (session.connected.load()) OnRecordsSkipped();
+            break;
         default:
             break;
     }

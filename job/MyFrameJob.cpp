@@ -422,6 +422,11 @@ void MyFrame::SendPause() {
 
 void MyFrame::ResumeJob() {
     PauseLog.Write("PAUSE", "  -> rama REANUDAR (isPaused=true)");
+    // The board cut across what it skipped: going on from the pause would leave that part uncut.
+    if (session.recordsSkipped.load()) {
+        WarnAndLog(Tr(wxT("log.resume_refused_skipped")));
+        return;
+    }
     if (!ConfirmMovedInPause()) {
         PauseLog.Write("PAUSE", "  -> CANCELADO por el operario (aviso de DRO retocado)");
         return;

@@ -173,6 +173,9 @@ void ControllerClient::Close() {
     lastSegmentId = 0;
     lastRequestSeq = 0;
     openSequenceMark = 0;
+    commandWatch.Reset();
+    flushUnconfirmed.store(false);
+    diagReady = false;
 }
 
 std::uint32_t ControllerClient::TakeSequenceIds(std::uint32_t count) {
@@ -183,6 +186,9 @@ int ControllerClient::SendPacket(const std::uint8_t* bytes, std::size_t length) 
     std::lock_guard<std::mutex> send(sendLock);
     if (!socket.IsOpen() || bytes == nullptr || length < kHeaderSize) return -1;
     if (!socket.SendTo(BoardIp(), BoardPort(), bytes, length)) return -1;
+    // A jog (the step jog builds its own) moves the board on purpose: noted for the command watch,
+    // which cannot be locked here.
+    if (bytes[3] == TypeCode(PacketType::Jog)) jogsSent.fetch_add(1);
     return static_cast<int>(length);
 }
 
@@ -191,13 +197,24 @@ void ControllerClient::Pace() {
 }
 
 bool ControllerClient::SendSimpleCommand(std::uint8_t type) {
+    return SendSimpleCommandAs(type, 0);
+}
+
+bool ControllerClient::RequestStatusAndDiag() {
+    // Consecutive ids: the diagnostics request is told by the one of the status request before it.
+    const std::uint32_t seq = TakeSequenceIds(2);
+    const bool status = SendSimpleCommandAs(TypeCode(PacketType::RequestStatus), seq);
+    return SendSimpleCommandAs(TypeCode(PacketType::DiagRequest), seq + 1) && status;
+}
+
+bool ControllerClient::SendSimpleCommandAs(std::uint8_t type, std::uint32_t givenSeq) {
     if (!IsOpen()) return false;
     int sent;
     {
         std::lock_guard<std::mutex> status(statusLock);
         // Taken under the lock, so sequence order is send order: a status that answers a later
         // request really was asked for after this command went out.
-        const std::uint32_t seq = TakeSequenceIds(1);
+        const std::uint32_t seq = givenSeq != 0 ? givenSeq : TakeSequenceIds(1);
         const auto packet = EncodeSimpleCommand(type, seq);
         sent = SendPacket(packet.data(), packet.size());
         if (sent == static_cast<int>(kHeaderSize)) {
@@ -206,6 +223,9 @@ bool ControllerClient::SendSimpleCommand(std::uint8_t type) {
                 lastSegmentId = 0;
             }
             if (type == TypeCode(PacketType::RequestStatus)) lastRequestSeq = seq;
+            NoteJogsSent();
+            commandWatch.OnCommandSent(static_cast<PacketType>(type), seq);
+            flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
         }
     }
     if (type != TypeCode(PacketType::RequestStatus))
@@ -245,6 +265,7 @@ bool ControllerClient::SendLoadSegment(std::uint16_t flags, std::uint32_t* segme
         if (whole) {
             lastMotionSeq = seq;
             lastSegmentId = record.segmentId;
+            commandWatch.OnMotionSent(seq);
             if (sequenceOut != nullptr) *sequenceOut = seq;
         }
     }
@@ -278,6 +299,7 @@ ControllerClient::GatedSend ControllerClient::SendSegmentBatchGated(SegmentRecor
         if (sent == static_cast<int>(length)) {
             lastMotionSeq = seq;
             lastSegmentId = records[n - 1].segmentId;
+            commandWatch.OnMotionSent(seq);
             if (sequenceOut != nullptr) *sequenceOut = seq;
         }
     }
@@ -314,8 +336,14 @@ bool ControllerClient::SendSetAxisPosition(std::uint8_t axis, double position) {
 
 bool ControllerClient::SendSetOut(PacketType type, bool on) {
     if (!IsOpen()) return false;
-    const auto packet = EncodeSetOut(type, TakeSequenceIds(1), on);
+    const std::uint32_t seq = TakeSequenceIds(1);
+    const auto packet = EncodeSetOut(type, seq, on);
     const int sent = SendPacket(packet.data(), packet.size());
+    if (type == PacketType::SetOut1 && sent == static_cast<int>(packet.size())) {
+        std::lock_guard<std::mutex> status(statusLock);
+        NoteJogsSent();
+        commandWatch.OnCommandSent(type, seq, on);
+    }
     const char* name = nullptr;
     switch (type) {
         case PacketType::SetOut1:
@@ -493,6 +521,16 @@ ControllerClient::Datagram ControllerClient::Classify(const std::uint8_t* data, 
         return Datagram::ProbeReply;
     }
 
+    if (header.type == TypeCode(PacketType::DiagReply)) {
+        // Only while the threads run: the connect's own exchange reads the socket itself.
+        DiagReply reply;
+        if (!DecodeDiagReply(data, length, reply)) return Datagram::Dropped;
+        std::lock_guard<std::mutex> lock(statusLock);
+        diagReply = reply;
+        diagReady = true;
+        return Datagram::Dropped;
+    }
+
     if (header.type == TypeCode(PacketType::StatusReply) && header.version == kPacketVersion) {
         StatusReply status;
         if (!DecodeStatusReply(data, length, status)) return Datagram::Dropped;
@@ -566,6 +604,42 @@ bool ControllerClient::ReceiveStatus(StatusReply& statusOut) {
 bool ControllerClient::AllSentDone() const {
     std::lock_guard<std::mutex> lock(statusLock);
     return AllSentDoneRule(haveStatus, cachedStatus, lastMotionSeq, lastSegmentId);
+}
+
+void ControllerClient::NoteJogsSent() {
+    // Jogs that went out before what the caller is about to note.
+    const std::uint32_t jogs = jogsSent.load();
+    if (jogs == jogsSeen) return;
+    jogsSeen = jogs;
+    commandWatch.OnMotionSent(0);
+}
+
+CommandCheck ControllerClient::ServiceCommandWatch(const StatusReply& status, bool onMayRepeat) {
+    CommandCheck check;
+    {
+        std::lock_guard<std::mutex> lock(statusLock);
+        NoteJogsSent();
+        check = commandWatch.OnStatus(status, onMayRepeat);
+        flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
+    }
+    for (std::size_t k = 0; k < kWatchedCommands; ++k) {
+        if (!check.resend[k]) continue;
+        const auto command = static_cast<WatchedCommand>(k);
+        if (command == WatchedCommand::SetOut1) {
+            SendSetOut1(check.out1On);
+        } else {
+            SendSimpleCommand(WatchedPacket(command));
+        }
+    }
+    return check;
+}
+
+bool ControllerClient::TakeDiagReply(DiagReply& out) {
+    std::lock_guard<std::mutex> lock(statusLock);
+    if (!diagReady) return false;
+    out = diagReply;
+    diagReady = false;
+    return true;
 }
 
 StatusReply ControllerClient::CachedStatus() const {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/CommandWatch.h"
 #include "link/ControllerConfig.h"
 #include "link/WireFormat.h"
 #include "platform/UdpSocket.h"
@@ -115,6 +116,9 @@ public:
     // through here (not SendPacket): the last one sent bounds the status ids accepted.
     bool SendSimpleCommand(std::uint8_t type);
     bool SendSimpleCommand(PacketType type) { return SendSimpleCommand(TypeCode(type)); }
+    // A status request and a diagnostics request under consecutive sequence ids (the status poll's
+    // look at the board's skip and drop counts during a job).
+    bool RequestStatusAndDiag();
     bool SendResumeMotion() { return SendSimpleCommand(PacketType::ResumeMotion); }
     bool SendArmResumeAccel() { return SendSimpleCommand(PacketType::ArmResumeAccel); }
 
@@ -170,6 +174,12 @@ public:
     bool ReceiveStatus(StatusReply& statusOut);
 
     bool AllSentDone() const;
+    // After an accepted status (the poll thread): sends again the stop, stop-jog, pause, resume,
+    // flush or SetOut1 whose effect the status still does not show, and tells which never took
+    // effect (CommandWatch). `onMayRepeat`: no alarm, pause or stop is in force.
+    CommandCheck ServiceCommandWatch(const StatusReply& status, bool onMayRepeat);
+    // A FlushQueue went out and no status has shown its effect yet; no record may follow it.
+    bool FlushUnconfirmed() const { return flushUnconfirmed.load(); }
     StatusReply CachedStatus() const;
     StatusBookkeeping Bookkeeping() const;
 
@@ -179,12 +189,18 @@ public:
     bool ProbeReady() const { return probeReady.load(std::memory_order_acquire); }
     std::uint32_t ProbeSeq() const { return probeSeq.load(std::memory_order_acquire); }
     bool TakeProbeReply(ProbeReply& out);
+    // The last diagnostics reply the status poll met (the session asks for one during a job);
+    // consumed.
+    bool TakeDiagReply(DiagReply& out);
 
 private:
     enum class Datagram { Status, ProbeReply, Dropped };
     enum class ExchangeWait { Datagram, Silence, Cap, Failed };
 
     bool SendSetOut(PacketType type, bool on);
+    // SendSimpleCommand under the sequence id `givenSeq`, or a fresh one when it is 0.
+    bool SendSimpleCommandAs(std::uint8_t type, std::uint32_t givenSeq);
+    void NoteJogsSent();  // caller holds statusLock
     ReceiveResult ReceiveWithin(StatusReply& statusOut, int& budget);
     // One wait of the GetConfig and DiagRequest exchanges, in 50 ms slices: a datagram from the
     // board, 500 ms of silence, the wall-clock cap since `start`, or a failed wait.
@@ -213,6 +229,12 @@ private:
     // last id issued before Open, while none was accepted) and not newer than the last request.
     std::uint32_t lastRequestSeq = 0;
     std::uint32_t openSequenceMark = 0;
+    CommandWatch commandWatch;
+    DiagReply diagReply;
+    bool diagReady = false;
+    std::uint32_t jogsSeen = 0;
+    std::atomic<bool> flushUnconfirmed{false};  // commandWatch's, readable without the lock
+    std::atomic<std::uint32_t> jogsSent{0};     // written under sendLock
 
     std::mutex probeLock;  // guards probeReply and the match against probeSeq
     ProbeReply probeReply;

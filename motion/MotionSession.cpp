@@ -104,6 +104,7 @@ void MotionSession::ReplaceProgram(std::vector<MotionSegment> program) {
     segments = std::move(program);
     nextIndex = 0;
     lastSentId = 0;
+    recordsSkipped = false;
     seqToIndex.clear();
     sentIndex.clear();
     MarkBufferChanged();
@@ -193,7 +194,11 @@ void MotionSession::StatusPollThread() {
         timing.pollSleep(kPollPeriodMs);
         if (!pollRun) return;
         if (closing || !connected) continue;
-        client.SendSimpleCommand(PacketType::RequestStatus);
+        if (DiagDueDuringJob()) {
+            client.RequestStatusAndDiag();
+        } else {
+            client.SendSimpleCommand(PacketType::RequestStatus);
+        }
         StatusReply status;
         if (client.ReceiveStatus(status)) {
             // ReceiveStatus drains what is waiting; read once more in case a reply just landed.
@@ -208,6 +213,8 @@ void MotionSession::StatusPollThread() {
                 freeSlots = ledger.FreeSlots();
                 pendingSent = ledger.InFlight();
             }
+            WatchCommands(status);
+            WatchHoles(status);
             {
                 std::lock_guard<std::mutex> lock(feedWaitMutex);
                 ++statusCount;
@@ -216,9 +223,66 @@ void MotionSession::StatusPollThread() {
             if (notify) notify(kNotifyStatus);
         } else if (pollMisses.fetch_add(1) + 1 >= kMissesBeforeLoss) {
             pollMisses = 0;
+            // Once the loss is raised nothing more is fed, even when the board answers again,
+            // until an operator enables feeding (Run, Resume, a reconnect).
+            HaltFeeding();
             if (notify) notify(kNotifyConnectionLost);
         }
     }
+}
+
+void MotionSession::WatchCommands(const StatusReply& status) {
+    // The board switches the torch off itself under an alarm or its own link loss.
+    const bool onMayRepeat = !stop && !isPaused && !pausePend && !stopPend && !resetPend && status.lf == 0;
+    const CommandCheck check = client.ServiceCommandWatch(status, onMayRepeat);
+    std::uint32_t failed = 0;
+    for (std::size_t k = 0; k < kWatchedCommands; ++k) {
+        if (check.gaveUp[k]) failed |= 1u << k;
+    }
+    if (failed == 0) return;
+    failedCommands.fetch_or(failed);
+    // A torch that does not follow, or a flush that may leave records behind the new ones, ends
+    // the job; a stop, pause or resume that never took effect is reported.
+    constexpr std::uint32_t kJobEnding = (1u << static_cast<unsigned>(WatchedCommand::SetOut1)) |
+                                         (1u << static_cast<unsigned>(WatchedCommand::FlushQueue));
+    if ((failed & kJobEnding) != 0) StopFromFeedThread();
+    if (notify) notify(kNotifyCommandFailed);
+}
+
+bool MotionSession::DiagDueDuringJob() {
+    const bool running = isRunning.load();
+    if (running && !pollSawRunning) {
+        holeWatch.JobStarted();
+        pollsToDiag = 0;
+    }
+    pollSawRunning = running;
+    if (!running) return false;
+    if (pollsToDiag > 0) {
+        --pollsToDiag;
+        return false;
+    }
+    pollsToDiag = kDiagEveryPolls - 1;
+    return true;
+}
+
+void MotionSession::WatchHoles(const StatusReply& status) {
+    const bool running = isRunning.load();
+    bool rose = holeWatch.OnDroppedChords(status.droppedChords, running);
+    DiagReply diag;
+    if (client.TakeDiagReply(diag))
+        rose = holeWatch.OnDiag(diag.skippedCount, diag.droppedCount, running) || rose;
+    // Once per pause: a job already pausing or stopping has had its packets sent.
+    if (!rose || pausePend || isPaused || stopPend || resetPend || stop) return;
+    recordsSkipped = true;
+    pausePend = true;
+    HaltFeeding();
+    client.SendSimpleCommand(PacketType::PauseMotion);
+    client.SendSetOut1(false);
+    if (notify) notify(kNotifyRecordsSkipped);
+}
+
+std::uint32_t MotionSession::TakeFailedCommands() {
+    return failedCommands.exchange(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,6 +321,7 @@ bool MotionSession::WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& 
 
 bool MotionSession::FeedGateOpen() const {
     if (!connected || pausePend || stopPend || resetPend || closing || stop) return false;
+    if (client.FlushUnconfirmed()) return false;
     return reverseRunning || (feedEnable && !isPaused);
 }
 
@@ -267,7 +332,7 @@ bool MotionSession::ForwardGateOpen() const {
 
 bool MotionSession::PassValid(const Pass& pass) const {
     if (stopEpoch.load() != pass.epoch || bufferGeneration.load() != pass.generation) return false;
-    if (!connected || !feedRun) return false;
+    if (!connected || !feedRun || client.FlushUnconfirmed()) return false;
     if (pass.reverse) return reverseRunning && !stopPend && !resetPend && !closing && !stop && !pausePend;
     return ForwardGateOpen();
 }
@@ -423,8 +488,14 @@ bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cu
                             std::uint32_t& expectedNext, bool resumeUsed) {
     if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return false;
     const std::uint32_t last = lastSentId.load();
-    if (last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) return false;
-    if (!client.AllSentDone()) return false;
+    if ((last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) || !client.AllSentDone()) {
+        // The status before the bookkeeping: a motion command sent in between makes the status
+        // count as older than it and resets the watch.
+        const StatusReply status = client.CachedStatus();
+        if (lostWatch.Observe(client.Bookkeeping(), status, last)) RecordsLost(last, status.lastExecSeg);
+        return false;
+    }
+    lostWatch.Reset();
     std::lock_guard<std::mutex> lock(segMutex);
     if (bufferGeneration.load() != pass.generation) return false;
     seqToIndex.clear();
@@ -466,14 +537,45 @@ void MotionSession::SendFailure() {
     StopFromFeedThread();
 }
 
-void MotionSession::StopFromFeedThread() {
+bool MotionSession::StopFromFeedThread() {
     // A stop already in force (alarm, flush, confirmed stop) had its packets sent by its own path.
-    if (stop.exchange(true)) return;
+    if (stop.exchange(true)) return false;
     BumpJobGeneration();
     HaltFeeding();
     // What was sent before the failure must not run on, nor the torch stay lit over it.
     client.SendSimpleCommand(PacketType::StopMotion);
     client.SendSetOut1(false);
+    return true;
+}
+
+void MotionSession::RecordsLost(std::uint32_t lastSent, std::uint32_t lastExec) {
+    lostWatch.Reset();
+    std::int32_t first = -1;
+    std::int32_t lastLine = -1;
+    {
+        std::lock_guard<std::mutex> lock(segMutex);
+        std::uint32_t lowIndex = 0;
+        std::uint32_t highIndex = 0;
+        bool any = false;
+        for (const auto& [id, index] : sentIndex) {
+            if (SequenceDiff(id, lastExec) <= 0 || SequenceDiff(id, lastSent) > 0) continue;
+            if (index >= segments.size() || segments[index].wireId != id) continue;
+            lowIndex = any ? std::min(lowIndex, index) : index;
+            highIndex = any ? std::max(highIndex, index) : index;
+            any = true;
+        }
+        if (any) {
+            first = segments[lowIndex].sourceIndex;
+            lastLine = segments[highIndex].sourceIndex;
+        }
+    }
+    lostFirstLine = first;
+    lostLastLine = lastLine;
+    if (StopFromFeedThread() && notify) notify(kNotifyRecordsLost);
+}
+
+MotionSession::LostLineRange MotionSession::LostLines() const {
+    return LostLineRange{lostFirstLine.load(), lostLastLine.load()};
 }
 
 MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence) {

@@ -23,8 +23,10 @@
 
 #include "link/ControllerClient.h"
 #include "motion/FeedRecords.h"
+#include "motion/HoleWatch.h"
 #include "motion/ISessionHost.h"
 #include "motion/InFlightLedger.h"
+#include "motion/LostRecordsWatch.h"
 #include "motion/MotionSegment.h"
 #include "motion/MotionState.h"
 
@@ -54,6 +56,18 @@ public:
     // What `notify` receives: a status was accepted; ten polls in a row went unanswered.
     static constexpr int kNotifyStatus = 100;
     static constexpr int kNotifyConnectionLost = 101;
+    // Records sent before a dwell or M code never reached the board: the feed thread stopped the
+    // job, the board and the torch (LostLines() names what was lost).
+    static constexpr int kNotifyRecordsLost = 102;
+    // A stop, stop-jog, pause, resume, flush or SetOut1 never took effect, re-sent or not
+    // (TakeFailedCommands names them). A SetOut1 or flush that failed also stopped the job.
+    static constexpr int kNotifyCommandFailed = 103;
+    // The board reported a hole in the segment ids or discarded records during a job: the poll
+    // thread paused it and switched the torch off. A plain resume would leave the hole uncut.
+    static constexpr int kNotifyRecordsSkipped = 104;
+    // During a job the poll asks for the board's diagnostics every this many polls (and at once
+    // when the job starts, for the baseline).
+    static constexpr int kDiagEveryPolls = 10;
 
     explicit MotionSession(ClientClock clientClock = SystemClientClock(),
                            SessionTiming timing = SystemSessionTiming());
@@ -122,6 +136,16 @@ public:
     std::uint64_t StatusesAccepted();
     std::uint64_t StatusesFed() const { return statusesFed.load(); }
 
+    // The source blocks (0-based, first and last) of the records the board never received, from
+    // the last kNotifyRecordsLost; -1 when unknown (a record without a source block).
+    struct LostLineRange {
+        std::int32_t first = -1;
+        std::int32_t last = -1;
+    };
+    LostLineRange LostLines() const;
+    // Bit k for WatchedCommand k, of every kNotifyCommandFailed since the last call; cleared.
+    std::uint32_t TakeFailedCommands();
+
     // --- job flags (shared without a lock)
     std::atomic<bool> isRunning{false};
     std::atomic<bool> stop{false};
@@ -139,6 +163,8 @@ public:
     std::atomic<bool> reverseAtStart{false};
     std::atomic<bool> pausedByDrain{false};
     std::atomic<bool> movedInPause{false};
+    // Set with kNotifyRecordsSkipped, cleared by a new plan: the job may go on only from a line.
+    std::atomic<bool> recordsSkipped{false};
 
     // --- the planned program (under segMutex)
     std::vector<MotionSegment> segments;
@@ -201,6 +227,10 @@ private:
     // The buffer replaced, feeding from its start; caller holds segMutex.
     void ReplaceProgram(std::vector<MotionSegment> program);
     void StatusPollThread();
+    void WatchCommands(const StatusReply& status);
+    // Poll thread: whether this cycle asks for the diagnostics too, and the counts of the replies.
+    bool DiagDueDuringJob();
+    void WatchHoles(const StatusReply& status);
     void FeedThread();
     bool WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes);
     bool FeedGateOpen() const;
@@ -218,7 +248,10 @@ private:
     void SendFailure();
     // A stop the feed thread raises (a failed send or built-in M code, an exception): the board
     // stopped and the torch off from here, once per stop.
-    void StopFromFeedThread();
+    // False when a stop was already in force.
+    bool StopFromFeedThread();
+    // The barrier found the records up to `lastSent` lost after `lastExec`.
+    void RecordsLost(std::uint32_t lastSent, std::uint32_t lastExec);
     Flush SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence);
     // Sends the batch; on success maps its ids and moves `nextIndex` to `cursor`.
     Flush FlushBatch(FeedBatch& batch, const Pass& pass, std::uint32_t cursor, std::uint32_t& expectedNext,
@@ -246,6 +279,14 @@ private:
     std::uint64_t statusCount = 0;  // under feedWaitMutex
     std::uint64_t wakeCount = 0;    // under feedWaitMutex
     std::atomic<std::uint64_t> statusesFed{0};
+
+    LostRecordsWatch lostWatch;  // feed thread only
+    std::atomic<std::int32_t> lostFirstLine{-1};
+    std::atomic<std::int32_t> lostLastLine{-1};
+    std::atomic<std::uint32_t> failedCommands{0};
+    HoleWatch holeWatch;  // poll thread only, like the two below
+    bool pollSawRunning = false;
+    int pollsToDiag = 0;
 
     mutable std::mutex flightMutex;  // a leaf lock
     InFlightLedger ledger;

@@ -207,6 +207,47 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_NEAR(at[2], 1.0, 1e-3);
 }
 
+// The batch of the cuts before M5 lost on the way: the barrier would wait for good with the torch
+// lit. The job
+// stops, the torch goes off and the operator learns which lines to run from.
+TEST_F(MyFrameWholeJob, LostRecordsBeforeAnMcodeStopTheJobAndNameTheirLines) {
+    Load("G0 X0 Y0\nM3\nG1 X10 F600\nG1 Y10\nG1 X0\nG1 Y0\nM5\nG0 X20\n");
+    h.Sim().AddFault(PacketType::SegmentBatch, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 0});
+    ClickRun();
+    const wxString expected = TrFormat(wxT("log.records_lost"), 3, 6, 3);
+    ASSERT_TRUE(h.PumpUntil([&] {
+        const std::vector<wxString>& w = h.Warnings();
+        return std::find(w.begin(), w.end(), expected) != w.end();
+    }));
+    EXPECT_TRUE(h->session.stop.load());
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return !h.Sim().Status().TorchOutputOn() && !h->session.isRunning.load(); }));
+    // Only the lost batch: nothing after M5 went out.
+    EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch), 1u);
+}
+
+// A batch lost mid-contour: the board cuts across the hole. The job pauses with the torch off, and
+// a plain resume is refused, since it would leave the hole uncut.
+TEST_F(MyFrameWholeJob, AHoleInTheIdsPausesTheJobAndOnlyARunFromALineGoesOn) {
+    Load(CircleProgram(400, 600));
+    h.Sim().AddFault(PacketType::SegmentBatch, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 2});
+    ClickRun();
+    const auto warned = [&](const wxString& text) {
+        const std::vector<wxString>& w = h.Warnings();
+        return std::find(w.begin(), w.end(), text) != w.end();
+    };
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return warned(Tr(wxT("log.records_skipped"))) && h->session.isPaused.load(); }));
+    EXPECT_FALSE(h.Sim().Status().TorchOutputOn());
+    const std::size_t mark = h.PacketMark();
+    ClickPause();  // the resume branch
+    EXPECT_TRUE(warned(Tr(wxT("log.resume_refused_skipped"))));
+    EXPECT_TRUE(h->session.isPaused.load());
+    ASSERT_TRUE(h.WaitTicks(2));
+    EXPECT_EQ(h.Sim().Record().CountOf(PacketType::ResumeMotion, mark), 0u);
+    EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch, mark), 0u);
+}
+
 // A Pause right after Run, while the plan is still being computed: the board holds nothing, so
 // the pause is confirmed by the drain, and there is no boundary in the buffer yet. The resume
 // must still run the whole job (it used to do nothing, for ever).

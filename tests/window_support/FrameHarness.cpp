@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <set>
 #include <thread>
 
 #include "core/DisplayUnits.h"
@@ -380,8 +381,14 @@ const char* PacketName(std::uint8_t type) {
 
 std::vector<std::string> FrameHarness::CommandsSince(std::size_t mark) {
     std::vector<std::string> out;
-    for (const boardsim::PacketRecord& p : PacketsSince(mark)) {
+    const std::vector<boardsim::PacketRecord> packets = PacketsSince(mark);
+    std::set<std::uint32_t> statusRequests;
+    for (const boardsim::PacketRecord& p : packets)
+        if (p.Is(PacketType::RequestStatus)) statusRequests.insert(p.sequenceId);
+    for (const boardsim::PacketRecord& p : packets) {
         if (p.Is(PacketType::RequestStatus)) continue;
+        // The status poll's diagnostics request during a job rides on a status request's next id.
+        if (p.Is(PacketType::DiagRequest) && statusRequests.count(p.sequenceId - 1) != 0) continue;
         std::string text = PacketName(p.type);
         if (!p.fields.empty() && !p.Is(PacketType::SegmentBatch) && !p.Is(PacketType::SetConfig))
             text += " " + p.fields;

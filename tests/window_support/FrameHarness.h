@@ -162,7 +162,8 @@ public:
     // Packets the simulator received since `mark` (BoardRecord::Mark()).
     std::vector<boardsim::PacketRecord> PacketsSince(std::size_t mark);
     std::size_t PacketMark();
-    // What the board received since `mark` other than status requests, one text per packet:
+    // What the board received since `mark` other than status requests (and the diagnostics
+    // requests the status poll sends with them during a job), one text per packet:
     // the type's name and, where it has them, its decoded fields ("SetOut1 out1=0").
     std::vector<std::string> CommandsSince(std::size_t mark);
     // The segment records (LoadSegment and SegmentBatch) the board received since `mark`, in order.

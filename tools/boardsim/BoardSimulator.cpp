@@ -79,6 +79,10 @@ bool BoardSimulator::TakeFault(std::uint8_t type, FaultKind kind, Fault& out) {
     auto [first, last] = faults_.equal_range(type);
     for (auto it = first; it != last; ++it) {
         if (it->second.kind != kind || it->second.count == 0) continue;
+        if (it->second.skip > 0) {
+            --it->second.skip;
+            continue;
+        }
         out = it->second;
         if (it->second.count > 0 && --it->second.count == 0) faults_.erase(it);
         return true;

@@ -48,6 +48,7 @@ struct Fault {
     FaultKind kind = FaultKind::Drop;
     std::int64_t value = 0;
     int count = -1;  // how many packets it applies to; -1: all
+    int skip = 0;    // packets of the type it lets pass first (the 3rd batch: skip 2, count 1)
 };
 
 class BoardSimulator {

@@ -1,0 +1,80 @@
+// The command watch on its own: which later sends end a watch, so that motion the console starts
+// on purpose after a stop, a stop-jog or a pause is never taken for a lost command.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "link/CommandWatch.h"
+
+namespace {
+
+StatusReply MovingStatus(std::uint32_t sequenceId) {
+    StatusReply s;
+    s.header.sequenceId = sequenceId;
+    s.mf = kMfMotionActive | kMfBusy;
+    s.qFill = 3;
+    return s;
+}
+
+struct AfterCase {
+    const char* name;
+    PacketType command;
+    std::function<void(CommandWatch&)> then;  // what the console sends next (sequence id 11)
+    bool resent;                              // the moving board makes the watch send it again
+};
+
+class CommandWatchAfterTest : public ::testing::TestWithParam<AfterCase> {};
+
+TEST_P(CommandWatchAfterTest, LaterSendsEndOrKeepTheWatch) {
+    const AfterCase& c = GetParam();
+    CommandWatch watch;
+    watch.OnCommandSent(c.command, 10);
+    c.then(watch);
+    bool resent = false;
+    for (std::uint32_t seq = 12; seq < 12 + CommandWatch::kSettleStatuses + 2; ++seq)
+        resent = resent || watch.OnStatus(MovingStatus(seq), true).Any();
+    EXPECT_EQ(resent, c.resent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, CommandWatchAfterTest,
+    ::testing::Values(
+        AfterCase{"StopAlone", PacketType::StopMotion, [](CommandWatch&) {}, true},
+        AfterCase{"StopThenRecords", PacketType::StopMotion, [](CommandWatch& w) { w.OnMotionSent(11); },
+                  false},
+        AfterCase{"StopJogThenJog", PacketType::StopJog, [](CommandWatch& w) { w.OnMotionSent(0); }, false},
+        AfterCase{"PauseThenResume", PacketType::PauseMotion,
+                  [](CommandWatch& w) { w.OnCommandSent(PacketType::ResumeMotion, 11); }, false},
+        AfterCase{"PauseThenReset", PacketType::PauseMotion,
+                  [](CommandWatch& w) { w.OnCommandSent(PacketType::ResetController, 11); }, false},
+        AfterCase{"PauseThenStatusRequest", PacketType::PauseMotion,
+                  [](CommandWatch& w) { w.OnCommandSent(PacketType::RequestStatus, 11); }, true}),
+    [](const ::testing::TestParamInfo<AfterCase>& param) { return std::string(param.param.name); });
+
+// A status the board was asked for before the command cannot tell; the bound holds.
+TEST(CommandWatchTest, OnlyLaterStatusesCountAndResendsAreBounded) {
+    CommandWatch watch;
+    watch.OnCommandSent(PacketType::ResumeMotion, 100);
+    StatusReply held;
+    held.mf = kMfMotionPaused | kMfQueueEmpty;
+    held.header.sequenceId = 99;
+    for (int k = 0; k < 10; ++k) EXPECT_FALSE(watch.OnStatus(held, true).Any());
+    int resends = 0;
+    bool gaveUp = false;
+    std::uint32_t seq = 101;
+    for (int k = 0; k < 20 && !gaveUp; ++k) {
+        held.header.sequenceId = seq++;
+        const CommandCheck check = watch.OnStatus(held, true);
+        const auto i = static_cast<std::size_t>(WatchedCommand::ResumeMotion);
+        if (check.resend[i]) {
+            ++resends;
+            watch.OnCommandSent(PacketType::ResumeMotion, seq++);  // the re-send itself
+        }
+        gaveUp = check.gaveUp[i];
+    }
+    EXPECT_EQ(resends, CommandWatch::kResends);
+    EXPECT_TRUE(gaveUp);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// The motion session behind a lossy link: datagrams lost, duplicated or left unanswered on the way
+// to and from the board simulator, each chosen by its packet number.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "SessionRig.h"
+
+using boardsim::Fault;
+using boardsim::FaultKind;
+
+namespace {
+
+// A rapid to (5, 5), M3, a 10 mm square of 40 lines, M5 and a rapid back: the records go out as
+// the batches of ids 1 / 2-17 / 18-33 / 34-41 / 42. Each segment's source block is its index.
+std::vector<MotionSegment> SquareJob() {
+    std::vector<MotionSegment> job{Rapid(0, 0, 5, 5), Mcode(3, 5, 5)};
+    const double corners[5][2] = {{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}};
+    for (int side = 0; side < 4; ++side) {
+        const double* a = corners[side];
+        const double* b = corners[side + 1];
+        for (int k = 0; k < 10; ++k) {
+            job.push_back(Line(a[0] + (b[0] - a[0]) * k / 10.0, a[1] + (b[1] - a[1]) * k / 10.0,
+                               a[0] + (b[0] - a[0]) * (k + 1) / 10.0, a[1] + (b[1] - a[1]) * (k + 1) / 10.0,
+                               20));
+        }
+    }
+    job.push_back(Mcode(5, 5, 5));
+    job.push_back(Rapid(5, 5, 0, 0));
+    for (std::size_t k = 0; k < job.size(); ++k) job[k].sourceIndex = static_cast<std::int32_t>(k);
+    return job;
+}
+
+int Count(const std::vector<int>& values, int value) {
+    return static_cast<int>(std::count(values.begin(), values.end(), value));
+}
+
+bool Called(const std::vector<std::string>& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+struct LossCase {
+    const char* name;
+    PacketType type;  // the packet the fault hits
+    Fault fault;
+    bool lost;  // the session reports lost records and stops the job
+    std::int32_t firstLost, lastLost;
+    std::size_t records;  // records the board received in the end
+};
+
+class LostRecordsTest : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(LostRecordsTest, TheBarrierTellsLostRecordsFromRecordsStillRunning) {
+    const LossCase& c = GetParam();
+    SessionRig rig;
+    rig.sim.AddFault(c.type, c.fault);
+    rig.session.InstallProgram(SquareJob());
+    rig.Start();
+    // Far more cycles than the job needs (2 s of cutting at 250 ms a cycle).
+    for (int k = 0; k < 40; ++k) {
+        rig.PollAndFeed();
+        rig.sim.AdvanceTime(250);
+    }
+    const auto calls = rig.host.Calls();
+    EXPECT_EQ(rig.ReceivedRecords().size(), c.records);
+    EXPECT_EQ(Count(rig.Notes(), MotionSession::kNotifyRecordsLost), c.lost ? 1 : 0);
+    EXPECT_EQ(rig.session.stop.load(), c.lost);
+    EXPECT_EQ(Called(calls, "mcode 5"), !c.lost);
+    const auto record = rig.sim.Record();
+    const auto stops = record.PacketsOfType(PacketType::StopMotion);
+    const auto outs = record.PacketsOfType(PacketType::SetOut1);
+    if (c.lost) {
+        EXPECT_FALSE(rig.session.feedEnable.load());
+        ASSERT_EQ(stops.size(), 1u);
+        ASSERT_EQ(outs.size(), 1u);
+        EXPECT_EQ(outs.back().fields, "out1=0");
+        const auto lines = rig.session.LostLines();
+        EXPECT_EQ(lines.first, c.firstLost);
+        EXPECT_EQ(lines.last, c.lastLost);
+    } else {
+        EXPECT_TRUE(stops.empty());
+        EXPECT_TRUE(outs.empty());
+        std::lock_guard<std::mutex> lock(rig.session.segMutex);
+        EXPECT_EQ(rig.session.nextIndex, rig.session.segments.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LostRecordsTest,
+    ::testing::Values(
+        LossCase{"NoFault", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, false, -1, -1, 42},
+        // The batch before M5 (ids 34-41): without the watch the barrier waits for good, torch lit.
+        LossCase{"BatchBeforeM5", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 3}, true, 34, 41,
+                 33},
+        LossCase{"BatchBeforeM3", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 0}, true, 0, 0, 0},
+        // Statuses lost, or answered twice, while the board drains: no false alarm.
+        LossCase{"StatusRequestsLost", PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 6, 4}, false, -1,
+                 -1, 42},
+        LossCase{"StatusesDuplicated", PacketType::RequestStatus, Fault{FaultKind::Duplicate, 0, -1}, false,
+                 -1, -1, 42}),
+    [](const ::testing::TestParamInfo<LossCase>& param) { return std::string(param.param.name); });
+
+// After ten unanswered polls the loss is raised; when the board answers again, not one more
+// record goes out until feeding is enabled again.
+TEST(LinkLossTest, NoRecordAfterTheLossUntilFeedingIsEnabled) {
+    SessionRig rig;
+    rig.session.InstallProgram(Chords(600, 0.5, 20));
+    rig.Start();
+    for (int k = 0; k < 3; ++k) rig.PollAndFeed();
+    ASSERT_TRUE(rig.WaitForRecords(255));
+    rig.sim.AddFault(PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 10});
+    // The first of these still reads the reply to the request before the fault.
+    for (int k = 0; k < 11; ++k) rig.Poll();
+    ASSERT_EQ(Count(rig.Notes(), MotionSession::kNotifyConnectionLost), 1);
+    const std::size_t before = rig.ReceivedRecords().size();
+    for (int k = 0; k < 6; ++k) {
+        rig.sim.AdvanceTime(500);
+        rig.PollAndFeed();
+    }
+    EXPECT_EQ(rig.ReceivedRecords().size(), before);
+    rig.session.feedEnable = true;  // the operator's Resume
+    rig.PollAndFeed();
+    EXPECT_TRUE(rig.WaitForRecords(before + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A record long enough to keep the board moving while its clock stands still.
+void SendLongMove(ControllerClient& client) {
+    std::array<SegmentRecord, 2> records{};
+    for (SegmentRecord& r : records) {
+        r.x1 = 100;
+        r.feed = r.vStart = r.vEnd = 10;
+    }
+    records[1].x0 = 100;
+    records[1].x1 = 0;
+    ASSERT_TRUE(client.SendSegmentBatch(records.data(), records.size()));
+}
+
+enum class Board { Idle, Moving, Jogging, Held, TorchOn };
+
+struct CommandCase {
+    const char* name;
+    Board board;
+    bool sessionPaused;
+    PacketType lost;  // the command (a SetOut1 with the state `on`), and how many of it are lost
+    bool on;
+    int lostCount;
+    std::size_t sent;  // that command's packets in all, re-sends included
+    int failedNotes;   // never took effect
+    bool jobStopped;
+    bool (*settled)(const StatusReply&);  // what the board shows in the end
+};
+
+bool NotMoving(const StatusReply& s) {
+    return !s.MotionActive();
+}
+bool Held(const StatusReply& s) {
+    return s.MotionPaused();
+}
+bool Moving(const StatusReply& s) {
+    return s.MotionActive() && !s.MotionPaused();
+}
+bool TorchOff(const StatusReply& s) {
+    return !s.TorchOutputOn();
+}
+bool TorchOn(const StatusReply& s) {
+    return s.TorchOutputOn();
+}
+bool EmptyAndFree(const StatusReply& s) {
+    return s.QueueEmpty() && s.qFill == 0 && !s.MotionPaused();
+}
+
+class LostCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(LostCommandTest, ALostCommandIsSentAgainUntilTheStatusShowsIt) {
+    const CommandCase& c = GetParam();
+    SessionRig rig;
+    rig.Start();
+    rig.Poll();
+    ControllerClient& client = rig.session.client;
+    if (c.board == Board::Moving || c.board == Board::Held) SendLongMove(client);
+    if (c.board == Board::Jogging) client.SendJog(1, 1, 600);
+    if (c.board == Board::TorchOn) client.SendSetOut1(true);
+    rig.sim.AdvanceTime(10);
+    if (c.board == Board::Held) client.SendSimpleCommand(PacketType::PauseMotion);
+    rig.Poll();
+    rig.Poll();
+    rig.session.isPaused = c.sessionPaused;
+    const PacketType wire = c.lost;
+    const std::size_t mark = rig.sim.Record().Mark();
+    rig.sim.AddFault(wire, Fault{FaultKind::Drop, 0, c.lostCount});
+    if (c.lost == PacketType::SetOut1) {
+        client.SendSetOut1(c.on);
+    } else {
+        client.SendSimpleCommand(c.lost);
+    }
+    // Enough polls for every re-send a stop may take.
+    for (int k = 0; k < (CommandWatch::kResends + 1) * (CommandWatch::kSettleStatuses + 2); ++k) rig.Poll();
+    const auto record = rig.sim.Record();
+    EXPECT_EQ(record.CountOf(wire, mark), c.sent);
+    EXPECT_EQ(Count(rig.Notes(), MotionSession::kNotifyCommandFailed), c.failedNotes);
+    EXPECT_EQ(rig.session.TakeFailedCommands() != 0, c.failedNotes > 0);
+    EXPECT_EQ(rig.session.stop.load(), c.jobStopped);
+    if (c.jobStopped) {
+        EXPECT_GE(record.CountOf(PacketType::StopMotion, mark), 1u);
+    } else {
+        EXPECT_TRUE(c.settled(rig.sim.Status()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LostCommandTest,
+    ::testing::Values(
+        CommandCase{"StopLostOnce", Board::Moving, false, PacketType::StopMotion, false, 1, 2, 0, false,
+                    NotMoving},
+        CommandCase{"StopNeverArrives", Board::Moving, false, PacketType::StopMotion, false, -1, 4, 1, false,
+                    Moving},
+        CommandCase{"PauseLostTwice", Board::Moving, false, PacketType::PauseMotion, false, 2, 3, 0, false,
+                    Held},
+        CommandCase{"StopJogLostOnce", Board::Jogging, false, PacketType::StopJog, false, 1, 2, 0, false,
+                    NotMoving},
+        CommandCase{"ResumeLostOnce", Board::Held, false, PacketType::ResumeMotion, false, 1, 2, 0, false,
+                    Moving},
+        CommandCase{"FlushLostOnce", Board::Held, false, PacketType::FlushQueue, false, 1, 2, 0, false,
+                    EmptyAndFree},
+        CommandCase{"FlushNeverArrives", Board::Held, false, PacketType::FlushQueue, false, -1, 4, 1, true,
+                    Held},
+        CommandCase{"TorchOffLostOnce", Board::TorchOn, false, PacketType::SetOut1, false, 1, 2, 0, false,
+                    TorchOff},
+        // The job's stop sends an OFF of its own, watched afresh: bounded twice over.
+        CommandCase{"TorchOffNeverArrives", Board::TorchOn, false, PacketType::SetOut1, false, -1, 8, 2, true,
+                    TorchOn},
+        CommandCase{"TorchOnLostOnce", Board::Idle, false, PacketType::SetOut1, true, 1, 2, 0, false,
+                    TorchOn},
+        // Under a pause the board may have switched the torch off itself: an ON is never repeated.
+        CommandCase{"TorchOnLostInPause", Board::Idle, true, PacketType::SetOut1, true, 1, 1, 0, false,
+                    TorchOff}),
+    [](const ::testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.name); });
+
+// Records sent behind a flush the board never got would run after what it still holds.
+TEST(LostCommandTest, NoRecordFollowsAFlushBeforeAStatusShowsIt) {
+    SessionRig rig;
+    rig.session.feedEnable = false;
+    rig.session.InstallProgram(Chords(4, 1, 20));
+    rig.Start();
+    rig.Poll();
+    SendLongMove(rig.session.client);
+    rig.sim.AdvanceTime(10);
+    rig.session.client.SendSimpleCommand(PacketType::PauseMotion);
+    rig.Poll();
+    rig.Poll();
+    rig.sim.AddFault(PacketType::FlushQueue, Fault{FaultKind::Drop, 0, 1});
+    rig.session.client.SendSimpleCommand(PacketType::FlushQueue);
+    rig.session.feedEnable = true;
+    rig.session.WakeFeeder();
+    for (int k = 0; k < 8; ++k) rig.PollAndFeed();
+    ASSERT_TRUE(rig.WaitForRecords(6));
+    const auto packets = rig.sim.Record().Packets();
+    std::size_t handledFlush = packets.size();
+    std::size_t firstBatch = packets.size();
+    for (std::size_t k = 0; k < packets.size(); ++k) {
+        const auto& p = packets[k];
+        if (p.Is(PacketType::FlushQueue) && p.disposition == boardsim::Disposition::Handled)
+            handledFlush = std::min(handledFlush, k);
+        if (p.Is(PacketType::SegmentBatch) && p.segments.size() == 4) firstBatch = std::min(firstBatch, k);
+    }
+    ASSERT_LT(handledFlush, packets.size());
+    EXPECT_LT(handledFlush, firstBatch);
+}
+
+}  // namespace
+
+namespace {
+
+struct HoleCase {
+    const char* name;
+    PacketType type;
+    Fault fault;
+    bool paused;  // the session paused the job and switched the torch off
+};
+
+class RecordsSkippedTest : public ::testing::TestWithParam<HoleCase> {};
+
+// A batch lost mid-contour: the board cuts straight from where it is to the next record it got.
+// Its hole count rises, and the job pauses within about a second (statuses come every 50 ms).
+TEST_P(RecordsSkippedTest, AHoleInTheIdsPausesTheJobWithTheTorchOff) {
+    const HoleCase& c = GetParam();
+    SessionRig rig;
+    rig.sim.AddFault(c.type, c.fault);
+    rig.session.InstallProgram(SquareJob());
+    rig.session.isRunning = true;
+    rig.Start();
+    int polls = 0;
+    for (; polls < 60 && Count(rig.Notes(), MotionSession::kNotifyRecordsSkipped) == 0; ++polls) {
+        rig.PollAndFeed();
+        rig.sim.AdvanceTime(MotionSession::kPollPeriodMs);
+    }
+    EXPECT_EQ(Count(rig.Notes(), MotionSession::kNotifyRecordsSkipped), c.paused ? 1 : 0);
+    EXPECT_EQ(rig.session.pausePend.load(), c.paused);
+    const auto record = rig.sim.Record();
+    EXPECT_EQ(record.CountOf(PacketType::PauseMotion), c.paused ? 1u : 0u);
+    if (c.paused) {
+        // The loss came with the second batch, a few polls in.
+        EXPECT_LE(polls, 4 + MotionSession::kDiagEveryPolls + 2);
+        const auto outs = record.PacketsOfType(PacketType::SetOut1);
+        ASSERT_FALSE(outs.empty());
+        EXPECT_EQ(outs.back().fields, "out1=0");
+        EXPECT_FALSE(Called(rig.host.Calls(), "mcode 5"));
+    } else {
+        EXPECT_TRUE(Called(rig.host.Calls(), "mcode 5"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecordsSkippedTest,
+    ::testing::Values(
+        HoleCase{"NoFault", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, false},
+        HoleCase{"BatchMidContour", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 1}, true},
+        HoleCase{"StatusesDuplicated", PacketType::RequestStatus, Fault{FaultKind::Duplicate, 0, -1}, false},
+        HoleCase{"DiagRepliesLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1}, false}),
+    [](const ::testing::TestParamInfo<HoleCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
