@@ -23,6 +23,7 @@
 #include "job/MyFrame.h"
 #include "job/logic/JobControl.h"
 #include "job/logic/PendingTransitions.h"
+#include "link/WireFormat.h"
 #include "ui/Banner.h"
 #include "ui/BlinkRegistry.h"
 #include "ui/FlatButton.h"
@@ -566,6 +567,10 @@ void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActiv
     bits.queueEmpty = queueEmpty;
     bits.motionPaused = motionPaused;
     bits.alarmByte = status.lf;
+    // Read after the flags above: records the feed thread sent before it raised reverseAtStart
+    // count here.
+    bits.afterLastMotion =
+        SequenceDiff(status.header.sequenceId, session.client.Bookkeeping().lastMotionSeq) > 0;
     PendingState after = before;
     const PendingOutcome out = StepPendingTransitions(after, bits, MonotonicMs());
 

@@ -62,7 +62,9 @@ PendingOutcome StepPendingTransitions(PendingState& s, const PendingStatus& stat
         out.logStillPending = true;
     }
 
-    if (s.reverseAtStart && !active && empty && !s.pausePend) {
+    // The reverse's last records may have gone out just before this status: only a board seen
+    // idle after them has run them all.
+    if (s.reverseAtStart && !active && empty && !s.pausePend && status.afterLastMotion) {
         s.reverseAtStart = false;
         s.fromRev = true;
         s.isPaused = true;

@@ -42,6 +42,9 @@ struct PendingStatus {
     bool queueEmpty = true;
     bool motionPaused = false;
     std::uint8_t alarmByte = 0;
+    // The status answers a request sent after the last motion record went out: an idle board
+    // before that may not have started on what was just sent.
+    bool afterLastMotion = true;
 };
 
 // What happened, for the frame to carry out in this order.

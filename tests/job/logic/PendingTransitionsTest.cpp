@@ -139,6 +139,18 @@ TEST(PendingTransitions, AReverseAtItsStartPausesThereOnceIdle) {
     EXPECT_FALSE(s.feedEnable);
 }
 
+TEST(PendingTransitions, AnIdleStatusAskedBeforeTheReversesLastRecordsDoesNotPauseIt) {
+    PendingState s;
+    s.isRunning = true;
+    s.reverseAtStart = true;
+    PendingStatus before = Idle();
+    before.afterLastMotion = false;
+    EXPECT_FALSE(StepPendingTransitions(s, before, 0).pausedAtStart);
+    EXPECT_TRUE(s.reverseAtStart);
+    EXPECT_FALSE(s.isPaused);
+    EXPECT_TRUE(StepPendingTransitions(s, Idle(), 50).pausedAtStart);
+}
+
 TEST(PendingTransitions, AResumeIsConfirmedWhenTheBoardNoLongerHolds) {
     PendingState s;
     s.isRunning = s.isPaused = s.resumePend = true;
