@@ -3,7 +3,6 @@
 // reaches the board), the jog override, the jog faces after layout, the cutting rows, and what
 // the settings load shows (the display unit, the arc-monitor lamp).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <wx/bmpbuttn.h>
 #include <wx/gbsizer.h>
 #include <wx/image.h>
@@ -19,6 +18,7 @@
 #include "core/UiTexts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
+#include "tests/window_support/ScreenCapture.h"
 #include "ui/Banner.h"
 #include "ui/FlatButton.h"
 #include "ui/FlatSlider.h"
@@ -33,6 +33,8 @@ namespace {
 
 using framehx::FrameHarness;
 using framehx::HarnessOptions;
+using framehx::ShareOnScreen;
+using framehx::TakeScreenshot;
 using framehx::WithSettings;
 
 // ---- what the window is built of
@@ -199,43 +201,6 @@ TEST(RunAndJogPanelControls, AFreshJogPanel) {
     const int expected = std::clamp((f.jogOverrideSlider->GetSize().x - 16) / 3, 66, 200);
     EXPECT_EQ(f.jogGlyphWidth, expected);
     for (wxBitmapButton* button : f.jogButtons) EXPECT_EQ(button->GetBitmapLabel().GetWidth(), expected);
-}
-
-// A screenshot of the display (ImageMagick's import) into `path`; false with the reason in
-// `why` when none could be taken, skipped when import is missing.
-bool TakeScreenshot(const wxString& path, wxImage& shot, std::string& why) {
-    wxRemoveFile(path);
-    const std::string command = "timeout -k 2 15 import -window root '" + path.ToStdString() + "'";
-    const int status = std::system(command.c_str());
-    const long rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (rc == 127) {
-        why = "skip";
-        return false;
-    }
-    if (rc != 0) {
-        why = "import ended with " + std::to_string(rc);
-        return false;
-    }
-    if (!shot.LoadFile(path, wxBITMAP_TYPE_PNG)) {
-        why = "the screenshot does not load";
-        return false;
-    }
-    return true;
-}
-
-// The share of the control's pixels on the screenshot within 3 of `colour` in each channel.
-double ShareOnScreen(const wxImage& shot, wxWindow* control, const wxColour& colour) {
-    const wxRect rect = wxRect(control->GetScreenPosition(), control->GetSize())
-                            .Intersect(wxRect(0, 0, shot.GetWidth(), shot.GetHeight()));
-    int hits = 0;
-    for (int y = rect.y; y <= rect.GetBottom(); ++y)
-        for (int x = rect.x; x <= rect.GetRight(); ++x)
-            if (std::abs(shot.GetRed(x, y) - colour.Red()) <= 3 &&
-                std::abs(shot.GetGreen(x, y) - colour.Green()) <= 3 &&
-                std::abs(shot.GetBlue(x, y) - colour.Blue()) <= 3)
-                ++hits;
-    const double area = static_cast<double>(rect.width) * rect.height;
-    return area > 0 ? hits / area : 0.0;
 }
 
 // The idle main tab with both panels as the operator sees it: every probed control shows its

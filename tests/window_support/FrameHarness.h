@@ -96,6 +96,10 @@ public:
     // A click as the operator makes it: the left button pressed and released over the middle of
     // the control (a flat button sends its button event from these).
     void MouseClick(wxWindow* control);
+    // The left button pressed, or released, over the middle of the control, then a pump (a held
+    // jog button).
+    void MouseDown(wxWindow* control);
+    void MouseUp(wxWindow* control);
     // Sets the box as a click would and sends its check-box event.
     void Check(wxCheckBox* box, bool checked);
     // The window with that name below the frame (depth first), or null.
