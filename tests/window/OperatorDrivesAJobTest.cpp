@@ -52,15 +52,6 @@ protected:
     void TearDown() override {
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
     }
-    std::vector<std::string> CommandsFrom(std::size_t mark, const std::string& first, std::size_t count) {
-        std::vector<std::string> out;
-        h.PumpUntil([&] {
-            const std::vector<std::string> all = h.CommandsSince(mark);
-            out.assign(std::find(all.begin(), all.end(), first), all.end());
-            return out.size() >= count;
-        });
-        return out;
-    }
     double BoardAxis(int axis) {
         return h.Sim().WithModel([axis](boardsim::BoardModel& m) { return m.Position()[axis]; });
     }
@@ -71,29 +62,11 @@ protected:
         MyFrame& f = h.Frame();
         const wxString path =
             wxString::FromUTF8((startDir / (std::string("OperatorDrivesAJob_") + name + ".png")).string());
-        std::vector<std::string> bad;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            f.Raise();
-            f.Refresh();
-            f.Update();
-            h.Pump();
-            wxImage shot;
-            std::string why;
-            if (!framehx::TakeScreenshot(path, shot, why)) {
-                if (why == "skip") return;  // without import the clicks are still checked
-                bad = {why};
-                continue;
-            }
-            bad.clear();
-            const double bannerShare = framehx::ShareOnScreen(shot, f.bannerPanel, banner);
-            if (bannerShare < 0.5) bad.push_back("banner: " + std::to_string(bannerShare));
-            if (run) {
-                const double runShare = framehx::ShareOnScreen(shot, f.btnRun, *run);
-                if (runShare < 0.5) bad.push_back("Run button: " + std::to_string(runShare));
-            }
-            if (bad.empty()) break;
-        }
-        for (const std::string& b : bad) ADD_FAILURE() << name << ": " << b;
+        std::vector<framehx::ScreenProbe> probes = {{"banner", f.bannerPanel, banner, 0.5}};
+        if (run) probes.push_back({"Run button", f.btnRun, *run, 0.5});
+        bool skipped = false;  // without import the clicks are still checked
+        for (const std::string& b : framehx::ScreenShows(h, path, probes, 5, skipped))
+            ADD_FAILURE() << name << ": " << b;
     }
     // Where the test was started (the build folder), before the harness moves into its own.
     const std::filesystem::path startDir = std::filesystem::current_path();
@@ -142,7 +115,7 @@ TEST_F(OperatorDrivesAJob, ConnectRunPauseResumeCancelJogZeroMdiDisconnect) {
     ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load() && !h->session.pausePend.load(); }));
     ASSERT_TRUE(
         h.PumpUntil([&] { return f.bannerText->GetLabel() == Tr(wxT("banner.paused_jog_allowed")); }));
-    EXPECT_EQ(CommandsFrom(mark, "PauseMotion", 1).front(), "PauseMotion");
+    EXPECT_EQ(h.CommandsFrom(mark, "PauseMotion", 1).front(), "PauseMotion");
     EXPECT_TRUE(h->session.isRunning.load());
     EXPECT_FALSE(h->session.feedEnable.load());
     EXPECT_EQ(f.btnPause->GetLabel(), Tr(wxT("button.resume")));
@@ -158,7 +131,7 @@ TEST_F(OperatorDrivesAJob, ConnectRunPauseResumeCancelJogZeroMdiDisconnect) {
     ASSERT_TRUE(h.PumpUntil([&] {
         return !h->session.isPaused.load() && !h->session.resumePend.load() && BoardAxis(0) > pausedAt + 0.5;
     }));
-    EXPECT_EQ(CommandsFrom(mark, "ResumeMotion", 1).front(), "ResumeMotion");
+    EXPECT_EQ(h.CommandsFrom(mark, "ResumeMotion", 1).front(), "ResumeMotion");
     EXPECT_TRUE(h->session.isRunning.load());
     EXPECT_EQ(f.btnPause->GetLabel(), Tr(wxT("button.pause")));
 
@@ -171,7 +144,7 @@ TEST_F(OperatorDrivesAJob, ConnectRunPauseResumeCancelJogZeroMdiDisconnect) {
     h.MouseClick(f.btnRun);
     ASSERT_TRUE(h.PumpUntil([&] { return h.SawMessage(wxT("message.confirm_cancel_job")); }));
     ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
-    EXPECT_EQ(CommandsFrom(mark, "SetOut1 out1=0", 2),
+    EXPECT_EQ(h.CommandsFrom(mark, "SetOut1 out1=0", 2),
               (std::vector<std::string>{"SetOut1 out1=0", "ResetController"}));
     EXPECT_FALSE(h->session.isPaused.load());
     EXPECT_TRUE(h->session.stop.load());

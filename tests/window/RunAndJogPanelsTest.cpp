@@ -33,8 +33,6 @@ namespace {
 
 using framehx::FrameHarness;
 using framehx::HarnessOptions;
-using framehx::ShareOnScreen;
-using framehx::TakeScreenshot;
 using framehx::WithSettings;
 
 // ---- what the window is built of
@@ -215,13 +213,7 @@ TEST(RunAndJogPanelControls, TheIdleMainTabShowsEveryPanelOnScreen) {
     f.Move(0, 0);
     ASSERT_TRUE(
         h.PumpUntil([&] { return f.btnRecut->IsShownOnScreen() && f.previewPanel->GetSize().x > 100; }));
-    struct Probe {
-        const char* what;
-        wxWindow* control;
-        wxColour colour;
-        double share;  // at least this share of the control's pixels
-    };
-    const Probe probes[] = {
+    const std::vector<framehx::ScreenProbe> probes = {
         {"Run", f.btnRun, ThemeRunGreen, 0.5},
         {"Pause, disabled", f.btnPause, wxColour(225, 228, 233), 0.5},
         {"Connect", f.btnConnect, ThemeAccentBlue, 0.5},
@@ -235,28 +227,9 @@ TEST(RunAndJogPanelControls, TheIdleMainTabShowsEveryPanelOnScreen) {
         {"cutting section", f.cutOffsetEntry->GetParent(), ThemeSectionFill, 0.2},
     };
     const wxString path = wxString::FromUTF8((h.Dir() / "main_tab.png").string());
-    std::vector<std::string> bad;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        f.Raise();
-        f.Refresh();
-        f.Update();
-        h.Pump();
-        wxImage shot;
-        std::string why;
-        if (!TakeScreenshot(path, shot, why)) {
-            if (why == "skip") GTEST_SKIP() << "ImageMagick's import is not installed";
-            bad = {why};
-            continue;
-        }
-        bad.clear();
-        for (const Probe& p : probes) {
-            const double share = ShareOnScreen(shot, p.control, p.colour);
-            if (share < p.share)
-                bad.push_back(std::string(p.what) + ": " + std::to_string(share) +
-                              " of its pixels in colour");
-        }
-        if (bad.empty()) break;
-    }
+    bool skipped = false;
+    const std::vector<std::string> bad = framehx::ScreenShows(h, path, probes, 3, skipped);
+    if (skipped) GTEST_SKIP() << "ImageMagick's import is not installed";
     for (const std::string& b : bad) ADD_FAILURE() << b;
 }
 

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -413,6 +414,17 @@ std::vector<std::string> FrameHarness::CommandsSince(std::size_t mark) {
             text += " " + p.fields;
         out.push_back(text);
     }
+    return out;
+}
+
+std::vector<std::string> FrameHarness::CommandsFrom(std::size_t mark, const std::string& first,
+                                                    std::size_t count) {
+    std::vector<std::string> out;
+    PumpUntil([&] {
+        const std::vector<std::string> all = CommandsSince(mark);
+        out.assign(std::find(all.begin(), all.end(), first), all.end());
+        return out.size() >= count;
+    });
     return out;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "tests/window_support/FrameHarness.h"
+
 namespace framehx {
 
 bool TakeScreenshot(const wxString& path, wxImage& shot, std::string& why) {
@@ -39,6 +41,37 @@ double ShareOnScreen(const wxImage& shot, wxWindow* control, const wxColour& col
                 ++hits;
     const double area = static_cast<double>(rect.width) * rect.height;
     return area > 0 ? hits / area : 0.0;
+}
+
+std::vector<std::string> ScreenShows(FrameHarness& h, const wxString& path,
+                                     const std::vector<ScreenProbe>& probes, int attempts, bool& skipped) {
+    skipped = false;
+    std::vector<std::string> bad;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        h->Raise();
+        h->Refresh();
+        h->Update();
+        h.Pump();
+        wxImage shot;
+        std::string why;
+        if (!TakeScreenshot(path, shot, why)) {
+            if (why == "skip") {
+                skipped = true;
+                return {};
+            }
+            bad = {why};
+            continue;
+        }
+        bad.clear();
+        for (const ScreenProbe& p : probes) {
+            const double share = ShareOnScreen(shot, p.control, p.colour);
+            if (share < p.share)
+                bad.push_back(std::string(p.what) + ": " + std::to_string(share) +
+                              " of its pixels in colour");
+        }
+        if (bad.empty()) break;
+    }
+    return bad;
 }
 
 }  // namespace framehx
