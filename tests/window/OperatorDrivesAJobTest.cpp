@@ -55,9 +55,9 @@ protected:
     double BoardAxis(int axis) {
         return h.Sim().WithModel([axis](boardsim::BoardModel& m) { return m.Position()[axis]; });
     }
-    // A screenshot of the main tab into the build folder (kept for a look) and the case's own
-    // folder; the banner must show `banner` on at least half its pixels and, when given, the Run
-    // button `run`. A few tries, as a blinking control may be caught mid-blink.
+    // A screenshot of the main tab, kept for a look in the folder the test started in (the build
+    // folder): the banner must show `banner` on at least half its pixels and, when given, the Run
+    // button `run`.
     void Shoot(const char* name, const wxColour& banner, const wxColour* run = nullptr) {
         MyFrame& f = h.Frame();
         const wxString path =
