@@ -100,16 +100,8 @@ protected:
         h.PumpUntil([&] { return h.CommandsSince(mark).size() >= count; });
         return h.CommandsSince(mark);
     }
-    // The same from the first `first` on: a batch the feed thread sent before a click may land
-    // after the mark.
     std::vector<std::string> CommandsFrom(std::size_t mark, const std::string& first, std::size_t count) {
-        std::vector<std::string> out;
-        h.PumpUntil([&] {
-            const std::vector<std::string> all = h.CommandsSince(mark);
-            out.assign(std::find(all.begin(), all.end(), first), all.end());
-            return out.size() >= count;
-        });
-        return out;
+        return h.CommandsFrom(mark, first, count);
     }
     std::uint32_t BufferSize() {
         const std::lock_guard lock(h->session.segMutex);

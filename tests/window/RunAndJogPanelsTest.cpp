@@ -3,7 +3,6 @@
 // reaches the board), the jog override, the jog faces after layout, the cutting rows, and what
 // the settings load shows (the display unit, the arc-monitor lamp).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <wx/bmpbuttn.h>
 #include <wx/gbsizer.h>
 #include <wx/image.h>
@@ -19,6 +18,7 @@
 #include "core/UiTexts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
+#include "tests/window_support/ScreenCapture.h"
 #include "ui/Banner.h"
 #include "ui/FlatButton.h"
 #include "ui/FlatSlider.h"
@@ -201,43 +201,6 @@ TEST(RunAndJogPanelControls, AFreshJogPanel) {
     for (wxBitmapButton* button : f.jogButtons) EXPECT_EQ(button->GetBitmapLabel().GetWidth(), expected);
 }
 
-// A screenshot of the display (ImageMagick's import) into `path`; false with the reason in
-// `why` when none could be taken, skipped when import is missing.
-bool TakeScreenshot(const wxString& path, wxImage& shot, std::string& why) {
-    wxRemoveFile(path);
-    const std::string command = "timeout -k 2 15 import -window root '" + path.ToStdString() + "'";
-    const int status = std::system(command.c_str());
-    const long rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (rc == 127) {
-        why = "skip";
-        return false;
-    }
-    if (rc != 0) {
-        why = "import ended with " + std::to_string(rc);
-        return false;
-    }
-    if (!shot.LoadFile(path, wxBITMAP_TYPE_PNG)) {
-        why = "the screenshot does not load";
-        return false;
-    }
-    return true;
-}
-
-// The share of the control's pixels on the screenshot within 3 of `colour` in each channel.
-double ShareOnScreen(const wxImage& shot, wxWindow* control, const wxColour& colour) {
-    const wxRect rect = wxRect(control->GetScreenPosition(), control->GetSize())
-                            .Intersect(wxRect(0, 0, shot.GetWidth(), shot.GetHeight()));
-    int hits = 0;
-    for (int y = rect.y; y <= rect.GetBottom(); ++y)
-        for (int x = rect.x; x <= rect.GetRight(); ++x)
-            if (std::abs(shot.GetRed(x, y) - colour.Red()) <= 3 &&
-                std::abs(shot.GetGreen(x, y) - colour.Green()) <= 3 &&
-                std::abs(shot.GetBlue(x, y) - colour.Blue()) <= 3)
-                ++hits;
-    const double area = static_cast<double>(rect.width) * rect.height;
-    return area > 0 ? hits / area : 0.0;
-}
-
 // The idle main tab with both panels as the operator sees it: every probed control shows its
 // own colour on screen, so none is hidden behind another window or drawn where it does not sit.
 TEST(RunAndJogPanelControls, TheIdleMainTabShowsEveryPanelOnScreen) {
@@ -250,13 +213,7 @@ TEST(RunAndJogPanelControls, TheIdleMainTabShowsEveryPanelOnScreen) {
     f.Move(0, 0);
     ASSERT_TRUE(
         h.PumpUntil([&] { return f.btnRecut->IsShownOnScreen() && f.previewPanel->GetSize().x > 100; }));
-    struct Probe {
-        const char* what;
-        wxWindow* control;
-        wxColour colour;
-        double share;  // at least this share of the control's pixels
-    };
-    const Probe probes[] = {
+    const std::vector<framehx::ScreenProbe> probes = {
         {"Run", f.btnRun, ThemeRunGreen, 0.5},
         {"Pause, disabled", f.btnPause, wxColour(225, 228, 233), 0.5},
         {"Connect", f.btnConnect, ThemeAccentBlue, 0.5},
@@ -270,28 +227,9 @@ TEST(RunAndJogPanelControls, TheIdleMainTabShowsEveryPanelOnScreen) {
         {"cutting section", f.cutOffsetEntry->GetParent(), ThemeSectionFill, 0.2},
     };
     const wxString path = wxString::FromUTF8((h.Dir() / "main_tab.png").string());
-    std::vector<std::string> bad;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        f.Raise();
-        f.Refresh();
-        f.Update();
-        h.Pump();
-        wxImage shot;
-        std::string why;
-        if (!TakeScreenshot(path, shot, why)) {
-            if (why == "skip") GTEST_SKIP() << "ImageMagick's import is not installed";
-            bad = {why};
-            continue;
-        }
-        bad.clear();
-        for (const Probe& p : probes) {
-            const double share = ShareOnScreen(shot, p.control, p.colour);
-            if (share < p.share)
-                bad.push_back(std::string(p.what) + ": " + std::to_string(share) +
-                              " of its pixels in colour");
-        }
-        if (bad.empty()) break;
-    }
+    bool skipped = false;
+    const std::vector<std::string> bad = framehx::ScreenShows(h, path, probes, 3, skipped);
+    if (skipped) GTEST_SKIP() << "ImageMagick's import is not installed";
     for (const std::string& b : bad) ADD_FAILURE() << b;
 }
 

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -224,16 +225,35 @@ void FrameHarness::TypeAndEnter(wxTextCtrl* entry, const wxString& text) {
     SendCharHook(entry, WXK_RETURN);
 }
 
+namespace {
+
+void SendLeftButton(wxWindow* control, wxEventType type) {
+    const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
+    wxMouseEvent event(type);
+    event.SetPosition(middle);
+    event.m_leftDown = type == wxEVT_LEFT_DOWN;
+    event.SetEventObject(control);
+    control->HandleWindowEvent(event);
+}
+
+}  // namespace
+
 void FrameHarness::MouseClick(wxWindow* control) {
     ASSERT_NE(control, nullptr);
-    const wxPoint middle(control->GetClientSize().x / 2, control->GetClientSize().y / 2);
-    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-        wxMouseEvent event(type);
-        event.SetPosition(middle);
-        event.m_leftDown = type == wxEVT_LEFT_DOWN;
-        event.SetEventObject(control);
-        control->HandleWindowEvent(event);
-    }
+    SendLeftButton(control, wxEVT_LEFT_DOWN);
+    SendLeftButton(control, wxEVT_LEFT_UP);
+    Pump();
+}
+
+void FrameHarness::MouseDown(wxWindow* control) {
+    ASSERT_NE(control, nullptr);
+    SendLeftButton(control, wxEVT_LEFT_DOWN);
+    Pump();
+}
+
+void FrameHarness::MouseUp(wxWindow* control) {
+    ASSERT_NE(control, nullptr);
+    SendLeftButton(control, wxEVT_LEFT_UP);
     Pump();
 }
 
@@ -394,6 +414,17 @@ std::vector<std::string> FrameHarness::CommandsSince(std::size_t mark) {
             text += " " + p.fields;
         out.push_back(text);
     }
+    return out;
+}
+
+std::vector<std::string> FrameHarness::CommandsFrom(std::size_t mark, const std::string& first,
+                                                    std::size_t count) {
+    std::vector<std::string> out;
+    PumpUntil([&] {
+        const std::vector<std::string> all = CommandsSince(mark);
+        out.assign(std::find(all.begin(), all.end(), first), all.end());
+        return out.size() >= count;
+    });
     return out;
 }
 

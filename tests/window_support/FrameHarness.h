@@ -96,6 +96,10 @@ public:
     // A click as the operator makes it: the left button pressed and released over the middle of
     // the control (a flat button sends its button event from these).
     void MouseClick(wxWindow* control);
+    // The left button pressed, or released, over the middle of the control, then a pump (a held
+    // jog button).
+    void MouseDown(wxWindow* control);
+    void MouseUp(wxWindow* control);
     // Sets the box as a click would and sends its check-box event.
     void Check(wxCheckBox* box, bool checked);
     // The window with that name below the frame (depth first), or null.
@@ -166,6 +170,9 @@ public:
     // requests the status poll sends with them during a job), one text per packet:
     // the type's name and, where it has them, its decoded fields ("SetOut1 out1=0").
     std::vector<std::string> CommandsSince(std::size_t mark);
+    // The same from the first `first` on, once at least `count` are there (or the bound passed):
+    // a packet a worker thread sent before a click may land after the mark.
+    std::vector<std::string> CommandsFrom(std::size_t mark, const std::string& first, std::size_t count);
     // The segment records (LoadSegment and SegmentBatch) the board received since `mark`, in order.
     std::vector<SegmentRecord> SegmentRecordsSince(std::size_t mark);
 
