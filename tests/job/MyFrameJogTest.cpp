@@ -202,7 +202,8 @@ TEST_F(MyFrameJog, QuickStepsChainFromTheLastTargetOnASlowBoard) {
     }
     EXPECT_TRUE(F().stepJogInFlight);
     EXPECT_TRUE(F().manualMoveSinceRun);
-    EXPECT_EQ(h->CommandsSince(mark).size(), 3u);  // no StopJog for a step
+    EXPECT_EQ(h->CommandsSince(mark).size(), 3u)
+        << testing::PrintToString(h->CommandsSince(mark));  // no StopJog for a step
 }
 
 // X set to 500, a step on its way, X zeroed: a step before any status shows the zero sends
@@ -223,7 +224,10 @@ TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     F().OnJogButtonDown(down);
     ASSERT_TRUE(h->WaitTicks(2));
     EXPECT_EQ(h->CommandsSince(mark), std::vector<std::string>{"SetAxisPosition axis=1 position=0"});
-    ASSERT_TRUE(h->PumpUntil([&] { return std::fabs(F().GetMachinePosition().x) < 0.1; }));
+    // Until a status asked after the zero comes in, a step still sends nothing: one asked just
+    // before it can already show X at zero.
+    ASSERT_TRUE(
+        h->PumpUntil([&] { return !F().positionSetUnseen && std::fabs(F().GetMachinePosition().x) < 0.1; }));
     ASSERT_TRUE(F().stepJogInFlight);
     mark = h->PacketMark();
     Press(kXPlus);
