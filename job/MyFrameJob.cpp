@@ -385,8 +385,11 @@ void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
             PauseLog.Write("PAUSE", "  -> BLOQUEADO por anti-spam (ya hay un comando pendiente)");
             return;
         case PauseBranch::Macro:
-            // Marked first: the macro's failure must not pause the job a second time.
+            // Marked first: the macro's failure must not pause the job a second time, and the
+            // macro thread, woken by the abort, must find the pause pending, or its abandoned move
+            // wait sends a StopMotion that leaves the job unresumable.
             session.macroAbort.exchange(true);
+            session.pausePend.exchange(true);
             session.HaltFeedingAndMacro();
             macroEngine.RequestAbort();
             session.client.SendSimpleCommand(PacketType::FlushQueue);

@@ -28,6 +28,12 @@ using framehx::HarnessOptions;
 
 constexpr int kXPlus = 0;  // index into jogButtons (id 116)
 
+// A board whose clock hardly moves: a simulated millisecond takes over 15 wall minutes, so a step
+// sent stays on its way (and a zeroed axis stays at zero) however slowly a loaded machine runs the
+// test. At a faster scale the step can end, or the zeroed axis move on toward the old target,
+// before the window sees the status the test waits for.
+constexpr double kStillBoard = 1e-6;
+
 HarnessOptions Options(double timeScale) {
     HarnessOptions options;
     options.timeScale = timeScale;
@@ -179,7 +185,7 @@ TEST_F(MyFrameJog, TheSpeedFollowsTheOverrideAndTheAButtonsStayOutOfStepMode) {
 // Three x1 presses in a row on a board that has not moved yet: each segment starts where the last
 // one ends, one motor step further, as a plain (not rapid) move.
 TEST_F(MyFrameJog, QuickStepsChainFromTheLastTargetOnASlowBoard) {
-    Start(0.001);
+    Start(kStillBoard);
     StepMode(1);
     const std::size_t mark = h->PacketMark();
     for (int k = 0; k < 3; ++k) {
@@ -196,13 +202,14 @@ TEST_F(MyFrameJog, QuickStepsChainFromTheLastTargetOnASlowBoard) {
     }
     EXPECT_TRUE(F().stepJogInFlight);
     EXPECT_TRUE(F().manualMoveSinceRun);
-    EXPECT_EQ(h->CommandsSince(mark).size(), 3u);  // no StopJog for a step
+    EXPECT_EQ(h->CommandsSince(mark).size(), 3u)
+        << testing::PrintToString(h->CommandsSince(mark));  // no StopJog for a step
 }
 
 // X set to 500, a step on its way, X zeroed: a step before any status shows the zero sends
 // nothing, and the next starts at the zeroed position, not at the old target 500 mm away.
 TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
-    Start(0.001);
+    Start(kStillBoard);
     h->TypeAndEnter(F().droEntryX, wxT("500"));
     ASSERT_TRUE(h->PumpUntil([&] { return std::fabs(F().GetMachinePosition().x - 500) < 1e-6; }));
     StepMode(1);
@@ -217,7 +224,10 @@ TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     F().OnJogButtonDown(down);
     ASSERT_TRUE(h->WaitTicks(2));
     EXPECT_EQ(h->CommandsSince(mark), std::vector<std::string>{"SetAxisPosition axis=1 position=0"});
-    ASSERT_TRUE(h->PumpUntil([&] { return std::fabs(F().GetMachinePosition().x) < 0.1; }));
+    // Until a status asked after the zero comes in, a step still sends nothing: one asked just
+    // before it can already show X at zero.
+    ASSERT_TRUE(
+        h->PumpUntil([&] { return !F().positionSetUnseen && std::fabs(F().GetMachinePosition().x) < 0.1; }));
     ASSERT_TRUE(F().stepJogInFlight);
     mark = h->PacketMark();
     Press(kXPlus);
