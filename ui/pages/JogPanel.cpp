@@ -37,7 +37,7 @@ namespace {
 constexpr int kJogPercentEntryId = 501;
 const wxColour kJogSliderFill(22, 163, 74);
 
-struct JogButtonSpec {
+struct JogButtonPlace {
     int id;
     const char* caption;
     std::int32_t kind;
@@ -196,7 +196,7 @@ void MyFrame::BuildJogPanel(wxGridBagSizer* sizer) {
     auto* jogGrid = new wxGridBagSizer(2, 2);
     jogGrid->SetFlexibleDirection(wxBOTH);
     const wxColour zFace(13, 148, 136);
-    const JogButtonSpec specs[] = {
+    const JogButtonPlace places[] = {
         {116, "X+", kIconArrowRight, ThemeAccentBlue, 1, 2},
         {117, "X-", kIconArrowLeft, ThemeAccentBlue, 1, 0},
         {118, "Y+", kIconArrowUp, ThemeAccentBlue, 0, 1},
@@ -209,12 +209,13 @@ void MyFrame::BuildJogPanel(wxGridBagSizer* sizer) {
     jogButtonGlyphs.clear();
     jogGlyphWidth = kJogGlyphMinWidth;
     for (std::size_t i = 0; i < jogButtons.size(); ++i) {
-        const JogButtonSpec& spec = specs[i];
-        const wxString caption = wxString::FromUTF8(spec.caption);
+        const JogButtonPlace& place = places[i];
+        const wxString caption = wxString::FromUTF8(place.caption);
         jogButtons[i] = GlyphButton(
-            jog, spec.id, DrawIconBitmap(jogPanelColour, spec.face, spec.kind, jogGlyphWidth, caption));
-        jogGrid->Add(jogButtons[i], wxGBPosition(spec.row, spec.column), wxGBSpan(1, 1), wxALL | wxEXPAND, 2);
-        jogButtonGlyphs.push_back({jogButtons[i], spec.face, spec.kind, caption});
+            jog, place.id, DrawIconBitmap(jogPanelColour, place.face, place.kind, jogGlyphWidth, caption));
+        jogGrid->Add(jogButtons[i], wxGBPosition(place.row, place.column), wxGBSpan(1, 1), wxALL | wxEXPAND,
+                     2);
+        jogButtonGlyphs.push_back({jogButtons[i], place.face, place.kind, caption});
     }
 
     jogStepChoice = new RoundedChoice(jog, wxID_ANY, wxSize(64, 26));
