@@ -18,7 +18,7 @@ void SleepFor(int ms) {
 }  // namespace
 
 SessionTiming SystemSessionTiming() {
-    return SessionTiming{SleepFor, SleepFor, nullptr};
+    return SessionTiming{SleepFor, SleepFor, nullptr, MonotonicMs};
 }
 
 void LogReverse(const char* format, ...) {
@@ -32,6 +32,7 @@ MotionSession::MotionSession(ClientClock clientClock, SessionTiming timing_)
     : client(std::move(clientClock)), timing(std::move(timing_)) {
     if (!timing.pollSleep) timing.pollSleep = SleepFor;
     if (!timing.dwellSleep) timing.dwellSleep = SleepFor;
+    if (!timing.nowMs) timing.nowMs = MonotonicMs;
 }
 
 MotionSession::~MotionSession() {
@@ -141,10 +142,11 @@ bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmen
                                       double z0, double x1, double y1, double z1, double vStart, double vEnd,
                                       double feed) {
     std::uint32_t sequence = 0;
+    const std::int64_t sentAt = timing.nowMs();
     if (!client.SendLoadSegment(flags, segmentIdOut, x0, y0, z0, x1, y1, z1, vStart, vEnd, feed, &sequence))
         return false;
     std::lock_guard<std::mutex> lock(flightMutex);
-    ledger.OnBatchSent(sequence, 1);
+    ledger.OnBatchSent(sequence, 1, sentAt);
     pendingSent = ledger.InFlight();
     return true;
 }
@@ -194,10 +196,17 @@ void MotionSession::StatusPollThread() {
         timing.pollSleep(kPollPeriodMs);
         if (!pollRun) return;
         if (closing || !connected) continue;
+        // Taken before the send: the request went out no earlier than this.
+        const std::int64_t requestedAt = timing.nowMs();
         if (DiagDueDuringJob()) {
             client.RequestStatusAndDiag();
         } else {
             client.SendSimpleCommand(PacketType::RequestStatus);
+        }
+        {
+            const std::uint32_t request = client.Bookkeeping().lastRequestSeq;
+            std::lock_guard<std::mutex> lock(flightMutex);
+            ledger.OnStatusRequested(request, requestedAt);
         }
         StatusReply status;
         if (client.ReceiveStatus(status)) {
@@ -416,7 +425,7 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
                         // The macro may have queued moves of its own.
                         const std::uint32_t motion = client.Bookkeeping().lastMotionSeq;
                         std::lock_guard<std::mutex> lock(flightMutex);
-                        ledger.RequireStatusAfter(motion);
+                        ledger.RequireStatusAfter(motion, timing.nowMs());
                     }
                     if (failed) {
                         MacroFailure(c);
@@ -581,11 +590,16 @@ MotionSession::LostLineRange MotionSession::LostLines() const {
 MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence) {
     // Checked under the client's status lock, which every stop command's send takes too: a stop
     // that moved the epoch before its packet went out is always seen here.
-    const auto gate = [this, &pass] { return PassValid(pass); };
+    // The time is taken there too: the batch goes out right after it, before any later request.
+    std::int64_t sentAt = 0;
+    const auto gate = [this, &pass, &sentAt] {
+        sentAt = timing.nowMs();
+        return PassValid(pass);
+    };
     switch (client.SendSegmentBatchGated(batch.records.data(), batch.count, gate, &sequence)) {
         case ControllerClient::GatedSend::Sent: {
             std::lock_guard<std::mutex> lock(flightMutex);
-            ledger.OnBatchSent(sequence, batch.count);
+            ledger.OnBatchSent(sequence, batch.count, sentAt);
             pendingSent = ledger.InFlight();
             return Flush::Sent;
         }

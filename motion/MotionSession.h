@@ -37,6 +37,8 @@ struct SessionTiming {
     // Test seam, empty in the console: runs on the feed thread between the last check of a pass
     // and the start of an M-code macro (the code's number).
     std::function<void(int code)> beforeMacro;
+    // The session's monotonic clock in ms: when status requests and batches went out.
+    std::function<std::int64_t()> nowMs;
 };
 SessionTiming SystemSessionTiming();
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <thread>
 
+#include "core/LogChannels.h"
+
 using boardsim::BoardModel;
 using boardsim::BoardSimulator;
 using boardsim::PacketRecord;
@@ -136,6 +138,9 @@ SessionRig::SessionRig(const RigOptions& options_)
           SessionTiming{[this](int ms) {
                             if (options.steppedPoll) {
                                 stepper.Sleep(ms);
+                                // Once the cycle may run: what the feeder sent after the last
+                                // status went out before this cycle's request.
+                                if (!options.sessionClockFollowsBoard) sessionMs += ms;
                             } else {
                                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                             }
@@ -151,6 +156,11 @@ SessionRig::SessionRig(const RigOptions& options_)
                         },
                         [this](int code) {
                             if (beforeMacro) beforeMacro(code);
+                        },
+                        [this]() -> std::int64_t {
+                            if (!options.steppedPoll && !options.sessionClockFollowsBoard)
+                                return MonotonicMs();
+                            return sessionMs.load();
                         }}) {
     stepper.Bind(&session, &sim);
 }
@@ -170,6 +180,11 @@ void SessionRig::Start() {
     };
     session.connected = true;
     session.Start();
+}
+
+void SessionRig::AdvanceTime(std::uint32_t ms) {
+    sim.AdvanceTime(ms);
+    if (options.sessionClockFollowsBoard) sessionMs += ms;
 }
 
 bool SessionRig::WaitForRecords(std::size_t records, std::chrono::milliseconds bound) {

@@ -91,6 +91,10 @@ struct RigOptions {
     bool steppedPoll = true;
     bool instantDwell = true;
     bool instantPace = false;  // the client's 20 ms pause after each batch
+    // The session's clock: with a stepped poll it moves on by the poll period with each cycle, or,
+    // when it follows the board, only with AdvanceTime (the board's manual clock); otherwise it is
+    // the system's.
+    bool sessionClockFollowsBoard = false;
 };
 
 class SessionRig {
@@ -101,6 +105,8 @@ public:
     // Opens the client, marks the session connected and starts its threads.
     void Start();
     void Poll() { stepper.Poll(); }
+    // Moves the board's manual clock on, and the session's when it follows the board.
+    void AdvanceTime(std::uint32_t ms);
     void PollAndFeed() { stepper.PollAndFeed(); }
     // Waits (bounded) until the board has received `records` segment records in all.
     bool WaitForRecords(std::size_t records, std::chrono::milliseconds bound = kRigBound);
@@ -122,6 +128,8 @@ public:
     std::function<void()> onPace;
     // Runs on the feed thread between a pass's last check and an M-code macro's start.
     std::function<void(int)> beforeMacro;
+    // The session's clock in ms (unless it is the system's).
+    std::atomic<std::int64_t> sessionMs{0};
     MotionSession session;
 
 private:
