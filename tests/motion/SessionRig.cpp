@@ -63,13 +63,10 @@ void RecordingHost::OnReverseBatchFailed() {
 
 bool PollStepper::BoardAnsweredAll() {
     const std::uint32_t last = session->client.Bookkeeping().lastRequestSeq;
-    return sim->WithModel([last](BoardModel& m) {
-        const auto& packets = m.Record().Packets();
-        for (auto it = packets.rbegin(); it != packets.rend(); ++it) {
-            if (it->Is(PacketType::RequestStatus)) return SequenceDiff(it->sequenceId, last) >= 0;
-        }
-        return last == 0;  // none sent yet (the client's first id is 1)
-    });
+    // Read off the socket, whether the link then loses, delays or hands it to the board.
+    const std::optional<std::uint32_t> read = sim->LastSequenceRead(PacketType::RequestStatus);
+    if (!read) return last == 0;  // none sent yet (the client's first id is 1)
+    return SequenceDiff(*read, last) >= 0;
 }
 
 void PollStepper::Sleep(int) {

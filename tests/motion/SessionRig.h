@@ -59,8 +59,9 @@ private:
 };
 
 // Lets the poll thread run one cycle per Poll(). The board is held still while a cycle runs, and
-// the next cycle waits until it has answered, so each cycle reads exactly the reply to the
-// previous cycle's request (as with a real board, whose reply comes after the receive).
+// the next cycle waits until it has read the request (and answered, unless a fault or the link
+// holds either back), so each cycle reads exactly the reply to the previous cycle's request (as
+// with a real board, whose reply comes after the receive).
 class PollStepper {
 public:
     void Bind(MotionSession* s, boardsim::BoardSimulator* b) {
