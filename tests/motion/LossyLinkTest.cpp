@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SessionRig.h"
 
+using boardsim::BoardModel;
 using boardsim::Fault;
 using boardsim::FaultKind;
 
@@ -325,5 +329,115 @@ INSTANTIATE_TEST_SUITE_P(
         HoleCase{"StatusesDuplicated", PacketType::RequestStatus, Fault{FaultKind::Duplicate, 0, -1}, false},
         HoleCase{"DiagRepliesLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1}, false}),
     [](const ::testing::TestParamInfo<HoleCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The poll every 50 ms of the board's time, as the poll thread runs it, also while a feeding pass
+// paces its batches: the pass's pause after each batch moves time on 20 ms (polling on the way),
+// and between passes the test does.
+class PollEvery50Ms {
+public:
+    explicit PollEvery50Ms(SessionRig& r) : rig(r) {
+        rig.onPace = [this] {
+            // Only after a batch (the poll thread paces its own output commands): it reaches the
+            // link at the time it was sent, the next one 20 ms later.
+            const std::uint32_t batch = rig.session.client.Bookkeeping().lastMotionSeq;
+            if (batch == lastBatch) return;
+            lastBatch = batch;
+            for (int i = 0; i < 5000 && rig.sim.LastSequenceRead(PacketType::SegmentBatch) != batch; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            MoveOn(ControllerClient::kPaceMs);
+        };
+    }
+    // Once no pass is left to run: on to the next poll.
+    void Next() {
+        for (int i = 0; i < 30000 && rig.session.StatusesFed() < rig.session.StatusesAccepted(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        MoveOn(static_cast<std::uint32_t>(nextPoll - rig.sim.NowMs()));
+    }
+
+private:
+    void MoveOn(std::uint32_t ms) {
+        const std::uint64_t end = rig.sim.NowMs() + ms;
+        while (nextPoll <= end) {
+            rig.AdvanceTime(static_cast<std::uint32_t>(nextPoll - rig.sim.NowMs()));
+            rig.Poll();
+            nextPoll += MotionSession::kPollPeriodMs;
+        }
+        rig.AdvanceTime(static_cast<std::uint32_t>(end - rig.sim.NowMs()));
+    }
+
+    SessionRig& rig;
+    std::atomic<std::uint64_t> nextPoll{0};
+    std::uint32_t lastBatch = 0;  // feed thread only
+};
+
+struct JitterCase {
+    const char* name;
+    std::uint32_t jitterMs;  // each datagram towards the board late by 0 to this, a type keeping its order
+    std::int64_t batchesLateMs;  // every batch late by this too
+    bool overtakes;              // a status request reaches the board before a batch sent ahead of it
+};
+
+class ReorderedBatchTest : public ::testing::TestWithParam<JitterCase> {};
+
+// A long job of short chords at real machine speed (0.5 mm at 100 mm/s: 10 records a poll), so
+// the board's queue fills up; the poll goes on while the feeder paces a long pass of batches: a
+// status request can overtake a batch on its way. It costs no drop, and a sound link still
+// streams at full rate.
+TEST_P(ReorderedBatchTest, ARequestThatOvertakesABatchCostsNoDrop) {
+    const JitterCase& c = GetParam();
+    RigOptions options;
+    options.instantPace = true;
+    options.sessionClockFollowsBoard = true;
+    SessionRig rig(options);
+    PollEvery50Ms polls(rig);
+    constexpr std::size_t kRecords = 1200;
+    constexpr double kFeed = 100;  // mm/s
+    boardsim::RandomLink link;
+    link.seed = 27;
+    link.toBoard.delayMs = c.jitterMs;
+    rig.sim.SetRandomLink(link);
+    if (c.batchesLateMs > 0)
+        rig.sim.AddFault(PacketType::SegmentBatch, Fault{FaultKind::DelayIn, c.batchesLateMs});
+    rig.session.InstallProgram(Chords(kRecords, 0.5, kFeed));
+    rig.session.isRunning = true;  // the skip and drop watch is on
+    rig.Start();
+    const auto done = [&] { return rig.sim.Status().lastExecSeg == kRecords; };
+    const auto reported = [&] {
+        const std::vector<int> notes = rig.Notes();
+        return static_cast<int>(notes.size()) > Count(notes, MotionSession::kNotifyStatus);
+    };
+    for (int k = 0; k < 1000 && !done() && !reported(); ++k) polls.Next();
+    EXPECT_FALSE(reported()) << "a lossy-link report on a link that loses nothing";
+    ASSERT_TRUE(done());
+    const auto record = rig.sim.Record();
+    EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
+    EXPECT_TRUE(record.WireIdsStrictlyRising());
+    // The board never waited for the feeder: the job took the time its chords take, and a poll
+    // (the first records go out after the second status).
+    const auto batches = record.PacketsOfType(PacketType::SegmentBatch);
+    const double cutMs = static_cast<double>(kRecords) * 0.5 / kFeed * 1000.0;
+    EXPECT_LE(static_cast<double>(rig.sim.NowMs() - batches.front().timeMs),
+              cutMs + 2 * MotionSession::kPollPeriodMs);
+    // The case happened: a request handled before a batch sent ahead of it.
+    int overtaken = 0;
+    std::uint32_t newestRequest = 0;
+    for (const boardsim::PacketRecord& p : record.Packets()) {
+        if (p.Is(PacketType::RequestStatus)) newestRequest = std::max(newestRequest, p.sequenceId);
+        if (p.Is(PacketType::SegmentBatch) && p.sequenceId < newestRequest) ++overtaken;
+    }
+    EXPECT_EQ(overtaken > 0, c.overtakes) << overtaken;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReorderedBatchTest,
+                         ::testing::Values(JitterCase{"Sound", 0, 0, false},
+                                           JitterCase{"BatchesLate35", 0, 35, true},
+                                           JitterCase{"Jitter40", 40, 0, true}),
+                         [](const ::testing::TestParamInfo<JitterCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
