@@ -479,7 +479,12 @@ bool ControllerClient::RequestDiag(DiagReply& diagOut) {
             header.magic != kPacketMagic || header.type != TypeCode(PacketType::DiagReply)) {
             continue;
         }
-        return DecodeDiagReply(buffer.data(), length, diagOut);
+        if (!DecodeDiagReply(buffer.data(), length, diagOut)) return false;
+        // The status poll's watch of the board's skip and drop counts starts from these.
+        std::lock_guard<std::mutex> lock(statusLock);
+        diagReply = diagOut;
+        diagReady = true;
+        return true;
     }
 }
 

@@ -152,7 +152,8 @@ public:
     // The GetConfig exchange: the board's block (or its first bytes) over `configOut`, which the
     // caller zeroes first. Run only while no other thread receives on the client.
     bool Connect(ControllerConfig& configOut);
-    // The DiagRequest exchange. Same conditions as Connect.
+    // The DiagRequest exchange. Same conditions as Connect. The reply is also kept for
+    // TakeDiagReply.
     bool RequestDiag(DiagReply& diagOut);
 
     // Sends a firmware image file to the board and has it verified and installed, on a socket of
@@ -189,8 +190,8 @@ public:
     bool ProbeReady() const { return probeReady.load(std::memory_order_acquire); }
     std::uint32_t ProbeSeq() const { return probeSeq.load(std::memory_order_acquire); }
     bool TakeProbeReply(ProbeReply& out);
-    // The last diagnostics reply the status poll met (the session asks for one during a job);
-    // consumed.
+    // The last diagnostics reply the status poll met (the session asks for one during a job), or
+    // that of RequestDiag; consumed.
     bool TakeDiagReply(DiagReply& out);
 
 private:

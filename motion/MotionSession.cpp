@@ -200,6 +200,9 @@ void MotionSession::StatusPollThread() {
         const std::int64_t requestedAt = timing.nowMs();
         if (DiagDueDuringJob()) {
             client.RequestStatusAndDiag();
+            // The diagnostics request takes the id after the status request's.
+            const StatusBookkeeping book = client.Bookkeeping();
+            holeWatch.DiagRequested(book.lastRequestSeq + 1, lastExecSeg.load(), book.lastMotionSeq);
         } else {
             client.SendSimpleCommand(PacketType::RequestStatus);
         }
@@ -261,7 +264,7 @@ void MotionSession::WatchCommands(const StatusReply& status) {
 bool MotionSession::DiagDueDuringJob() {
     const bool running = isRunning.load();
     if (running && !pollSawRunning) {
-        holeWatch.JobStarted();
+        holeWatch.JobStarted(client.Bookkeeping().lastMotionSeq);
         pollsToDiag = 0;
     }
     pollSawRunning = running;
@@ -276,18 +279,40 @@ bool MotionSession::DiagDueDuringJob() {
 
 void MotionSession::WatchHoles(const StatusReply& status) {
     const bool running = isRunning.load();
-    bool rose = holeWatch.OnDroppedChords(status.droppedChords, running);
+    bool rose = holeWatch.OnStatus(status.droppedChords, status.lastExecSeg, running);
     DiagReply diag;
-    if (client.TakeDiagReply(diag))
-        rose = holeWatch.OnDiag(diag.skippedCount, diag.droppedCount, running) || rose;
+    if (client.TakeDiagReply(diag)) {
+        rose = holeWatch.OnDiag(diag.header.sequenceId, diag.skippedCount, diag.repeatedCount,
+                                diag.droppedCount, running) ||
+               rose;
+    }
     // Once per pause: a job already pausing or stopping has had its packets sent.
     if (!rose || pausePend || isPaused || stopPend || resetPend || stop) return;
+    damagedFromLine = FirstLineAfter(holeWatch.SoundUpTo());
     recordsSkipped = true;
     pausePend = true;
     HaltFeeding();
     client.SendSimpleCommand(PacketType::PauseMotion);
     client.SendSetOut1(false);
     if (notify) notify(kNotifyRecordsSkipped);
+}
+
+std::int32_t MotionSession::FirstLineAfter(std::uint32_t wireId) {
+    std::lock_guard<std::mutex> lock(segMutex);
+    std::uint32_t index = 0;
+    if (FindSentSegment(wireId, index)) {
+        ++index;
+    } else {
+        // Nothing known executed: from the first record sent of this program.
+        bool any = false;
+        for (const auto& [id, at] : sentIndex) {
+            if (at >= segments.size() || segments[at].wireId != id) continue;
+            index = any ? std::min(index, at) : at;
+            any = true;
+        }
+        if (!any) return -1;
+    }
+    return index < segments.size() ? segments[index].sourceIndex : -1;
 }
 
 std::uint32_t MotionSession::TakeFailedCommands() {

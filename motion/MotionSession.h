@@ -147,6 +147,9 @@ public:
     LostLineRange LostLines() const;
     // Bit k for WatchedCommand k, of every kNotifyCommandFailed since the last call; cleared.
     std::uint32_t TakeFailedCommands();
+    // The source block (0-based) from which the path may have been cut wrong, from the last
+    // kNotifyRecordsSkipped: a run from there cuts it again; -1 when unknown.
+    std::int32_t DamagedFromLine() const { return damagedFromLine.load(); }
 
     // --- job flags (shared without a lock)
     std::atomic<bool> isRunning{false};
@@ -233,6 +236,9 @@ private:
     // Poll thread: whether this cycle asks for the diagnostics too, and the counts of the replies.
     bool DiagDueDuringJob();
     void WatchHoles(const StatusReply& status);
+    // The source block of the forward record after `wireId` (or of the first one sent, when it is
+    // not one of them); -1 when none.
+    std::int32_t FirstLineAfter(std::uint32_t wireId);
     void FeedThread();
     bool WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes);
     bool FeedGateOpen() const;
@@ -286,6 +292,7 @@ private:
     std::atomic<std::int32_t> lostFirstLine{-1};
     std::atomic<std::int32_t> lostLastLine{-1};
     std::atomic<std::uint32_t> failedCommands{0};
+    std::atomic<std::int32_t> damagedFromLine{-1};
     HoleWatch holeWatch;  // poll thread only, like the two below
     bool pollSawRunning = false;
     int pollsToDiag = 0;
