@@ -515,21 +515,28 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
         }
         ++cursor;
     }
-    FlushBatch(batch, pass, cursor, expectedNext, resumeUsed);
+    // The end of the program: no barrier follows, so the watch for records that never arrived
+    // looks here.
+    if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) == Flush::Sent) WatchForLostRecords();
 }
 
-bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor,
-                            std::uint32_t& expectedNext, bool resumeUsed) {
-    if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return false;
+bool MotionSession::WatchForLostRecords() {
     const std::uint32_t last = lastSentId.load();
     if ((last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) || !client.AllSentDone()) {
         // The status before the bookkeeping: a motion command sent in between makes the status
         // count as older than it and resets the watch.
         const StatusReply status = client.CachedStatus();
         if (lostWatch.Observe(client.Bookkeeping(), status, last)) RecordsLost(last, status.lastExecSeg);
-        return false;
+        return true;
     }
     lostWatch.Reset();
+    return false;
+}
+
+bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor,
+                            std::uint32_t& expectedNext, bool resumeUsed) {
+    if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return false;
+    if (WatchForLostRecords()) return false;
     std::lock_guard<std::mutex> lock(segMutex);
     if (bufferGeneration.load() != pass.generation) return false;
     seqToIndex.clear();

@@ -258,6 +258,9 @@ private:
     // stopped and the torch off from here, once per stop.
     // False when a stop was already in force.
     bool StopFromFeedThread();
+    // While the board has not executed and drained everything sent (true), watches for the records
+    // that never reached it, and stops the job when they count as lost.
+    bool WatchForLostRecords();
     // The barrier found the records up to `lastSent` lost after `lastExec`.
     void RecordsLost(std::uint32_t lastSent, std::uint32_t lastExec);
     Flush SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence);
