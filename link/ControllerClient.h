@@ -108,6 +108,8 @@ public:
 
     // Takes `count` consecutive sequence ids and returns the first (the counter's value before).
     std::uint32_t TakeSequenceIds(std::uint32_t count = 1);
+    // The last sequence id taken (sent or not).
+    std::uint32_t LastSequenceTaken() const { return nextSequence.load(std::memory_order_relaxed) - 1; }
 
     // One datagram to the board: the byte count sent, or -1 (closed, shorter than a header, error).
     int SendPacket(const std::uint8_t* bytes, std::size_t length);

@@ -31,6 +31,8 @@ std::vector<std::string> RecordingHost::Calls() {
 
 bool RecordingHost::HandleProgramMcode(int code) {
     Note("mcode " + std::to_string(code));
+    if (torch != nullptr && (code == 3 || code == 4)) return torch->SendSetOut1(true);
+    if (torch != nullptr && (code == 5 || code == 30)) return torch->SendSetOut1(false);
     return mcodeResult;
 }
 
@@ -133,6 +135,7 @@ SessionRig::SessionRig(const RigOptions& options_)
               return clock;
           }(),
           SessionTiming{[this](int ms) {
+                            pollThread = std::this_thread::get_id();
                             if (options.steppedPoll) {
                                 stepper.Sleep(ms);
                                 // Once the cycle may run: what the feeder sent after the last
@@ -170,6 +173,10 @@ SessionRig::~SessionRig() {
 void SessionRig::Start() {
     sim.Start();
     session.client.Open("127.0.0.1", sim.Port());
+    if (options.readDiagnostics) {
+        DiagReply diag;
+        session.client.RequestDiag(diag);
+    }
     session.host = &host;
     session.notify = [this](int code) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -182,6 +189,15 @@ void SessionRig::Start() {
 void SessionRig::AdvanceTime(std::uint32_t ms) {
     sim.AdvanceTime(ms);
     if (options.sessionClockFollowsBoard) sessionMs += ms;
+}
+
+void SessionRig::AwaitBoardRead() {
+    const std::uint32_t taken = session.client.LastSequenceTaken();
+    for (int i = 0; i < 5000; ++i) {
+        const std::optional<std::uint32_t> read = sim.NewestSequenceRead();
+        if (read && SequenceDiff(*read, taken) >= 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool SessionRig::WaitForRecords(std::size_t records, std::chrono::milliseconds bound) {

@@ -79,7 +79,11 @@ void BoardSimulator::Run() {
 void BoardSimulator::HandleDatagram(const std::uint8_t* data, std::size_t length, Endpoint from,
                                     std::chrono::steady_clock::time_point arrival) {
     const std::uint8_t type = length >= 4 ? data[3] : 0;
-    if (length >= kHeaderSize) lastRead_[type] = wire::GetU32(data + 4);
+    if (length >= kHeaderSize) {
+        const std::uint32_t seq = wire::GetU32(data + 4);
+        lastRead_[type] = seq;
+        if (!newestRead_ || SequenceIsNewer(seq, *newestRead_)) newestRead_ = seq;
+    }
     Fault fault;
     FaultyLink::Passage passage;
     if (!TakeFault(type, FaultKind::Drop, fault)) passage = toBoard_.Pass(type, model_.NowMs());
@@ -171,6 +175,11 @@ LinkTally BoardSimulator::TallyToConsole() {
 std::optional<std::uint32_t> BoardSimulator::LastSequenceRead(PacketType type) {
     std::lock_guard lock(mutex_);
     return lastRead_[TypeCode(type)];
+}
+
+std::optional<std::uint32_t> BoardSimulator::NewestSequenceRead() {
+    std::lock_guard lock(mutex_);
+    return newestRead_;
 }
 
 void BoardSimulator::Queue(const OutgoingReply& reply) {

@@ -97,6 +97,8 @@ public:
     // The sequence id of the last datagram of `type` read off the socket, whatever the link or a
     // fault then did with it; none before the first.
     std::optional<std::uint32_t> LastSequenceRead(PacketType type);
+    // The newest sequence id read off the socket, of any type (ids compared as the console's wrap).
+    std::optional<std::uint32_t> NewestSequenceRead();
 
     // Manual clock only: moves simulated time on and sends what became due.
     void AdvanceTime(std::uint32_t ms);
@@ -153,6 +155,7 @@ private:
     FaultyLink toBoard_;
     FaultyLink toConsole_;
     std::array<std::optional<std::uint32_t>, 256> lastRead_{};
+    std::optional<std::uint32_t> newestRead_;
     std::optional<Pending> reordered_;
     std::uint64_t silentUntilMs_ = 0;
     std::size_t repliesSent_ = 0;
