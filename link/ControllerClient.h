@@ -183,6 +183,9 @@ public:
     CommandCheck ServiceCommandWatch(const StatusReply& status, bool onMayRepeat);
     // A FlushQueue went out and no status has shown its effect yet; no record may follow it.
     bool FlushUnconfirmed() const { return flushUnconfirmed.load(); }
+    // A SetOut1 went out and no status has shown the torch in its state yet (nor has its watch
+    // given up).
+    bool TorchUnconfirmed() const { return torchUnconfirmed.load(); }
     StatusReply CachedStatus() const;
     StatusBookkeeping Bookkeeping() const;
 
@@ -204,6 +207,7 @@ private:
     // SendSimpleCommand under the sequence id `givenSeq`, or a fresh one when it is 0.
     bool SendSimpleCommandAs(std::uint8_t type, std::uint32_t givenSeq);
     void NoteJogsSent();  // caller holds statusLock
+    void NoteWatches();   // caller holds statusLock
     ReceiveResult ReceiveWithin(StatusReply& statusOut, int& budget);
     // One wait of the GetConfig and DiagRequest exchanges, in 50 ms slices: a datagram from the
     // board, 500 ms of silence, the wall-clock cap since `start`, or a failed wait.
@@ -236,8 +240,10 @@ private:
     DiagReply diagReply;
     bool diagReady = false;
     std::uint32_t jogsSeen = 0;
-    std::atomic<bool> flushUnconfirmed{false};  // commandWatch's, readable without the lock
-    std::atomic<std::uint32_t> jogsSent{0};     // written under sendLock
+    // commandWatch's, readable without the lock; set by NoteWatches.
+    std::atomic<bool> flushUnconfirmed{false};
+    std::atomic<bool> torchUnconfirmed{false};
+    std::atomic<std::uint32_t> jogsSent{0};  // written under sendLock
 
     std::mutex probeLock;  // guards probeReply and the match against probeSeq
     ProbeReply probeReply;
