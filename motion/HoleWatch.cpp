@@ -49,8 +49,8 @@ bool HoleWatch::OnDiag(std::uint32_t sequenceId, std::uint16_t skipped, std::uin
     }
     // Sound, up to what was executed when it was asked for; a reply to a request not remembered
     // (or from a board that does not echo the id) proves nothing.
-    const auto* request = std::find_if(requests.begin(), requests.end(),
-                                       [&](const Request& r) { return r.sequenceId == sequenceId; });
+    const auto request = std::find_if(requests.begin(), requests.end(),
+                                      [&](const Request& r) { return r.sequenceId == sequenceId; });
     if (sequenceId != 0 && request != requests.end()) {
         diagSound = true;
         diagSoundUpTo = request->lastExec;
