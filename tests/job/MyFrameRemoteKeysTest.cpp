@@ -272,6 +272,7 @@ TEST_F(MyFrameRemoteKeys, AfterEscapeOnlyEscapeActsUntilTheReset) {
 
     ClickRun();  // the reset
     ASSERT_TRUE(h->PumpUntil([&] { return !F().needsReset.load() && !F().session.resetPend.load(); }));
+    ASSERT_TRUE(h->WaitTicks(2));  // the reset's packet is in before the mark
     mark = h->PacketMark();
     Tap(kVkRight);
     const std::vector<std::string> commands = Commands(mark, 2);
@@ -641,7 +642,7 @@ TEST_F(MyFrameRemoteKeys, ADisconnectStopsAJogARemoteKeyHolds) {
     Down(kVkRight);
     ASSERT_TRUE(F().remoteJogActive);
     h->ClickConnect();
-    const std::vector<std::string> commands = h->CommandsSince(mark);
+    const std::vector<std::string> commands = Commands(mark, 2);
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[1], "StopJog");
     EXPECT_FALSE(F().remoteJogActive);
