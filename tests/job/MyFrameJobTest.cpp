@@ -264,12 +264,57 @@ TEST_F(MyFrameWholeJob, APauseBeforeTheFirstRecordResumesTheWholeJob) {
                    h->session.lastExecSeg.load() == h->session.segments.back().wireId;
         },
         std::chrono::seconds(60)));
-    std::size_t lines = 0;
+    // Records that went out before the pause (and that the board never ran) may have been flushed
+    // and sent again: the last of those received are the whole job, in order.
+    std::vector<Point3> ends;
     {
         const std::lock_guard lock(h->session.segMutex);
-        for (const MotionSegment& s : h->session.segments) lines += s.kind == 1 ? 1 : 0;
+        for (const MotionSegment& s : h->session.segments)
+            if (s.kind == 1) ends.push_back({s.x1, s.y1, s.z1});
     }
-    EXPECT_EQ(h.SegmentRecordsSince(mark).size(), lines);
+    const std::vector<SegmentRecord> received = h.SegmentRecordsSince(mark);
+    ASSERT_GE(received.size(), ends.size());
+    const std::size_t first = received.size() - ends.size();
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        ASSERT_NEAR(received[first + i].x1, ends[i].x, 1e-3) << i;
+        ASSERT_NEAR(received[first + i].y1, ends[i].y, 1e-3) << i;
+    }
+    EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
+}
+
+// Paused while the first record after the rise runs, the board's last executed record is the
+// rise: the boundary is older than the buffer. A go to zero in the pause flushes the held rest;
+// the resume returns to the pause point and feeds the whole job again (it used to do nothing).
+TEST_F(MyFrameWholeJob, APauseInTheFirstRecordThenAGoToZeroResumesTheWholeJob) {
+    Load("G1 X100 F600\nG1 X100 Y10\n");
+    ClickRun();
+    ASSERT_TRUE(h.PumpUntil([&] { return h->GetMachinePosition().x > 5; }));
+    PauseAndWait();
+    std::uint32_t index = 0;
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        ASSERT_FALSE(h->FindSegmentIndex(h->session.boundarySeg, index))
+            << "the board finished the first record: the case tests nothing";
+    }
+    const double pausedX = h->GetMachinePosition().x;
+    h.Click(h->btnGoToZero);
+    ASSERT_TRUE(h.Sim().WaitUntil(
+        [](const boardsim::BoardModel& m) { return !m.Moving() && std::fabs(m.Position()[0]) < 1e-6; }));
+    ASSERT_TRUE(h.WaitTicks(3));
+
+    ClickPause();  // the resume
+    ASSERT_TRUE(h.PumpUntil(
+        [&] {
+            const std::lock_guard lock(h->session.segMutex);
+            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
+                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
+    const MachinePosition end = h->GetMachinePosition();
+    EXPECT_NEAR(end.x, 100, 1e-3);
+    EXPECT_NEAR(end.y, 10, 1e-3);
+    EXPECT_GT(pausedX, 5);
     EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
 }
 
