@@ -365,6 +365,8 @@ public:
     void OnBtnTorch(wxCommandEvent& event);
     void OnBtnThc(wxCommandEvent& event);
     void OnBtnOut3(wxCommandEvent& event);
+    // The stop paths' outputs: 1, 2 and 3 sent off and marked off, whatever the sends return.
+    void SwitchAllOutputsOff();
 
     // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
     // A key pressed on a keyboard, the remote or the pendant (Escape: the emergency stop).

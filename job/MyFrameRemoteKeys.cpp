@@ -308,12 +308,7 @@ void MyFrame::RemoteEmergencyStop() {
     remoteJogIsStep = false;
     remoteJogKey = 0;
     session.SendStopCommand(PacketType::StopMotion);
-    session.client.SendSetOut1(false);
-    session.client.SendSetOut2(false);
-    session.client.SendSetOut3(false);
-    torchOn = false;
-    thcOutputOn = false;
-    out3On = false;
+    SwitchAllOutputsOff();
     ArcLog.Write("ARC", "eStop -> torch OFF (todas las salidas)");
     stepJogInFlight = false;
     ForgetStepJogTarget();

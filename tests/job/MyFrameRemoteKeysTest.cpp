@@ -20,6 +20,7 @@
 #include "job/CncRemote.h"
 #include "job/FrameEvents.h"
 #include "job/logic/RemoteKeyCodes.h"
+#include "tests/job/JobPrograms.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FakeInputDevices.h"
 #include "tests/window_support/FrameHarness.h"
@@ -32,6 +33,7 @@ namespace {
 
 using framehx::FrameHarness;
 using framehx::HarnessOptions;
+using jobprograms::CircleProgram;
 
 const wxString kMainKeyboard = wxT("VID_046D&PID_C31C");
 const wxString kRemote = wxT("VID_04D9&PID_1203");
@@ -55,17 +57,6 @@ constexpr int kVkQ = 0x51;
 
 // A board whose clock hardly moves: a step or a move sent stays on its way.
 constexpr double kStillBoard = 1e-6;
-
-std::string CircleProgram(int points, int feed) {
-    std::string text = "G0 X90 Y50 Z1\n";
-    for (int k = 1; k <= points; ++k) {
-        const double a = 2 * M_PI * k / points;
-        text += "G1 X" + std::to_string(50 + 40 * std::cos(a)) + " Y" + std::to_string(50 + 40 * std::sin(a));
-        if (k == 1) text += " F" + std::to_string(feed);
-        text += "\n";
-    }
-    return text;
-}
 
 HarnessOptions Options(double timeScale = 1.0, bool show = false, const std::string& extra = "") {
     HarnessOptions options;
