@@ -92,6 +92,31 @@ protected:
     std::vector<std::string> CommandsFrom(std::size_t mark, const std::string& first, std::size_t count) {
         return h.CommandsFrom(mark, first, count);
     }
+    // Waits until the board has executed the job's last record; the job's lines. They are copied
+    // once every record went out (the ids are final then), since the completed job empties the
+    // buffer, which may come within the same pump as the status that shows the last record done.
+    std::vector<MotionSegment> WaitForTheWholeJob() {
+        std::vector<MotionSegment> lines;
+        std::uint32_t lastId = 0;
+        const bool done = h.PumpUntil(
+            [&] {
+                if (h->planPending.load()) return false;
+                {
+                    const std::lock_guard lock(h->session.segMutex);
+                    const std::vector<MotionSegment>& buffer = h->session.segments;
+                    if (!buffer.empty() && h->session.nextIndex == buffer.size()) {
+                        lines.clear();
+                        for (const MotionSegment& s : buffer)
+                            if (s.kind == 1) lines.push_back(s);
+                        lastId = buffer.back().wireId;
+                    }
+                }
+                return lastId != 0 && h->session.lastExecSeg.load() == lastId;
+            },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(done) << "the job did not run to its end";
+        return done ? lines : std::vector<MotionSegment>{};
+    }
     std::uint32_t BufferSize() {
         const std::lock_guard lock(h->session.segMutex);
         return static_cast<std::uint32_t>(h->session.segments.size());
@@ -136,20 +161,8 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_FALSE(h->cancelConfirmPend);
     EXPECT_FALSE(h->stopAfterPause);
     // The planned lines are copied while the job runs: the completed program empties the buffer.
-    std::vector<MotionSegment> lines;
-    ASSERT_TRUE(h.PumpUntil(
-        [&] {
-            if (h->planPending.load()) return false;
-            const std::lock_guard lock(h->session.segMutex);
-            const bool done = !h->session.segments.empty() &&
-                              h->session.nextIndex == h->session.segments.size() &&
-                              h->session.lastExecSeg.load() == h->session.segments.back().wireId;
-            if (done)
-                for (const MotionSegment& s : h->session.segments)
-                    if (s.kind == 1) lines.push_back(s);
-            return done;
-        },
-        std::chrono::seconds(60)));
+    const std::vector<MotionSegment> lines = WaitForTheWholeJob();
+    ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(h.WaitTicks(3));
     EXPECT_FALSE(h->session.isRunning.load());
     EXPECT_EQ(h->bannerText->GetLabel(), Tr(wxT("banner.program_complete")));
@@ -246,27 +259,16 @@ TEST_F(MyFrameWholeJob, APauseBeforeTheFirstRecordResumesTheWholeJob) {
     ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load() && !h->planPending.load(); }));
     h.Pump();
     ClickPause();
-    ASSERT_TRUE(h.PumpUntil(
-        [&] {
-            const std::lock_guard lock(h->session.segMutex);
-            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
-                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
-        },
-        std::chrono::seconds(60)));
+    const std::vector<MotionSegment> lines = WaitForTheWholeJob();
+    ASSERT_FALSE(lines.empty());
     // Records that went out before the pause (and that the board never ran) may have been flushed
     // and sent again: the last of those received are the whole job, in order.
-    std::vector<Point3> ends;
-    {
-        const std::lock_guard lock(h->session.segMutex);
-        for (const MotionSegment& s : h->session.segments)
-            if (s.kind == 1) ends.push_back({s.x1, s.y1, s.z1});
-    }
     const std::vector<SegmentRecord> received = h.SegmentRecordsSince(mark);
-    ASSERT_GE(received.size(), ends.size());
-    const std::size_t first = received.size() - ends.size();
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        ASSERT_NEAR(received[first + i].x1, ends[i].x, 1e-3) << i;
-        ASSERT_NEAR(received[first + i].y1, ends[i].y, 1e-3) << i;
+    ASSERT_GE(received.size(), lines.size());
+    const std::size_t first = received.size() - lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_NEAR(received[first + i].x1, lines[i].x1, 1e-3) << i;
+        ASSERT_NEAR(received[first + i].y1, lines[i].y1, 1e-3) << i;
     }
     EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
 }
@@ -292,13 +294,7 @@ TEST_F(MyFrameWholeJob, APauseInTheFirstRecordThenAGoToZeroResumesTheWholeJob) {
     ASSERT_TRUE(h.WaitTicks(3));
 
     ClickPause();  // the resume
-    ASSERT_TRUE(h.PumpUntil(
-        [&] {
-            const std::lock_guard lock(h->session.segMutex);
-            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
-                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
-        },
-        std::chrono::seconds(60)));
+    ASSERT_FALSE(WaitForTheWholeJob().empty());
     ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
     const MachinePosition end = h->GetMachinePosition();
     EXPECT_NEAR(end.x, 100, 1e-3);
