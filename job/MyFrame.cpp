@@ -62,9 +62,11 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     // Every keyboard and the XHC pendant, read also while the window is in the background. The
     // log sink comes after the registrations, so the construction's own pendant search logs
     // nothing.
+    consoleInFront = &ConsoleWindowInFront;
+    remoteClockMs = &MonotonicMs;
     auto remote = std::make_unique<CncRemote>(
-        MakeRemoteDeviceLayer(),
-        RemoteReaderContext{&ConsoleWindowInFront, [this] { return settings.learnedRemoteDevice; }});
+        MakeRemoteDeviceLayer(), RemoteReaderContext{[this] { return consoleInFront && consoleInFront(); },
+                                                     [this] { return settings.learnedRemoteDevice; }});
     remote->RegisterKeyboards();
     RegisterXhcPendant(*remote);
     remoteLogSink = &LogMandoLine;
@@ -185,6 +187,9 @@ void MyFrame::BindEvents() {
     Bind(wxEVT_MOUSEWHEEL, &MyFrame::OnFrameMouseWheel, this);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(EVT_CONTROLLER_NOTIFY, &MyFrame::OnControllerNotify, this);
+    Bind(EVT_MANDO_KEY_DOWN, &MyFrame::OnMandoKeyDown, this);
+    Bind(EVT_MANDO_KEY_UP, &MyFrame::OnMandoKeyUp, this);
+    Bind(wxEVT_CHAR_HOOK, &MyFrame::OnCharHook, this);
     // Only the program list: the MDI history is a list box too and has its own handler.
     if (gcodeList) gcodeList->Bind(wxEVT_LISTBOX, &MyFrame::OnGcodeLineSelected, this);
 }
@@ -203,7 +208,8 @@ MachinePosition MyFrame::GetMachinePosition() {
 
 void MyFrame::BlockNotebookArrowKeys(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (key == kKeyLeft || key == kKeyRight) return;  // consumed: the arrows jog
+    // Consumed, the arrows jog; but an entry or a choice on a page still gets them.
+    if ((key == kKeyLeft || key == kKeyRight) && !FocusedControlNeedsKey(FocusedControlNow(), key)) return;
     event.Skip();
 }
 

@@ -29,6 +29,8 @@
 #include "job/JobEvent.h"
 #include "job/logic/DiscoveryDialog.h"
 #include "job/logic/Recut.h"
+#include "job/logic/RemoteKeyDispatch.h"
+#include "job/logic/RemoteKeyRules.h"
 #include "job/logic/StatusDisplay.h"
 #include "link/ControllerConfig.h"
 #include "macros/IMacroHost.h"
@@ -370,8 +372,25 @@ public:
     void OnBtnTorch(wxCommandEvent& event);
     void OnBtnThc(wxCommandEvent& event);
     void OnBtnOut3(wxCommandEvent& event);
+    // The stop paths' outputs: 1, 2 and 3 sent off and marked off, whatever the sends return.
+    void SwitchAllOutputsOff();
 
     // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
+    // A key pressed on a keyboard, the remote or the pendant (Escape: the emergency stop).
+    void OnMandoKeyDown(wxCommandEvent& event);
+    // Its release: held flags, the trace key and the remote jog it holds end, wherever the focus is.
+    void OnMandoKeyUp(wxCommandEvent& event);
+    // The frame's key hook: bound keys kept from the toolkit, F5, F6, F7 and Space when unbound.
+    void OnCharHook(wxKeyEvent& event);
+    // The kind of control that has the keyboard focus (a text control, a choice, anything else).
+    FocusedControl FocusedControlNow() const;
+    // Every held flag and the held trace key cleared (a rebind, the window left, Escape, a
+    // disconnect): a release that never comes must not block an action for good.
+    void ClearRemoteHeldKeys();
+    // A continuous remote jog stops (StopJog); a step jog's hold just ends.
+    void EndRemoteJog();
+    // Escape while connected: the job ends at once, the board stops, every output off, a reset owed.
+    void RemoteEmergencyStop();
 
     // ---- key labels: job/RemoteKeyLabels.cpp ----
     // The learned remote's name (or none) on the remotes page.
@@ -736,9 +755,22 @@ public:
     };
     // The keyboard and pendant reader (job/CncRemote.cpp), from construction to the destructor.
     std::unique_ptr<CncRemote> cncRemote;
-    // A continuous jog started by a remote key runs, and the key that started it.
+    // A jog started by a remote key runs (or the key of its step jog is still held), whether it
+    // was a step jog (its release sends no StopJog), and the key that started it.
     bool remoteJogActive = false;
+    bool remoteJogIsStep = false;
     std::int32_t remoteJogKey = 0;
+    // When the last key was learned (monotonic ms, 0: none): its own character is kept from the
+    // window a moment.
+    std::int64_t lastCaptureMs = 0;
+    // The trace key last acted on, until its release (a held trace key acts once).
+    std::int32_t lastTraceKey = 0;
+    // The two rate-limited notices of the remote keys.
+    RemoteNoticeStamps remoteNoticeStamps;
+    // Whether one of the console's windows is in front, and the remote keys' clock (monotonic
+    // ms); tests replace them.
+    std::function<bool()> consoleInFront;
+    std::function<std::int64_t()> remoteClockMs;
     // Key learning: the bound-key field the next key goes to (null: idle), with the capture button
     // that armed it and that button's caption.
     std::int32_t* captureTarget = nullptr;
@@ -990,6 +1022,12 @@ private:
 
     // ---- path trace: ui/preview/PathTrace.cpp ----
     void TraceChanged();
+
+    // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
+    void RunRemoteAction(const RemoteDispatch& dispatch, std::int32_t code, std::int32_t wxk);
+    void StartRemoteJog(std::int32_t code, std::int32_t wxk, std::uint8_t axis, std::int8_t direction);
+    // The armed capture button's row gets the key; its device may become the learned remote.
+    void LearnCapturedKey(std::int32_t code, const wxString& label);
 };
 
 // Lines the macro log keeps (the oldest go first).

@@ -200,6 +200,8 @@ void MyFrame::ShowConfigOnSettingsPage() {
 void MyFrame::Disconnect() {
     // While the link is still up: a jog held when it goes would run to a limit.
     StopHeldJog();
+    EndRemoteJog();
+    ClearRemoteHeldKeys();
     ForgetStepJogTarget();
     const bool jobActive =
         JobBusy() || session.resetPend.load() || session.reverseRunning.load() || planPending.load();
@@ -220,8 +222,6 @@ void MyFrame::Disconnect() {
     session.revIdx = 0;
     torchOn = false;
     probeInput = false;
-    remoteJogActive = false;
-    remoteJogKey = 0;
 
     session.ClearProgram();
     session.Stop();

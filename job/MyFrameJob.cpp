@@ -443,6 +443,7 @@ void MyFrame::ResumeJob() {
     std::size_t bufSize;
     bool found;
     bool nothingFed;
+    bool beforeBuffer;
     std::uint32_t boundaryIdx = 0;
     const std::uint32_t boundary = session.boundarySeg;
     {
@@ -450,6 +451,9 @@ void MyFrame::ResumeJob() {
         bufSize = session.segments.size();
         found = FindSegmentIndex(boundary, boundaryIdx);
         nothingFed = session.nextIndex == 0;
+        // Wire ids only grow: a boundary below the first record's id is the rise's or an older job's.
+        const std::uint32_t firstId = session.segments.empty() ? 0 : session.segments.front().wireId;
+        beforeBuffer = !found && !nothingFed && firstId != 0 && boundary < firstId;
     }
     const MachinePosition cur = GetMachinePosition();
     const std::array<double, 3> anchor = session.resumePos;
@@ -469,6 +473,7 @@ void MyFrame::ResumeJob() {
     in.drained = drained;
     in.macroEvent = macroEvent;
     in.nothingFed = nothingFed;
+    in.boundaryBeforeBuffer = beforeBuffer;
     const ResumeDecision d = SelectResume(in);
     PauseLog.WriteFormat("PAUSE",
                          "  -> REANUDAR estado: bufSize=%zu boundarySeg=%u foundBoundary=%d fromReverse=%d "
@@ -517,7 +522,7 @@ void MyFrame::ResumeJob() {
             session.SendStopCommand(PacketType::FlushQueue);
             WaitMs(kFlushSettleMs);
             if (d.returnToAnchor && !returnToAnchor()) return;
-            session.SetFeedIndex(ResumeFeedIndex(boundaryIdx, fromRev));
+            session.SetFeedIndex(d.fromBufferStart ? 0 : ResumeFeedIndex(boundaryIdx, fromRev));
             session.useResumePos.exchange(true);
             session.client.SendArmResumeAccel();
             session.fromRev.exchange(false);

@@ -101,7 +101,11 @@ void MyFrame::OnJogCaptureLost(wxMouseCaptureLostEvent&) {
 
 void MyFrame::OnFrameActivate(wxActivateEvent& event) {
     event.Skip();
-    if (!event.GetActive()) StopHeldJog();
+    if (event.GetActive()) return;
+    StopHeldJog();
+    // Releases still arrive in the background, but a key held when the window was left may have
+    // been let go where the reader could not see it.
+    ClearRemoteHeldKeys();
 }
 
 void MyFrame::StopHeldJog() {

@@ -138,12 +138,7 @@ void MyFrame::AlarmStop() {
     ForgetStepJogTarget();
     // Before the outputs go off, so a macro cannot switch one back on after them.
     macroEngine.RequestAbort();
-    session.client.SendSetOut1(false);
-    session.client.SendSetOut2(false);
-    session.client.SendSetOut3(false);
-    torchOn = false;
-    thcOutputOn = false;
-    out3On = false;
+    SwitchAllOutputsOff();
     ArcLog.Write("ARC", "ALARMA (eStop/limite) -> torch OFF");
     session.feedEnable.exchange(false);
     session.stop.exchange(true);

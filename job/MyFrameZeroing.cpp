@@ -246,3 +246,12 @@ void MyFrame::OnBtnThc(wxCommandEvent&) {
 void MyFrame::OnBtnOut3(wxCommandEvent&) {
     ToggleOutput(*this, Output::Aux);
 }
+
+void MyFrame::SwitchAllOutputsOff() {
+    session.client.SendSetOut1(false);
+    session.client.SendSetOut2(false);
+    session.client.SendSetOut3(false);
+    torchOn = false;
+    thcOutputOn = false;
+    out3On = false;
+}

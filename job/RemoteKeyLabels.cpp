@@ -23,7 +23,8 @@ void MyFrame::UpdateRemoteDeviceLabel() {
     if (!remoteDeviceLabel) return;
     const wxString device = settings.learnedRemoteDevice.empty() ? Tr(wxT("settings.remote_device_none"))
                                                                  : settings.learnedRemoteDevice;
-    remoteDeviceLabel->SetLabel(Tr(wxT("settings.remote_device")) + wxT(" ") + device);
+    // As text: the '&' of a device label ("VID_04D9&PID_1203") is no mnemonic.
+    remoteDeviceLabel->SetLabelText(Tr(wxT("settings.remote_device")) + wxT(" ") + device);
     if (remoteDeviceLabel->GetParent()) remoteDeviceLabel->GetParent()->Layout();
 }
 

@@ -54,11 +54,15 @@ PauseBranch SelectPauseBranch(const PauseInputs& in) {
 
 ResumeDecision SelectResume(const ResumeInputs& in) {
     const auto resend = [&in] {
-        if (in.boundaryFound) return ResumeDecision{ResumeMode::Flush, in.displaced};
+        if (in.boundaryFound) return ResumeDecision{ResumeMode::Flush, in.displaced, false};
         // A job paused before its first record went out has no boundary yet: the board holds
         // nothing of it, and feeding from the buffer's start is the whole job.
-        if (in.nothingFed && !in.fromReverse) return ResumeDecision{ResumeMode::Plain, in.displaced};
-        return ResumeDecision{ResumeMode::Abort, false};
+        if (in.nothingFed && !in.fromReverse) return ResumeDecision{ResumeMode::Plain, in.displaced, false};
+        // Records went out but none was executed: whatever the board still holds goes, and the
+        // whole buffer is fed again.
+        if (in.boundaryBeforeBuffer && !in.fromReverse)
+            return ResumeDecision{ResumeMode::Flush, in.displaced, true};
+        return ResumeDecision{ResumeMode::Abort, false, false};
     };
     if (in.fromReverse) return resend();
     if (!in.displaced && !in.drained) return {ResumeMode::Plain, false};

@@ -86,10 +86,14 @@ struct ResumeInputs {
     bool drained = false;     // the pause was confirmed by the queue draining
     bool macroEvent = false;  // the job paused for a failed or aborted M-code macro
     bool nothingFed = false;  // none of the buffer went out yet (paused while the plan was computed)
+    // Records went out, but the board's last executed one is older than all of them (paused right
+    // after Run, before it executed the first).
+    bool boundaryBeforeBuffer = false;
 };
 struct ResumeDecision {
     ResumeMode mode = ResumeMode::Plain;
-    bool returnToAnchor = false;  // a direct move back to the pause point first
+    bool returnToAnchor = false;   // a direct move back to the pause point first
+    bool fromBufferStart = false;  // a flush resume feeds the whole buffer again
 };
 ResumeDecision SelectResume(const ResumeInputs& in);
 // Where a flush resume feeds again. The boundary is the last segment the board executed

@@ -23,6 +23,11 @@ std::int32_t VkToWxk(std::int32_t code);
 // The text of a bound key on capture buttons and in log lines ("Left", "Num 5", "XHC 25").
 wxString KeyDisplayName(std::int32_t wxk);
 
+// A keypad key the toolkit names apart (its navigation keys with NumLock off, Enter, Space, Tab)
+// as the code the remote's events give the same key (VkToWxk of its virtual key); 0 for every
+// other key, which both name alike.
+std::int32_t KeyCodeAsVirtualKeyWxk(std::int32_t keyCode);
+
 // Keys a focused text control needs for itself.
 bool IsTextEditingKey(std::int32_t wxk);
 // Keys a focused choice steps or opens with (arrows, Home, End, Page Up, Page Down, Enter and

@@ -18,6 +18,7 @@
 #include "core/UiTexts.h"
 #include "job/logic/MdiLine.h"
 #include "job/logic/StatusDisplay.h"
+#include "tests/job/JobPrograms.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
 #include "ui/Banner.h"
@@ -29,19 +30,7 @@ namespace {
 
 using framehx::FrameHarness;
 using framehx::HarnessOptions;
-
-// A circle of `points` chords (radius 40 mm about (50, 50), at Z 1) cut at `feed` mm/min, after a
-// rapid to its first point.
-std::string CircleProgram(int points, int feed) {
-    std::string text = "G0 X90 Y50 Z1\n";
-    for (int k = 1; k <= points; ++k) {
-        const double a = 2 * M_PI * k / points;
-        text += "G1 X" + std::to_string(50 + 40 * std::cos(a)) + " Y" + std::to_string(50 + 40 * std::sin(a));
-        if (k == 1) text += " F" + std::to_string(feed);
-        text += "\n";
-    }
-    return text;
-}
+using jobprograms::CircleProgram;
 
 HarnessOptions Options(double timeScale) {
     HarnessOptions options;
@@ -107,6 +96,31 @@ protected:
     std::vector<std::string> CommandsFrom(std::size_t mark, const std::string& first, std::size_t count) {
         return h.CommandsFrom(mark, first, count);
     }
+    // Waits until the board has executed the job's last record; the job's lines. They are copied
+    // once every record went out (the ids are final then), since the completed job empties the
+    // buffer, which may come within the same pump as the status that shows the last record done.
+    std::vector<MotionSegment> WaitForTheWholeJob() {
+        std::vector<MotionSegment> lines;
+        std::uint32_t lastId = 0;
+        const bool done = h.PumpUntil(
+            [&] {
+                if (h->planPending.load()) return false;
+                {
+                    const std::lock_guard lock(h->session.segMutex);
+                    const std::vector<MotionSegment>& buffer = h->session.segments;
+                    if (!buffer.empty() && h->session.nextIndex == buffer.size()) {
+                        lines.clear();
+                        for (const MotionSegment& s : buffer)
+                            if (s.kind == 1) lines.push_back(s);
+                        lastId = buffer.back().wireId;
+                    }
+                }
+                return lastId != 0 && h->session.lastExecSeg.load() == lastId;
+            },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(done) << "the job did not run to its end";
+        return done ? lines : std::vector<MotionSegment>{};
+    }
     std::uint32_t BufferSize() {
         const std::lock_guard lock(h->session.segMutex);
         return static_cast<std::uint32_t>(h->session.segments.size());
@@ -151,20 +165,8 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_FALSE(h->cancelConfirmPend);
     EXPECT_FALSE(h->stopAfterPause);
     // The planned lines are copied while the job runs: the completed program empties the buffer.
-    std::vector<MotionSegment> lines;
-    ASSERT_TRUE(h.PumpUntil(
-        [&] {
-            if (h->planPending.load()) return false;
-            const std::lock_guard lock(h->session.segMutex);
-            const bool done = !h->session.segments.empty() &&
-                              h->session.nextIndex == h->session.segments.size() &&
-                              h->session.lastExecSeg.load() == h->session.segments.back().wireId;
-            if (done)
-                for (const MotionSegment& s : h->session.segments)
-                    if (s.kind == 1) lines.push_back(s);
-            return done;
-        },
-        std::chrono::seconds(60)));
+    const std::vector<MotionSegment> lines = WaitForTheWholeJob();
+    ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(h.WaitTicks(3));
     EXPECT_FALSE(h->session.isRunning.load());
     EXPECT_EQ(h->bannerText->GetLabel(), Tr(wxT("banner.program_complete")));
@@ -354,19 +356,47 @@ TEST_F(MyFrameWholeJob, APauseBeforeTheFirstRecordResumesTheWholeJob) {
     ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load() && !h->planPending.load(); }));
     h.Pump();
     ClickPause();
-    ASSERT_TRUE(h.PumpUntil(
-        [&] {
-            const std::lock_guard lock(h->session.segMutex);
-            return !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size() &&
-                   h->session.lastExecSeg.load() == h->session.segments.back().wireId;
-        },
-        std::chrono::seconds(60)));
-    std::size_t lines = 0;
+    const std::vector<MotionSegment> lines = WaitForTheWholeJob();
+    ASSERT_FALSE(lines.empty());
+    // Records that went out before the pause (and that the board never ran) may have been flushed
+    // and sent again: the last of those received are the whole job, in order.
+    const std::vector<SegmentRecord> received = h.SegmentRecordsSince(mark);
+    ASSERT_GE(received.size(), lines.size());
+    const std::size_t first = received.size() - lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_NEAR(received[first + i].x1, lines[i].x1, 1e-3) << i;
+        ASSERT_NEAR(received[first + i].y1, lines[i].y1, 1e-3) << i;
+    }
+    EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
+}
+
+// Paused while the first record after the rise runs, the board's last executed record is the
+// rise: the boundary is older than the buffer. A go to zero in the pause flushes the held rest;
+// the resume returns to the pause point and feeds the whole job again (it used to do nothing).
+TEST_F(MyFrameWholeJob, APauseInTheFirstRecordThenAGoToZeroResumesTheWholeJob) {
+    Load("G1 X100 F600\nG1 X100 Y10\n");
+    ClickRun();
+    ASSERT_TRUE(h.PumpUntil([&] { return h->GetMachinePosition().x > 5; }));
+    PauseAndWait();
+    std::uint32_t index = 0;
     {
         const std::lock_guard lock(h->session.segMutex);
-        for (const MotionSegment& s : h->session.segments) lines += s.kind == 1 ? 1 : 0;
+        ASSERT_FALSE(h->FindSegmentIndex(h->session.boundarySeg, index))
+            << "the board finished the first record: the case tests nothing";
     }
-    EXPECT_EQ(h.SegmentRecordsSince(mark).size(), lines);
+    const double pausedX = h->GetMachinePosition().x;
+    h.Click(h->btnGoToZero);
+    ASSERT_TRUE(h.Sim().WaitUntil(
+        [](const boardsim::BoardModel& m) { return !m.Moving() && std::fabs(m.Position()[0]) < 1e-6; }));
+    ASSERT_TRUE(h.WaitTicks(3));
+
+    ClickPause();  // the resume
+    ASSERT_FALSE(WaitForTheWholeJob().empty());
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
+    const MachinePosition end = h->GetMachinePosition();
+    EXPECT_NEAR(end.x, 100, 1e-3);
+    EXPECT_NEAR(end.y, 10, 1e-3);
+    EXPECT_GT(pausedX, 5);
     EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
 }
 

@@ -130,9 +130,12 @@ TEST_F(MyFrameBindings, TheMdiHistoryIsNotTheProgramList) {
     EXPECT_TRUE(h->lineEntry->GetValue().empty());
 }
 
-TEST_F(MyFrameBindings, NotebookArrowsAreConsumedOtherKeysGoOn) {
+TEST_F(MyFrameBindings, NotebookArrowsAreConsumedOtherKeysGoOnToTheFramesHook) {
     EXPECT_FALSE(h.SendCharHook(h->mainNotebook, WXK_LEFT));
     EXPECT_FALSE(h.SendCharHook(h->mainNotebook, WXK_RIGHT));
+    // Up reaches the frame's hook, which keeps a bound key from the window; unbound it goes on.
+    EXPECT_FALSE(h.SendCharHook(h->mainNotebook, WXK_UP));
+    h->settings.jogKeys.keyYPlus = 0;
     EXPECT_TRUE(h.SendCharHook(h->mainNotebook, WXK_UP));
     EXPECT_TRUE(h.SendCharHook(h->mainNotebook, 'A'));
 }

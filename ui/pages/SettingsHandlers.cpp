@@ -13,6 +13,7 @@
 #include "core/UiLanguage.h"
 #include "core/window/UiTextControls.h"
 #include "job/AxisTriples.h"
+#include "job/CncRemote.h"
 #include "job/MyFrame.h"
 #include "job/RemoteKeyLabels.h"
 #include "job/logic/SettingsGroups.h"
@@ -137,8 +138,10 @@ void MyFrame::OnJerkEntered(wxCommandEvent&) {
 
 void MyFrame::OnRemoteTypeChanged(wxCommandEvent& event) {
     settings.remoteType = event.GetSelection();
+    if (settings.remoteType == 0 && cncRemote) RegisterXhcPendant(*cncRemote);
     const JogKeyBindingList rows = JogKeyBindings();
     ApplyRemoteTypeKeys(settings.remoteType, rows);
+    ClearRemoteHeldKeys();
     for (const JogKeyBinding& row : rows) UpdateCaptureKeyLabel(row);
     SaveSettings();
     BuildRemotesPage();

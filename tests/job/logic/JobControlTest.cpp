@@ -214,6 +214,32 @@ TEST(ResumeTable, AJobPausedBeforeItsFirstRecordGoesOnFromItsStart) {
     }
 }
 
+// Paused right after Run: records went out, but the board's last executed one (the rise's) is
+// older than all of them. The board may hold some: they are flushed and the whole job fed again.
+TEST(ResumeTable, AJobPausedBeforeItsFirstRecordRanIsFedAgainFromItsStart) {
+    struct Case {
+        const char* name;
+        bool fromRev, displaced, drained;
+        ResumeMode mode;
+        bool returnMove, fromStart;
+    };
+    using M = ResumeMode;
+    const Case cases[] = {
+        {"held", false, false, false, M::Plain, false, false},
+        {"drained", false, false, true, M::Flush, false, true},
+        {"moved", false, true, false, M::Flush, true, true},
+        {"after a reverse", true, true, true, M::Abort, false, false},
+    };
+    for (const Case& c : cases) {
+        ResumeInputs in{c.fromRev, false, c.displaced, c.drained, false};
+        in.boundaryBeforeBuffer = true;
+        const ResumeDecision d = SelectResume(in);
+        EXPECT_EQ(d.mode, c.mode) << c.name;
+        EXPECT_EQ(d.returnToAnchor, c.returnMove) << c.name;
+        EXPECT_EQ(d.fromBufferStart, c.fromStart) << c.name;
+    }
+}
+
 TEST(ResumeTable, AForwardJobGoesOnAfterItsBoundaryAReversedOneAtIt) {
     EXPECT_EQ(ResumeFeedIndex(13, false), 14u);
     EXPECT_EQ(ResumeFeedIndex(0, false), 1u);
