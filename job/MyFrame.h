@@ -221,12 +221,19 @@ public:
     void ShowConfigOnSettingsPage();
 
     // ---- lossy link reports: job/MyFrameLinkFaults.cpp ----
+    // Each sets the job event the banner names (the line to run from with it) and warns.
     // Code 102: the session stopped the job; the operator learns which program lines to run from.
     void OnRecordsLost();
     // Code 103: the commands that never took effect, re-sent or not.
     void OnCommandsFailed();
-    // Code 104: the session is pausing the job; the pause shows as the operator's would.
+    // Code 104: the session is pausing the job; the pause shows as the operator's would, and only a
+    // run from a line goes on.
     void OnRecordsSkipped();
+    // The link fault `event` (and the block to run from, -1 unknown), shown in the line entry and
+    // the program list ready for Run from line.
+    void ShowLinkFault(JobEvent event, std::int32_t runFromLine);
+    std::int32_t linkFaultLine = -1;  // the block the banner names to run from; -1 unknown
+    bool linkFaultLook = false;       // the banner wears the link fault's colours
 
     // ---- status tick: job/MyFrameStatusTick.cpp ----
     // One tick, on every accepted status.

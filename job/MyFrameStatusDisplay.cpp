@@ -84,6 +84,7 @@ void MyFrame::RefreshStatusUi() {
     v.stopPend = session.stopPend.load();
     v.resetPend = session.resetPend.load();
     v.reverseRunning = session.reverseRunning.load();
+    v.resumeRefused = session.recordsSkipped.load();
     const bool alarm = AnyAlarm(v);
 
     // 1. Run button.
@@ -116,6 +117,9 @@ void MyFrame::RefreshStatusUi() {
     pc.recutPhase = recutPhase;
     pc.programEndSeen = programEndSeen.load();
     pc.manualMoveSinceRun = manualMoveSinceRun;
+    const std::uint32_t lastSent = session.lastSentId.load();
+    pc.allSentExecuted = lastSent == 0 || SequenceDiff(session.lastExecSeg.load(), lastSent) >= 0;
+    pc.torchSettled = !session.client.TorchUnconfirmed();
     if (!manualMoveSinceRun) {
         {
             const std::lock_guard lock(session.segMutex);
@@ -172,8 +176,16 @@ void MyFrame::RefreshStatusUi() {
         in.alertShows = alertShows;
         in.vdAlert = vdAlert;
         in.eventCode = eventCode;
+        in.runFromLine = linkFaultLine;
         const BannerCase c = SelectBannerCase(in);
         const wxString text = BannerCaseText(c, in);
+        if (linkFaultLook != BannerCaseIsLinkFault(c)) {
+            linkFaultLook = !linkFaultLook;
+            SetBackgroundIfChanged(bannerPanel, linkFaultLook ? ThemeAlertRed : kBannerGrey);
+            bannerText->SetForegroundColour(linkFaultLook ? *wxWHITE : *wxBLACK);
+            if (bannerPanel) bannerPanel->Refresh();
+            bannerText->Refresh();
+        }
         if (BannerCaseIsAlarm(c)) {
             if (c != BannerCase::Limit) bannerHoldActive = false;
             StartBlink(wxT("banner"), bannerPanel, kBannerAlarmOrange, *wxWHITE, 10, false, kBannerGrey);
@@ -240,8 +252,9 @@ void MyFrame::RefreshStatusUi() {
             break;
     }
 
-    // 9. The current program line while the job moves.
-    if (v.isRunning && !v.isPaused) {
+    // 9. The current program line while the job moves (after a link fault the entry keeps the
+    // line to run from).
+    if (v.isRunning && !v.isPaused && !IsLinkFault(eventCode)) {
         std::int32_t line = 0;
         {
             const std::lock_guard lock(positionMutex);

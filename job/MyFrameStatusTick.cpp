@@ -151,7 +151,10 @@ void MyFrame::AlarmStop() {
 }
 
 void MyFrame::EvaluateArcMonitor(const StatusReply& status, bool motionActive, bool queueEmpty) {
-    if (!ArcMonitorActive(settings.arcMonitorEnabled, session.isRunning.load(), session.isPaused.load(),
+    // A job the session stopped (a failed send, records lost) runs no more, though this tick clears
+    // isRunning only later: its torch went off on purpose, which is no arc loss to pause for.
+    const bool running = session.isRunning.load() && !session.stop.load();
+    if (!ArcMonitorActive(settings.arcMonitorEnabled, running, session.isPaused.load(),
                           session.pausePend.load(), session.macroRunning.load())) {
         arcMonitor.ResetRunningState();
         return;

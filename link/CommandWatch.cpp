@@ -43,6 +43,24 @@ PacketType WatchedPacket(WatchedCommand command) {
     return PacketType::SetOut1;
 }
 
+const char* WatchedCommandName(WatchedCommand command) {
+    switch (command) {
+        case WatchedCommand::StopMotion:
+            return "StopMotion";
+        case WatchedCommand::StopJog:
+            return "StopJog";
+        case WatchedCommand::PauseMotion:
+            return "PauseMotion";
+        case WatchedCommand::ResumeMotion:
+            return "ResumeMotion";
+        case WatchedCommand::FlushQueue:
+            return "FlushQueue";
+        case WatchedCommand::SetOut1:
+            break;
+    }
+    return "SetOut1";
+}
+
 bool CommandCheck::Any() const {
     for (std::size_t k = 0; k < kWatchedCommands; ++k) {
         if (resend[k] || gaveUp[k]) return true;

@@ -22,6 +22,9 @@ enum class WatchedCommand : std::uint8_t {
 };
 inline constexpr std::size_t kWatchedCommands = 6;
 PacketType WatchedPacket(WatchedCommand command);
+// The command's name for the operator ("SetOut1"; the TX log's own table names a flush
+// "Simple?").
+const char* WatchedCommandName(WatchedCommand command);
 
 struct CommandCheck {
     std::array<bool, kWatchedCommands> resend{};
@@ -51,6 +54,8 @@ public:
     // A FlushQueue went out and no status has shown its effect yet: records sent now could run
     // behind what the board still holds.
     bool FlushUnconfirmed() const { return Active(WatchedCommand::FlushQueue); }
+    // A SetOut1 went out and no status has shown the torch in its state yet.
+    bool TorchUnconfirmed() const { return Active(WatchedCommand::SetOut1); }
     void Reset();
 
 private:

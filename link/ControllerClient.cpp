@@ -174,7 +174,7 @@ void ControllerClient::Close() {
     lastRequestSeq = 0;
     openSequenceMark = 0;
     commandWatch.Reset();
-    flushUnconfirmed.store(false);
+    NoteWatches();
     diagReady = false;
 }
 
@@ -225,7 +225,7 @@ bool ControllerClient::SendSimpleCommandAs(std::uint8_t type, std::uint32_t give
             if (type == TypeCode(PacketType::RequestStatus)) lastRequestSeq = seq;
             NoteJogsSent();
             commandWatch.OnCommandSent(static_cast<PacketType>(type), seq);
-            flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
+            NoteWatches();
         }
     }
     if (type != TypeCode(PacketType::RequestStatus))
@@ -343,6 +343,7 @@ bool ControllerClient::SendSetOut(PacketType type, bool on) {
         std::lock_guard<std::mutex> status(statusLock);
         NoteJogsSent();
         commandWatch.OnCommandSent(type, seq, on);
+        NoteWatches();
     }
     const char* name = nullptr;
     switch (type) {
@@ -479,7 +480,12 @@ bool ControllerClient::RequestDiag(DiagReply& diagOut) {
             header.magic != kPacketMagic || header.type != TypeCode(PacketType::DiagReply)) {
             continue;
         }
-        return DecodeDiagReply(buffer.data(), length, diagOut);
+        if (!DecodeDiagReply(buffer.data(), length, diagOut)) return false;
+        // The status poll's watch of the board's skip and drop counts starts from these.
+        std::lock_guard<std::mutex> lock(statusLock);
+        diagReply = diagOut;
+        diagReady = true;
+        return true;
     }
 }
 
@@ -614,13 +620,18 @@ void ControllerClient::NoteJogsSent() {
     commandWatch.OnMotionSent(0);
 }
 
+void ControllerClient::NoteWatches() {
+    flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
+    torchUnconfirmed.store(commandWatch.TorchUnconfirmed());
+}
+
 CommandCheck ControllerClient::ServiceCommandWatch(const StatusReply& status, bool onMayRepeat) {
     CommandCheck check;
     {
         std::lock_guard<std::mutex> lock(statusLock);
         NoteJogsSent();
         check = commandWatch.OnStatus(status, onMayRepeat);
-        flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
+        NoteWatches();
     }
     for (std::size_t k = 0; k < kWatchedCommands; ++k) {
         if (!check.resend[k]) continue;

@@ -108,6 +108,8 @@ public:
 
     // Takes `count` consecutive sequence ids and returns the first (the counter's value before).
     std::uint32_t TakeSequenceIds(std::uint32_t count = 1);
+    // The last sequence id taken (sent or not).
+    std::uint32_t LastSequenceTaken() const { return nextSequence.load(std::memory_order_relaxed) - 1; }
 
     // One datagram to the board: the byte count sent, or -1 (closed, shorter than a header, error).
     int SendPacket(const std::uint8_t* bytes, std::size_t length);
@@ -152,7 +154,8 @@ public:
     // The GetConfig exchange: the board's block (or its first bytes) over `configOut`, which the
     // caller zeroes first. Run only while no other thread receives on the client.
     bool Connect(ControllerConfig& configOut);
-    // The DiagRequest exchange. Same conditions as Connect.
+    // The DiagRequest exchange. Same conditions as Connect. The reply is also kept for
+    // TakeDiagReply.
     bool RequestDiag(DiagReply& diagOut);
 
     // Sends a firmware image file to the board and has it verified and installed, on a socket of
@@ -180,6 +183,9 @@ public:
     CommandCheck ServiceCommandWatch(const StatusReply& status, bool onMayRepeat);
     // A FlushQueue went out and no status has shown its effect yet; no record may follow it.
     bool FlushUnconfirmed() const { return flushUnconfirmed.load(); }
+    // A SetOut1 went out and no status has shown the torch in its state yet (nor has its watch
+    // given up).
+    bool TorchUnconfirmed() const { return torchUnconfirmed.load(); }
     StatusReply CachedStatus() const;
     StatusBookkeeping Bookkeeping() const;
 
@@ -189,8 +195,8 @@ public:
     bool ProbeReady() const { return probeReady.load(std::memory_order_acquire); }
     std::uint32_t ProbeSeq() const { return probeSeq.load(std::memory_order_acquire); }
     bool TakeProbeReply(ProbeReply& out);
-    // The last diagnostics reply the status poll met (the session asks for one during a job);
-    // consumed.
+    // The last diagnostics reply the status poll met (the session asks for one during a job), or
+    // that of RequestDiag; consumed.
     bool TakeDiagReply(DiagReply& out);
 
 private:
@@ -201,6 +207,7 @@ private:
     // SendSimpleCommand under the sequence id `givenSeq`, or a fresh one when it is 0.
     bool SendSimpleCommandAs(std::uint8_t type, std::uint32_t givenSeq);
     void NoteJogsSent();  // caller holds statusLock
+    void NoteWatches();   // caller holds statusLock
     ReceiveResult ReceiveWithin(StatusReply& statusOut, int& budget);
     // One wait of the GetConfig and DiagRequest exchanges, in 50 ms slices: a datagram from the
     // board, 500 ms of silence, the wall-clock cap since `start`, or a failed wait.
@@ -233,8 +240,10 @@ private:
     DiagReply diagReply;
     bool diagReady = false;
     std::uint32_t jogsSeen = 0;
-    std::atomic<bool> flushUnconfirmed{false};  // commandWatch's, readable without the lock
-    std::atomic<std::uint32_t> jogsSent{0};     // written under sendLock
+    // commandWatch's, readable without the lock; set by NoteWatches.
+    std::atomic<bool> flushUnconfirmed{false};
+    std::atomic<bool> torchUnconfirmed{false};
+    std::atomic<std::uint32_t> jogsSent{0};  // written under sendLock
 
     std::mutex probeLock;  // guards probeReply and the match against probeSeq
     ProbeReply probeReply;

@@ -5,7 +5,17 @@
 #include "link/WireFormat.h"
 
 void InFlightLedger::Reset() {
-    *this = InFlightLedger{};
+    *this = InFlightLedger{windowMs};
+}
+
+void InFlightLedger::OnStatusRequested(std::uint32_t sequenceId, std::int64_t nowMs) {
+    if (requestCount > 0) {
+        const Sent& last = requests[(nextRequest + kRequests - 1) % kRequests];
+        if (!SequenceIsNewer(sequenceId, last.sequenceId)) return;
+    }
+    requests[nextRequest] = Sent{sequenceId, nowMs};
+    nextRequest = (nextRequest + 1) % kRequests;
+    requestCount = std::min(requestCount + 1, kRequests);
 }
 
 void InFlightLedger::OnStatus(std::uint32_t sequenceId, int qFill) {
@@ -13,29 +23,34 @@ void InFlightLedger::OnStatus(std::uint32_t sequenceId, int qFill) {
     haveStatus = true;
     statusSeq = sequenceId;
     queueFill = std::clamp(qFill, 0, kBoardQueueSlots);
-    if (fenceActive && SequenceIsNewer(sequenceId, fenceSeq)) fenceActive = false;
-    DropCovered();
+    for (std::size_t k = 0; k < requestCount; ++k) {
+        const Sent& request = requests[(nextRequest + kRequests - 1 - k) % kRequests];
+        if (request.sequenceId != sequenceId) continue;
+        if (fenceActive && Covers(request, fence)) fenceActive = false;
+        DropCovered(request);
+        return;
+    }
 }
 
-void InFlightLedger::OnBatchSent(std::uint32_t sequenceId, int records) {
+void InFlightLedger::OnBatchSent(std::uint32_t sequenceId, int records, std::int64_t nowMs) {
     if (records <= 0) return;
-    // A status already answers a request sent after this batch: its queue fill holds it.
-    if (haveStatus && !SequenceIsNewer(sequenceId, statusSeq)) return;
+    // Even when a status answering a later request came already: the batch may reach the board
+    // after that request did.
     inFlight += records;
     if (count == kCapacity) {
         // Cannot happen while budgets are kept; folding into the newest entry stays on the safe side.
         Batch& last = batches[(first + count - 1) % kCapacity];
-        last.sequenceId = sequenceId;
+        last.sent = Sent{sequenceId, nowMs};
         last.records += records;
         return;
     }
-    batches[(first + count) % kCapacity] = Batch{sequenceId, records};
+    batches[(first + count) % kCapacity] = Batch{Sent{sequenceId, nowMs}, records};
     ++count;
 }
 
-void InFlightLedger::RequireStatusAfter(std::uint32_t sequenceId) {
+void InFlightLedger::RequireStatusAfter(std::uint32_t sequenceId, std::int64_t nowMs) {
     fenceActive = true;
-    fenceSeq = sequenceId;
+    fence = Sent{sequenceId, nowMs};
 }
 
 int InFlightLedger::FreeSlots() const {
@@ -43,8 +58,12 @@ int InFlightLedger::FreeSlots() const {
     return std::max(0, kBoardQueueSlots - queueFill - inFlight);
 }
 
-void InFlightLedger::DropCovered() {
-    while (count > 0 && !SequenceIsNewer(batches[first].sequenceId, statusSeq)) {
+bool InFlightLedger::Covers(const Sent& request, const Sent& sent) const {
+    return SequenceIsNewer(request.sequenceId, sent.sequenceId) && request.ms - sent.ms >= windowMs;
+}
+
+void InFlightLedger::DropCovered(const Sent& request) {
+    while (count > 0 && Covers(request, batches[first].sent)) {
         inFlight -= batches[first].records;
         first = (first + 1) % kCapacity;
         --count;

@@ -1,6 +1,10 @@
 // The feeder's count of the board's free queue slots. A status was answered when its request
 // reached the board, so batches sent after that request are not in its queue fill yet: they are
-// still in flight and take slots as well.
+// still in flight and take slots as well. Datagrams can be reordered on the way, so a batch sent
+// shortly before a request may reach the board after it: a batch leaves the count only with a
+// status whose request went out at least the reorder window after the batch.
+//
+// Times are the session's monotonic clock in ms, given by the caller.
 #pragma once
 
 #include <array>
@@ -10,16 +14,25 @@ inline constexpr int kBoardQueueSlots = 255;
 
 class InFlightLedger {
 public:
-    // Forgets every status and batch (a new connection).
+    // How much later than a status request sent after it a batch may still reach the board.
+    static constexpr std::int64_t kReorderWindowMs = 40;
+
+    explicit InFlightLedger(std::int64_t reorderWindowMs = kReorderWindowMs) : windowMs(reorderWindowMs) {}
+
+    // Forgets every status, request and batch (a new connection).
     void Reset();
+    // The status request `sequenceId` went out at `nowMs` (requests are registered in send order).
+    void OnStatusRequested(std::uint32_t sequenceId, std::int64_t nowMs);
     // A status that answers the request `sequenceId` reported `qFill` queued records. Older
-    // statuses than the last one are ignored.
+    // statuses than the last one are ignored. A status whose request was not registered (or is
+    // long gone) takes no batch out of flight.
     void OnStatus(std::uint32_t sequenceId, int qFill);
-    // A batch of `records` went out with `sequenceId` (batches are registered in send order).
-    void OnBatchSent(std::uint32_t sequenceId, int records);
-    // Something else may have used queue slots up to the motion command `sequenceId` (a macro's
-    // moves): no slot counts as free until a status answers a request sent after it.
-    void RequireStatusAfter(std::uint32_t sequenceId);
+    // A batch of `records` went out with `sequenceId` at `nowMs` (batches are registered in send
+    // order).
+    void OnBatchSent(std::uint32_t sequenceId, int records, std::int64_t nowMs);
+    // Something else may have used queue slots up to the motion command `sequenceId` sent by
+    // `nowMs` (a macro's moves): no slot counts as free until a status holds it, as for a batch.
+    void RequireStatusAfter(std::uint32_t sequenceId, std::int64_t nowMs);
 
     bool HaveStatus() const { return haveStatus; }
     std::uint32_t StatusSequence() const { return statusSeq; }
@@ -29,22 +42,35 @@ public:
     int FreeSlots() const;
 
 private:
-    struct Batch {
+    struct Sent {
         std::uint32_t sequenceId = 0;
+        std::int64_t ms = 0;
+    };
+    struct Batch {
+        Sent sent;
         int records = 0;
     };
     // At most one batch per record in flight, and never more than the queue holds.
     static constexpr std::size_t kCapacity = 256;
+    // Status requests remembered: a reply to an older one counts as one of an unknown time. The
+    // poll sends one every 50 ms, so this spans seconds.
+    static constexpr std::size_t kRequests = 64;
 
-    void DropCovered();
+    // Whether a status answering the request `request` shows what was sent at `sent`.
+    bool Covers(const Sent& request, const Sent& sent) const;
+    void DropCovered(const Sent& request);
 
+    std::int64_t windowMs;
     std::array<Batch, kCapacity> batches{};
     std::size_t first = 0;
     std::size_t count = 0;
     int inFlight = 0;
+    std::array<Sent, kRequests> requests{};
+    std::size_t requestCount = 0;  // registered so far, capped at kRequests
+    std::size_t nextRequest = 0;   // ring position of the next registration
     bool haveStatus = false;
     std::uint32_t statusSeq = 0;
     int queueFill = 0;
     bool fenceActive = false;
-    std::uint32_t fenceSeq = 0;
+    Sent fence;
 };

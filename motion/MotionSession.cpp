@@ -18,7 +18,7 @@ void SleepFor(int ms) {
 }  // namespace
 
 SessionTiming SystemSessionTiming() {
-    return SessionTiming{SleepFor, SleepFor, nullptr};
+    return SessionTiming{SleepFor, SleepFor, nullptr, MonotonicMs};
 }
 
 void LogReverse(const char* format, ...) {
@@ -32,6 +32,7 @@ MotionSession::MotionSession(ClientClock clientClock, SessionTiming timing_)
     : client(std::move(clientClock)), timing(std::move(timing_)) {
     if (!timing.pollSleep) timing.pollSleep = SleepFor;
     if (!timing.dwellSleep) timing.dwellSleep = SleepFor;
+    if (!timing.nowMs) timing.nowMs = MonotonicMs;
 }
 
 MotionSession::~MotionSession() {
@@ -141,10 +142,11 @@ bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmen
                                       double z0, double x1, double y1, double z1, double vStart, double vEnd,
                                       double feed) {
     std::uint32_t sequence = 0;
+    const std::int64_t sentAt = timing.nowMs();
     if (!client.SendLoadSegment(flags, segmentIdOut, x0, y0, z0, x1, y1, z1, vStart, vEnd, feed, &sequence))
         return false;
     std::lock_guard<std::mutex> lock(flightMutex);
-    ledger.OnBatchSent(sequence, 1);
+    ledger.OnBatchSent(sequence, 1, sentAt);
     pendingSent = ledger.InFlight();
     return true;
 }
@@ -194,10 +196,20 @@ void MotionSession::StatusPollThread() {
         timing.pollSleep(kPollPeriodMs);
         if (!pollRun) return;
         if (closing || !connected) continue;
+        // Taken before the send: the request went out no earlier than this.
+        const std::int64_t requestedAt = timing.nowMs();
         if (DiagDueDuringJob()) {
             client.RequestStatusAndDiag();
+            // The diagnostics request takes the id after the status request's.
+            const StatusBookkeeping book = client.Bookkeeping();
+            holeWatch.DiagRequested(book.lastRequestSeq + 1, lastExecSeg.load(), book.lastMotionSeq);
         } else {
             client.SendSimpleCommand(PacketType::RequestStatus);
+        }
+        {
+            const std::uint32_t request = client.Bookkeeping().lastRequestSeq;
+            std::lock_guard<std::mutex> lock(flightMutex);
+            ledger.OnStatusRequested(request, requestedAt);
         }
         StatusReply status;
         if (client.ReceiveStatus(status)) {
@@ -252,7 +264,7 @@ void MotionSession::WatchCommands(const StatusReply& status) {
 bool MotionSession::DiagDueDuringJob() {
     const bool running = isRunning.load();
     if (running && !pollSawRunning) {
-        holeWatch.JobStarted();
+        holeWatch.JobStarted(client.Bookkeeping().lastMotionSeq);
         pollsToDiag = 0;
     }
     pollSawRunning = running;
@@ -267,18 +279,40 @@ bool MotionSession::DiagDueDuringJob() {
 
 void MotionSession::WatchHoles(const StatusReply& status) {
     const bool running = isRunning.load();
-    bool rose = holeWatch.OnDroppedChords(status.droppedChords, running);
+    bool rose = holeWatch.OnStatus(status.droppedChords, status.lastExecSeg, running);
     DiagReply diag;
-    if (client.TakeDiagReply(diag))
-        rose = holeWatch.OnDiag(diag.skippedCount, diag.droppedCount, running) || rose;
+    if (client.TakeDiagReply(diag)) {
+        rose = holeWatch.OnDiag(diag.header.sequenceId, diag.skippedCount, diag.repeatedCount,
+                                diag.droppedCount, running) ||
+               rose;
+    }
     // Once per pause: a job already pausing or stopping has had its packets sent.
     if (!rose || pausePend || isPaused || stopPend || resetPend || stop) return;
+    damagedFromLine = FirstLineAfter(holeWatch.SoundUpTo());
     recordsSkipped = true;
     pausePend = true;
     HaltFeeding();
     client.SendSimpleCommand(PacketType::PauseMotion);
     client.SendSetOut1(false);
     if (notify) notify(kNotifyRecordsSkipped);
+}
+
+std::int32_t MotionSession::FirstLineAfter(std::uint32_t wireId) {
+    std::lock_guard<std::mutex> lock(segMutex);
+    std::uint32_t index = 0;
+    if (FindSentSegment(wireId, index)) {
+        ++index;
+    } else {
+        // Nothing known executed: from the first record sent of this program.
+        bool any = false;
+        for (const auto& [id, at] : sentIndex) {
+            if (at >= segments.size() || segments[at].wireId != id) continue;
+            index = any ? std::min(index, at) : at;
+            any = true;
+        }
+        if (!any) return -1;
+    }
+    return index < segments.size() ? segments[index].sourceIndex : -1;
 }
 
 std::uint32_t MotionSession::TakeFailedCommands() {
@@ -416,7 +450,7 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
                         // The macro may have queued moves of its own.
                         const std::uint32_t motion = client.Bookkeeping().lastMotionSeq;
                         std::lock_guard<std::mutex> lock(flightMutex);
-                        ledger.RequireStatusAfter(motion);
+                        ledger.RequireStatusAfter(motion, timing.nowMs());
                     }
                     if (failed) {
                         MacroFailure(c);
@@ -481,21 +515,28 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
         }
         ++cursor;
     }
-    FlushBatch(batch, pass, cursor, expectedNext, resumeUsed);
+    // The end of the program: no barrier follows, so the watch for records that never arrived
+    // looks here.
+    if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) == Flush::Sent) WatchForLostRecords();
 }
 
-bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor,
-                            std::uint32_t& expectedNext, bool resumeUsed) {
-    if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return false;
+bool MotionSession::WatchForLostRecords() {
     const std::uint32_t last = lastSentId.load();
     if ((last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) || !client.AllSentDone()) {
         // The status before the bookkeeping: a motion command sent in between makes the status
         // count as older than it and resets the watch.
         const StatusReply status = client.CachedStatus();
         if (lostWatch.Observe(client.Bookkeeping(), status, last)) RecordsLost(last, status.lastExecSeg);
-        return false;
+        return true;
     }
     lostWatch.Reset();
+    return false;
+}
+
+bool MotionSession::Barrier(FeedBatch& batch, const Pass& pass, std::uint32_t cursor,
+                            std::uint32_t& expectedNext, bool resumeUsed) {
+    if (FlushBatch(batch, pass, cursor, expectedNext, resumeUsed) != Flush::Sent) return false;
+    if (WatchForLostRecords()) return false;
     std::lock_guard<std::mutex> lock(segMutex);
     if (bufferGeneration.load() != pass.generation) return false;
     seqToIndex.clear();
@@ -581,11 +622,16 @@ MotionSession::LostLineRange MotionSession::LostLines() const {
 MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence) {
     // Checked under the client's status lock, which every stop command's send takes too: a stop
     // that moved the epoch before its packet went out is always seen here.
-    const auto gate = [this, &pass] { return PassValid(pass); };
+    // The time is taken there too: the batch goes out right after it, before any later request.
+    std::int64_t sentAt = 0;
+    const auto gate = [this, &pass, &sentAt] {
+        sentAt = timing.nowMs();
+        return PassValid(pass);
+    };
     switch (client.SendSegmentBatchGated(batch.records.data(), batch.count, gate, &sequence)) {
         case ControllerClient::GatedSend::Sent: {
             std::lock_guard<std::mutex> lock(flightMutex);
-            ledger.OnBatchSent(sequence, batch.count);
+            ledger.OnBatchSent(sequence, batch.count, sentAt);
             pendingSent = ledger.InFlight();
             return Flush::Sent;
         }

@@ -37,6 +37,8 @@ struct SessionTiming {
     // Test seam, empty in the console: runs on the feed thread between the last check of a pass
     // and the start of an M-code macro (the code's number).
     std::function<void(int code)> beforeMacro;
+    // The session's monotonic clock in ms: when status requests and batches went out.
+    std::function<std::int64_t()> nowMs;
 };
 SessionTiming SystemSessionTiming();
 
@@ -145,6 +147,9 @@ public:
     LostLineRange LostLines() const;
     // Bit k for WatchedCommand k, of every kNotifyCommandFailed since the last call; cleared.
     std::uint32_t TakeFailedCommands();
+    // The source block (0-based) from which the path may have been cut wrong, from the last
+    // kNotifyRecordsSkipped: a run from there cuts it again; -1 when unknown.
+    std::int32_t DamagedFromLine() const { return damagedFromLine.load(); }
 
     // --- job flags (shared without a lock)
     std::atomic<bool> isRunning{false};
@@ -231,6 +236,9 @@ private:
     // Poll thread: whether this cycle asks for the diagnostics too, and the counts of the replies.
     bool DiagDueDuringJob();
     void WatchHoles(const StatusReply& status);
+    // The source block of the forward record after `wireId` (or of the first one sent, when it is
+    // not one of them); -1 when none.
+    std::int32_t FirstLineAfter(std::uint32_t wireId);
     void FeedThread();
     bool WaitForFeedWork(std::uint64_t& usedStatuses, std::uint64_t& usedWakes);
     bool FeedGateOpen() const;
@@ -250,6 +258,9 @@ private:
     // stopped and the torch off from here, once per stop.
     // False when a stop was already in force.
     bool StopFromFeedThread();
+    // While the board has not executed and drained everything sent (true), watches for the records
+    // that never reached it, and stops the job when they count as lost.
+    bool WatchForLostRecords();
     // The barrier found the records up to `lastSent` lost after `lastExec`.
     void RecordsLost(std::uint32_t lastSent, std::uint32_t lastExec);
     Flush SendGated(FeedBatch& batch, const Pass& pass, std::uint32_t& sequence);
@@ -284,6 +295,7 @@ private:
     std::atomic<std::int32_t> lostFirstLine{-1};
     std::atomic<std::int32_t> lostLastLine{-1};
     std::atomic<std::uint32_t> failedCommands{0};
+    std::atomic<std::int32_t> damagedFromLine{-1};
     HoleWatch holeWatch;  // poll thread only, like the two below
     bool pollSawRunning = false;
     int pollsToDiag = 0;

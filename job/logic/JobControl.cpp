@@ -105,6 +105,12 @@ wxString EventBannerKey(JobEvent event) {
             return wxT("banner.link_lost");
         case JobEvent::SensorLost:
             return wxT("banner.thc_no_vd");
+        case JobEvent::RecordsLost:
+            return wxT("banner.records_lost");
+        case JobEvent::CommandFailed:
+            return wxT("banner.command_failed");
+        case JobEvent::RecordsSkipped:
+            return wxT("banner.records_skipped");
         case JobEvent::None:
         case JobEvent::MacroAbortedByPause:
             break;

@@ -6,8 +6,9 @@
 #include <cstdio>
 
 bool RecutAllowed(const RecutGate& g) {
+    // A recut goes on from the pause; after a link fault only a run from a line may.
     const bool eventInterrupted = g.eventCode != JobEvent::None && g.eventCode != JobEvent::MacroFailed &&
-                                  g.eventCode != JobEvent::MacroAbortedByPause;
+                                  g.eventCode != JobEvent::MacroAbortedByPause && !IsLinkFault(g.eventCode);
     return g.connected && g.isPaused && g.recutPhase == 0 && eventInterrupted && !g.macroRunning &&
            !g.boundaryNotCut && !g.fromRev && !g.reverseRunning && !g.pausePend && !g.resumePend &&
            !g.stopPend && !g.resetPend;

@@ -29,7 +29,8 @@ wxString RunButtonLabelKey(std::int32_t mode) {
 }
 
 std::int32_t PauseButtonMode(const JobView& v) {
-    const bool enabled = v.connected && (v.isRunning || v.isPaused || v.pausePend || v.resumePend);
+    const bool enabled = v.connected && (v.isRunning || v.isPaused || v.pausePend || v.resumePend) &&
+                         !(v.isPaused && v.resumeRefused);
     if (!enabled) return 0;
     return v.isPaused || v.pausePend ? 2 : 1;
 }
@@ -42,8 +43,8 @@ wxString PauseButtonLabelKey(const JobView& v) {
 
 std::int32_t ReverseButtonMode(const JobView& v) {
     if (v.reverseRunning) return 2;
-    const bool enabled =
-        v.connected && v.isPaused && !v.pausePend && !v.resumePend && !v.stopPend && !v.resetPend;
+    const bool enabled = v.connected && v.isPaused && !v.pausePend && !v.resumePend && !v.stopPend &&
+                         !v.resetPend && !v.resumeRefused;
     return enabled ? 1 : 0;
 }
 
@@ -54,6 +55,7 @@ std::int32_t RecutButtonMode(bool canRecut, std::int32_t recutPhase) {
 
 bool ProgramCompleteDue(const ProgramCompleteInputs& in) {
     if (!in.prevRunning || in.isRunning || in.isPaused || in.stop || in.alarm) return false;
+    if (!in.allSentExecuted || !in.torchSettled) return false;
     if (in.reverseRunning || in.fromRev || in.recutPhase != 0) return false;
     const bool atEnd =
         !in.manualMoveSinceRun && in.lastSourceIndex >= 0 && in.currentLine >= in.lastSourceIndex;
@@ -65,15 +67,34 @@ BannerCase SelectBannerCase(const BannerInputs& in) {
     if (v.eStopInput || v.needsReset) return BannerCase::EStop;
     if (v.eStopLatched) return BannerCase::EStopLatched;
     if (v.limitX || v.limitY || v.limitZ) return BannerCase::Limit;
-    if (v.stop) return BannerCase::Cancelled;
+    if (v.stop) return IsLinkFault(in.eventCode) ? BannerCase::LinkFault : BannerCase::Cancelled;
     if (v.stopPend) return BannerCase::Stopping;
     if (v.pausePend) return in.pauseNotConfirmed ? BannerCase::PauseNotConfirmed : BannerCase::Pausing;
     if (v.resumePend) return BannerCase::Resuming;
     if (v.reverseRunning) return BannerCase::Reversing;
-    if (v.isPaused) return BannerCase::Paused;
+    if (v.isPaused) return IsLinkFault(in.eventCode) ? BannerCase::LinkFault : BannerCase::Paused;
     if (v.isRunning) return BannerCase::Running;
     return BannerCase::Idle;
 }
+
+namespace {
+
+// What happened and, when known, the line to run from (the buttons show the job's state).
+wxString LinkFaultText(const BannerInputs& in) {
+    const bool line = in.runFromLine >= 0;
+    switch (in.eventCode) {
+        case JobEvent::RecordsLost:
+            return line ? TrFormat(wxT("banner.records_lost_line"), in.runFromLine)
+                        : Tr(wxT("banner.records_lost"));
+        case JobEvent::RecordsSkipped:
+            return line ? TrFormat(wxT("banner.records_skipped_line"), in.runFromLine)
+                        : Tr(wxT("banner.records_skipped"));
+        default:
+            return Tr(EventBannerKey(in.eventCode));
+    }
+}
+
+}  // namespace
 
 wxString BannerCaseText(BannerCase c, const BannerInputs& in) {
     switch (c) {
@@ -88,6 +109,8 @@ wxString BannerCaseText(BannerCase c, const BannerInputs& in) {
             if (in.job.limitZ) text += wxT("Z ");
             return text;
         }
+        case BannerCase::LinkFault:
+            return LinkFaultText(in);
         case BannerCase::Cancelled:
             return Tr(wxT("banner.cancelled_jog_allowed"));
         case BannerCase::Stopping:
@@ -118,6 +141,10 @@ wxString BannerCaseText(BannerCase c, const BannerInputs& in) {
 
 bool BannerCaseIsAlarm(BannerCase c) {
     return c == BannerCase::EStop || c == BannerCase::EStopLatched || c == BannerCase::Limit;
+}
+
+bool BannerCaseIsLinkFault(BannerCase c) {
+    return c == BannerCase::LinkFault;
 }
 
 bool VdAlertShows(bool vdAlert, bool thcOutputOn, bool acked, bool alarm, bool stop, bool isPaused) {

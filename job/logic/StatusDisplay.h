@@ -27,6 +27,8 @@ struct JobView {
     bool stopPend = false;
     bool resetPend = false;
     bool reverseRunning = false;
+    // The board cut part of the path wrong: the pause may end only in a run from a line.
+    bool resumeRefused = false;
 };
 
 bool AnyAlarm(const JobView& v);
@@ -36,10 +38,11 @@ bool AnyAlarm(const JobView& v);
 // blinking (running), 0 run.
 std::int32_t RunButtonMode(const JobView& v);
 wxString RunButtonLabelKey(std::int32_t mode);
-// Pause: 0 disabled, 1 steady, 2 blinking (paused or pausing).
+// Pause: 0 disabled (also a pause whose resume is refused), 1 steady, 2 blinking (paused or
+// pausing).
 std::int32_t PauseButtonMode(const JobView& v);
 wxString PauseButtonLabelKey(const JobView& v);
-// Reverse: 0 disabled, 1 enabled, 2 blinking (reversing).
+// Reverse: 0 disabled (also a pause whose resume is refused), 1 enabled, 2 blinking (reversing).
 std::int32_t ReverseButtonMode(const JobView& v);
 // Recut: 0 disabled, 1 enabled, 2 blinking (a recut runs).
 std::int32_t RecutButtonMode(bool canRecut, std::int32_t recutPhase);
@@ -58,9 +61,13 @@ struct ProgramCompleteInputs {
     bool manualMoveSinceRun = false;
     std::int32_t lastSourceIndex = -1;  // of the buffer's last segment; -1 for an empty buffer
     std::int32_t currentLine = 0;
+    bool allSentExecuted = true;  // the board executed the last record sent
+    bool torchSettled = true;     // no status still owes the last torch command's effect
 };
 // The job just ended at the program's end: by M2/M30, or by the line rule (the current line has
-// reached the last segment's line) while no manual move was made since Run.
+// reached the last segment's line) while no manual move was made since Run; and the board ran the
+// last record sent and shows the torch as last commanded (a lost record or torch command then
+// stops the job instead: success is never told while the torch may burn).
 bool ProgramCompleteDue(const ProgramCompleteInputs& in);
 
 // ---- banner
@@ -68,6 +75,7 @@ enum class BannerCase {
     EStop,              // "banner.estop", blinking
     EStopLatched,       // "banner.estop_latched", blinking
     Limit,              // "banner.limit" + the axes, blinking
+    LinkFault,          // stopped or paused for a link fault: what happened, the line to run from
     Cancelled,          // "banner.cancelled_jog_allowed"
     Stopping,           // a stop is pending: the state machine's own text stays
     PauseNotConfirmed,  // "banner.pause_not_confirmed"
@@ -84,12 +92,15 @@ struct BannerInputs {
     bool alertShows = false;         // the arc-voltage alert is shown
     bool vdAlert = false;
     JobEvent eventCode = JobEvent::None;
+    std::int32_t runFromLine = -1;  // after a link fault: the line to run from; -1 unknown
 };
 BannerCase SelectBannerCase(const BannerInputs& in);
 // The translated text of a case (empty for Stopping: the text is left as it is).
 wxString BannerCaseText(BannerCase c, const BannerInputs& in);
 // Whether a case blinks the banner in the alarm colours.
 bool BannerCaseIsAlarm(BannerCase c);
+// Whether a case shows a link fault: the operator must act (white on the alert red).
+bool BannerCaseIsLinkFault(BannerCase c);
 
 // The arc-voltage alert shows while it is raised, not acknowledged, and no alarm, stop or pause
 // is shown instead.

@@ -3,7 +3,11 @@
 // matters, and "no reply" is shown by the reply to a later request arriving first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "link/WireBytes.h"
@@ -55,6 +59,19 @@ public:
         Send(sim, EncodeSimpleCommand(PacketType::DiagRequest, seq));
         const std::optional<Datagram> d = Next();
         return d && d->header.type == TypeCode(PacketType::DiagReply) && d->header.sequenceId == seq;
+    }
+    // The sequence ids of the datagrams already waiting, in arrival order.
+    std::vector<std::uint32_t> Drain() {
+        std::vector<std::uint32_t> seqs;
+        std::array<std::uint8_t, 2048> buffer{};
+        std::size_t length = 0;
+        Endpoint from;
+        while (socket_.Receive(buffer.data(), buffer.size(), length, from.ip, from.port, 0) ==
+               UdpSocket::RecvResult::Data) {
+            PacketHeader header;
+            if (DecodeHeader(buffer.data(), length, header)) seqs.push_back(header.sequenceId);
+        }
+        return seqs;
     }
     std::uint16_t Port() const { return socket_.LocalPort(); }
 
@@ -209,6 +226,96 @@ TEST(BoardSimulatorTest, DropDuplicateReorderDelaySilence) {
     sim.AdvanceTime(100);
     EXPECT_TRUE(console.NothingBefore(sim, 10));
     EXPECT_TRUE(sim.Record().HasEvent("reply silenced"));
+}
+
+// Waits (bounded) until the simulator has read the datagram `seq` of `type` off its socket.
+bool Read(BoardSimulator& sim, PacketType type, std::uint32_t seq) {
+    for (int i = 0; i < kBoundMs; ++i) {
+        if (sim.LastSequenceRead(type) == seq) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(BoardSimulatorTest, DatagramsDelayedOrDuplicatedOnTheWayIn) {
+    BoardSimulator sim(Manual());
+    ASSERT_TRUE(sim.Start());
+    Console console;
+    SegmentBatchBuffer buffer{};
+    const std::array<SegmentRecord, 2> records{Segment(1, 0, 0, 10, 0), Segment(2, 10, 0, 20, 0)};
+    sim.AddFault(PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 30, 1});
+    console.SendTo(sim.Address(), sim.Port(), buffer.data(),
+                   EncodeSegmentBatch(1, records.data(), 2, buffer));
+    ASSERT_TRUE(Read(sim, PacketType::SegmentBatch, 1));
+    // The status request sent after the batch overtakes it.
+    console.Send(sim, EncodeSimpleCommand(PacketType::RequestStatus, 2));
+    std::optional<Datagram> reply = console.Next();
+    ASSERT_TRUE(reply);
+    StatusReply status;
+    ASSERT_TRUE(DecodeStatusReply(reply->bytes.data(), reply->bytes.size(), status));
+    EXPECT_TRUE(status.QueueEmpty());
+    EXPECT_FALSE(status.MotionActive());
+    EXPECT_EQ(sim.Record().CountOf(PacketType::SegmentBatch), 0u);
+    sim.AdvanceTime(30);
+    EXPECT_EQ(sim.Record().CountOf(PacketType::SegmentBatch), 1u);
+    EXPECT_TRUE(sim.Status().MotionActive());
+
+    sim.AddFault(PacketType::SegmentBatch, Fault{FaultKind::DuplicateIn, 0, 1});
+    const std::array<SegmentRecord, 1> more{Segment(3, 20, 0, 30, 0)};
+    console.SendTo(sim.Address(), sim.Port(), buffer.data(), EncodeSegmentBatch(3, more.data(), 1, buffer));
+    ASSERT_TRUE(Read(sim, PacketType::SegmentBatch, 3));
+    const auto batches = sim.Record().PacketsOfType(PacketType::SegmentBatch);
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[1].sequenceId, 3u);
+    EXPECT_EQ(batches[2].sequenceId, 3u);
+    EXPECT_EQ(sim.WithModel([](BoardModel& m) { return m.CurrentDiag(0).repeatedCount; }), 1u);
+}
+
+// A scripted exchange behind the random link: the replies that come back, in order, and what the
+// board made of each request.
+struct LinkRun {
+    std::vector<std::uint32_t> replies;
+    std::vector<Disposition> dispositions;
+    LinkTally toBoard, toConsole;
+};
+
+LinkRun RunBehindTheLink(std::uint64_t seed) {
+    SimulatorOptions options = Manual();
+    const LinkFaults faults{0.2, 0.2, 0.2, 30, 20, 0.01, 100};
+    options.link = RandomLink{seed, faults, faults};
+    BoardSimulator sim(options);
+    EXPECT_TRUE(sim.Start());
+    Console console;
+    LinkRun run;
+    for (std::uint32_t seq = 1; seq <= 300; ++seq) {
+        console.Send(sim, EncodeSimpleCommand(PacketType::RequestStatus, seq));
+        EXPECT_TRUE(Read(sim, PacketType::RequestStatus, seq));
+        sim.AdvanceTime(5);
+    }
+    sim.AdvanceTime(200);
+    run.replies = console.Drain();
+    const BoardRecord record = sim.Record();
+    for (const PacketRecord& p : record.Packets()) run.dispositions.push_back(p.disposition);
+    run.toBoard = sim.TallyToBoard();
+    run.toConsole = sim.TallyToConsole();
+    return run;
+}
+
+TEST(BoardSimulatorTest, TheRandomLinkDoesTheSameForTheSameSeed) {
+    const LinkRun a = RunBehindTheLink(5);
+    const LinkRun b = RunBehindTheLink(5);
+    const LinkRun c = RunBehindTheLink(6);
+    EXPECT_EQ(a.replies, b.replies);
+    EXPECT_EQ(a.dispositions, b.dispositions);
+    EXPECT_NE(a.replies, c.replies);
+    // Each direction lost, doubled and reordered some, and the replies show it.
+    for (const LinkTally& t : {a.toBoard, a.toConsole}) {
+        EXPECT_GT(t.lost, 0u);
+        EXPECT_GT(t.duplicated, 0u);
+        EXPECT_GT(t.reordered, 0u);
+    }
+    EXPECT_FALSE(std::is_sorted(a.replies.begin(), a.replies.end()));
+    EXPECT_EQ(a.replies.size(), a.toConsole.passed + a.toConsole.duplicated);
 }
 
 TEST(BoardSimulatorTest, GetConfigHeaderOnlyOverLoopback) {

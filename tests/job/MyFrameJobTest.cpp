@@ -17,10 +17,14 @@
 #include "core/LogChannels.h"
 #include "core/UiTexts.h"
 #include "job/logic/MdiLine.h"
+#include "job/logic/StatusDisplay.h"
 #include "tests/job/JobPrograms.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
 #include "ui/Banner.h"
+#include "ui/FlatButton.h"
+#include "ui/GcodeListBox.h"
+#include "ui/Theme.h"
 
 namespace {
 
@@ -201,45 +205,138 @@ TEST_F(MyFrameWholeJob, RunsToItsEndWithEveryRecordExecutedInOrder) {
     EXPECT_NEAR(at[2], 1.0, 1e-3);
 }
 
-// The batch of the cuts before M5 lost on the way: the barrier would wait for good with the torch
-// lit. The job
-// stops, the torch goes off and the operator learns which lines to run from.
-TEST_F(MyFrameWholeJob, LostRecordsBeforeAnMcodeStopTheJobAndNameTheirLines) {
-    Load("G0 X0 Y0\nM3\nG1 X10 F600\nG1 Y10\nG1 X0\nG1 Y0\nM5\nG0 X20\n");
-    h.Sim().AddFault(PacketType::SegmentBatch, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 0});
+// What the window shows after a link fault: the banner names the fault and the line to run from,
+// the line entry and the program list hold that line, and only Cancel (or Run from line) is on.
+struct LinkFaultCase {
+    const char* name;
+    std::string program;
+    PacketType type;  // the datagram lost
+    boardsim::Fault fault;
+    JobEvent event;
+    std::int32_t line;  // the block to run from; -1: none offered
+    bool paused;        // paused (the path cut wrong), else stopped
+    const char* warningKey;
+    const char* command;  // the command named by the warning
+    std::size_t batches;  // segment batches the console sent (0: not checked)
+};
+
+class MyFrameLinkFault : public MyFrameJob, public testing::WithParamInterface<LinkFaultCase> {
+protected:
+    MyFrameLinkFault() : MyFrameJob(10.0) {}
+};
+
+// A square's four cuts between M3 and M5: blocks 2 to 5, the rapid away block 7.
+const char* const kSquare = "G0 X0 Y0\nM3\nG1 X10 F600\nG1 Y10\nG1 X0\nG1 Y0\nM5\nG0 X20\n";
+
+TEST_P(MyFrameLinkFault, TheBannerNamesTheFaultAndTheLineToRunFrom) {
+    const LinkFaultCase& c = GetParam();
+    Load(c.program);
+    h.Sim().AddFault(c.type, c.fault);
     ClickRun();
-    const wxString expected = TrFormat(wxT("log.records_lost"), 3, 6, 3);
-    ASSERT_TRUE(h.PumpUntil([&] {
-        const std::vector<wxString>& w = h.Warnings();
-        return std::find(w.begin(), w.end(), expected) != w.end();
-    }));
-    EXPECT_TRUE(h->session.stop.load());
-    ASSERT_TRUE(
-        h.PumpUntil([&] { return !h.Sim().Status().TorchOutputOn() && !h->session.isRunning.load(); }));
-    // Only the lost batch: nothing after M5 went out.
-    EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch), 1u);
+    const auto warned = [&] {
+        for (const wxString& w : h.Warnings())
+            if (w.StartsWith(Tr(c.warningKey).BeforeFirst('%'))) return true;
+        return false;
+    };
+    ASSERT_TRUE(h.PumpUntil(
+        [&] { return warned() && (c.paused ? h->session.isPaused.load() : !h->session.isRunning.load()); }));
+    ASSERT_TRUE(h.WaitTicks(2));
+    EXPECT_EQ(h->eventCode, c.event);
+    EXPECT_EQ(h->linkFaultLine, c.line);
+    EXPECT_EQ(h->session.stop.load(), !c.paused);
+    std::vector<wxString> expected;
+    if (c.event == JobEvent::RecordsLost) {
+        const MotionSession::LostLineRange lost = h->session.LostLines();
+        EXPECT_EQ(lost.first, c.line);
+        expected.push_back(TrFormat(wxT("log.records_lost"), lost.first, lost.last, lost.first));
+    } else if (c.event == JobEvent::RecordsSkipped) {
+        expected.push_back(TrFormat(wxT("log.records_skipped_line"), c.line));
+    } else {
+        expected.push_back(TrFormat(wxT("log.command_failed_stopped"), wxString(c.command)));
+    }
+    for (const wxString& text : expected)
+        EXPECT_NE(std::find(h.Warnings().begin(), h.Warnings().end(), text), h.Warnings().end()) << text;
+
+    BannerInputs in;
+    in.eventCode = c.event;
+    in.runFromLine = c.line;
+    EXPECT_EQ(h->bannerText->GetLabel(), BannerCaseText(BannerCase::LinkFault, in));
+    EXPECT_EQ(h->bannerPanel->GetBackgroundColour(), ThemeAlertRed);
+    if (c.line >= 0) {
+        EXPECT_EQ(h->lineEntry->GetValue(), wxString::Format(wxT("%d"), c.line));
+        EXPECT_EQ(h->gcodeList->GetSelection(), c.line);
+    }
+    // Paused: Cancel on red, no Resume, Reverse or Recut. Stopped: Run.
+    EXPECT_EQ(h->appliedRunMode, c.paused ? 2 : 0);
+    EXPECT_FALSE(h->btnPause->IsEnabled());
+    EXPECT_FALSE(h->btnReverse->IsEnabled());
+    EXPECT_FALSE(h->btnRecut->IsEnabled());
+    EXPECT_NE(h->bannerText->GetLabel(), Tr(wxT("banner.program_complete")));
+    if (c.batches != 0) {
+        EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch), c.batches);
+    }
+    // The torch is off unless its off command was what never arrived.
+    EXPECT_EQ(h.Sim().Status().TorchOutputOn(), c.event == JobEvent::CommandFailed);
 }
 
-// A batch lost mid-contour: the board cuts across the hole. The job pauses with the torch off, and
-// a plain resume is refused, since it would leave the hole uncut.
-TEST_F(MyFrameWholeJob, AHoleInTheIdsPausesTheJobAndOnlyARunFromALineGoesOn) {
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MyFrameLinkFault,
+    testing::Values(
+        // The cuts before M5 lost: the barrier would wait for good with the torch lit.
+        LinkFaultCase{"CutsBeforeM5Lost", kSquare, PacketType::SegmentBatch,
+                      boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 0}, JobEvent::RecordsLost, 2, false,
+                      "log.records_lost", "", 1},
+        // The rapid after the last M5 lost: no barrier follows, and the job is no success.
+        LinkFaultCase{"LastRapidLost", kSquare, PacketType::SegmentBatch,
+                      boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 1}, JobEvent::RecordsLost, 7, false,
+                      "log.records_lost", "", 2},
+        // The torch never goes off at M5: the job stops, the operator must look.
+        LinkFaultCase{"TorchOffNeverArrives", kSquare, PacketType::SetOut1,
+                      boardsim::Fault{boardsim::FaultKind::Drop, 0, -1, 1}, JobEvent::CommandFailed, -1,
+                      false, "log.command_failed_stopped", "SetOut1", 0},
+        // A batch lost mid-contour: the board cuts across the hole.
+        LinkFaultCase{"BatchMidContourLost", CircleProgram(400, 600), PacketType::SegmentBatch,
+                      boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 2}, JobEvent::RecordsSkipped, 0, true,
+                      "log.records_skipped_line", "", 0}),
+    [](const testing::TestParamInfo<LinkFaultCase>& param) { return std::string(param.param.name); });
+
+// A batch lost mid-contour: a plain resume is refused, since it would leave the hole uncut; a run
+// from the line the banner names cuts it again and finishes the job.
+TEST_F(MyFrameWholeJob, AfterAHoleOnlyARunFromTheNamedLineGoesOn) {
     Load(CircleProgram(400, 600));
     h.Sim().AddFault(PacketType::SegmentBatch, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 2});
     ClickRun();
-    const auto warned = [&](const wxString& text) {
-        const std::vector<wxString>& w = h.Warnings();
-        return std::find(w.begin(), w.end(), text) != w.end();
-    };
     ASSERT_TRUE(
-        h.PumpUntil([&] { return warned(Tr(wxT("log.records_skipped"))) && h->session.isPaused.load(); }));
+        h.PumpUntil([&] { return h->eventCode == JobEvent::RecordsSkipped && h->session.isPaused.load(); }));
     EXPECT_FALSE(h.Sim().Status().TorchOutputOn());
-    const std::size_t mark = h.PacketMark();
-    ClickPause();  // the resume branch
-    EXPECT_TRUE(warned(Tr(wxT("log.resume_refused_skipped"))));
+    std::size_t mark = h.PacketMark();
+    ClickPause();  // the resume branch, as the remote's key still reaches it
+    EXPECT_NE(std::find(h.Warnings().begin(), h.Warnings().end(), Tr(wxT("log.resume_refused_skipped"))),
+              h.Warnings().end());
     EXPECT_TRUE(h->session.isPaused.load());
     ASSERT_TRUE(h.WaitTicks(2));
     EXPECT_EQ(h.Sim().Record().CountOf(PacketType::ResumeMotion, mark), 0u);
     EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch, mark), 0u);
+
+    // Run from line: the entry already holds the line; the operator confirms.
+    const std::int32_t line = h->linkFaultLine;
+    ASSERT_GE(line, 0);
+    mark = h.PacketMark();
+    h.messageAnswers.push_back(wxYES);
+    wxCommandEvent click(wxEVT_BUTTON, 0);
+    h->ProcessGcodeFromLine(click);
+    ASSERT_TRUE(h.PumpUntil(
+        [&] {
+            const std::lock_guard lock(h->session.segMutex);
+            return h->bannerText->GetLabel() == Tr(wxT("banner.program_complete"));
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(h->eventCode, JobEvent::None);
+    EXPECT_FALSE(h->session.recordsSkipped.load());
+    EXPECT_NE(h->bannerPanel->GetBackgroundColour(), ThemeAlertRed);
+    // Every line from the named one on was cut again.
+    const std::vector<SegmentRecord> sent = h.SegmentRecordsSince(mark);
+    EXPECT_GE(sent.size(), static_cast<std::size_t>(400 - line));
 }
 
 // A Pause right after Run, while the plan is still being computed: the board holds nothing, so

@@ -77,4 +77,15 @@ TEST(CommandWatchTest, OnlyLaterStatusesCountAndResendsAreBounded) {
     EXPECT_TRUE(gaveUp);
 }
 
+// The operator is told which command never took effect by its own name (the TX log's command
+// table names a flush and the torch "Simple?").
+TEST(CommandWatchTest, EachCommandHasItsName) {
+    const std::pair<WatchedCommand, const char*> names[] = {
+        {WatchedCommand::StopMotion, "StopMotion"},   {WatchedCommand::StopJog, "StopJog"},
+        {WatchedCommand::PauseMotion, "PauseMotion"}, {WatchedCommand::ResumeMotion, "ResumeMotion"},
+        {WatchedCommand::FlushQueue, "FlushQueue"},   {WatchedCommand::SetOut1, "SetOut1"},
+    };
+    for (const auto& [command, name] : names) EXPECT_STREQ(WatchedCommandName(command), name);
+}
+
 }  // namespace

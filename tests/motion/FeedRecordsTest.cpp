@@ -2,8 +2,10 @@
 // ledger behind the feeder's free slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "motion/FeedRecords.h"
@@ -152,38 +154,191 @@ TEST(ReverseSpeedTest, EveryRecordBrakesWithinItsLength) {
     }
 }
 
+// A status requested at `ms` that reported `qFill`.
+void Status(InFlightLedger& ledger, std::uint32_t seq, std::int64_t ms, int qFill) {
+    ledger.OnStatusRequested(seq, ms);
+    ledger.OnStatus(seq, qFill);
+}
+
 TEST(InFlightLedgerTest, BatchesCountUntilAStatusAskedAfterThem) {
     InFlightLedger ledger;
     EXPECT_EQ(ledger.FreeSlots(), 0);  // no status yet
-    ledger.OnStatus(10, 0);
+    Status(ledger, 10, 0, 0);
     EXPECT_EQ(ledger.FreeSlots(), 255);
-    ledger.OnBatchSent(11, 16);
-    ledger.OnBatchSent(12, 16);
+    ledger.OnBatchSent(11, 16, 100);
+    ledger.OnBatchSent(12, 16, 100);
     EXPECT_EQ(ledger.FreeSlots(), 223);
-    ledger.OnStatus(13, 20);  // asked after both: their records are in the fill
+    Status(ledger, 13, 200, 20);  // asked well after both: their records are in the fill
     EXPECT_EQ(ledger.InFlight(), 0);
     EXPECT_EQ(ledger.FreeSlots(), 235);
-    ledger.OnBatchSent(15, 10);
-    ledger.OnStatus(14, 5);  // asked before the batch
+    ledger.OnBatchSent(15, 10, 300);
+    Status(ledger, 14, 290, 5);  // asked before the batch
     EXPECT_EQ(ledger.FreeSlots(), 240);
     ledger.OnStatus(12, 0);  // older than the last: ignored
     EXPECT_EQ(ledger.FreeSlots(), 240);
-    ledger.OnBatchSent(13, 4);  // a status newer than this batch already came
-    EXPECT_EQ(ledger.InFlight(), 10);
-    ledger.OnStatus(16, 300);
+    // Sent just before the request of the status already taken: it may have reached the board
+    // after that request.
+    ledger.OnBatchSent(13, 4, 280);
+    EXPECT_EQ(ledger.InFlight(), 14);
+    Status(ledger, 16, 400, 300);
+    EXPECT_EQ(ledger.InFlight(), 0);
     EXPECT_EQ(ledger.FreeSlots(), 0);
 }
 
 TEST(InFlightLedgerTest, FenceWaitsForANewerStatusAndIdsWrap) {
     InFlightLedger ledger;
-    ledger.OnStatus(0xFFFFFFF0u, 0);
-    ledger.OnBatchSent(0xFFFFFFFEu, 8);
-    ledger.RequireStatusAfter(0x00000002u);
-    ledger.OnStatus(0x00000001u, 8);
+    Status(ledger, 0xFFFFFFF0u, 0, 0);
+    ledger.OnBatchSent(0xFFFFFFFEu, 8, 100);
+    ledger.RequireStatusAfter(0x00000002u, 100);
+    Status(ledger, 0x00000001u, 200, 8);
     EXPECT_EQ(ledger.InFlight(), 0);
     EXPECT_EQ(ledger.FreeSlots(), 0);
-    ledger.OnStatus(0x00000003u, 8);
+    Status(ledger, 0x00000003u, 300, 8);
     EXPECT_EQ(ledger.FreeSlots(), 247);
     ledger.Reset();
     EXPECT_FALSE(ledger.HaveStatus());
 }
+
+// A batch of 16 sent at 0 ms under sequence id 11 (the board held 0 records before), then what
+// the console learnt about it.
+struct WindowStep {
+    enum Kind { Request, Reply, Fence } kind;
+    std::uint32_t seq;
+    std::int64_t value;  // Request, Fence: when it was sent (ms); Reply: the queue fill reported
+};
+struct WindowCase {
+    const char* name;
+    std::vector<WindowStep> steps;
+    int inFlight;
+    int freeSlots;
+};
+
+class InFlightWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(InFlightWindowTest, ABatchStaysInFlightUntilAStatusAskedAWindowAfterIt) {
+    const WindowCase& c = GetParam();
+    InFlightLedger ledger;
+    Status(ledger, 10, -100, 0);
+    ledger.OnBatchSent(11, 16, 0);
+    for (const WindowStep& step : c.steps) {
+        switch (step.kind) {
+            case WindowStep::Request:
+                ledger.OnStatusRequested(step.seq, step.value);
+                break;
+            case WindowStep::Reply:
+                ledger.OnStatus(step.seq, static_cast<int>(step.value));
+                break;
+            case WindowStep::Fence:
+                ledger.RequireStatusAfter(step.seq, step.value);
+                break;
+        }
+    }
+    EXPECT_EQ(ledger.InFlight(), c.inFlight);
+    EXPECT_EQ(ledger.FreeSlots(), c.freeSlots);
+}
+
+constexpr auto kRequest = WindowStep::Request;
+constexpr auto kReply = WindowStep::Reply;
+constexpr auto kFence = WindowStep::Fence;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InFlightWindowTest,
+    ::testing::Values(
+        WindowCase{"AskedAWindowLater", {{kRequest, 12, 40}, {kReply, 12, 16}}, 0, 239},
+        // The request may have overtaken the batch: its fill may leave the batch out (here it
+        // does), so the batch still counts, even if that counts it twice.
+        WindowCase{"AskedJustInsideTheWindow", {{kRequest, 12, 39}, {kReply, 12, 0}}, 16, 239},
+        WindowCase{"AskedJustInsideTheWindowAndHeld", {{kRequest, 12, 39}, {kReply, 12, 16}}, 16, 223},
+        WindowCase{"AskedBeforeTheBatch", {{kRequest, 12, 100}, {kReply, 10, 0}}, 16, 239},
+        // The reply to a request the ledger never saw (nor its time) proves nothing.
+        WindowCase{"RequestUnknown", {{kReply, 12, 16}}, 16, 223},
+        WindowCase{"ALaterRequestTakesItOut",
+                   {{kRequest, 12, 10}, {kReply, 12, 0}, {kRequest, 13, 60}, {kReply, 13, 16}},
+                   0,
+                   239},
+        // Replies may come in any order: a late one to an early request is ignored.
+        WindowCase{"ReplyToAnEarlyRequestLate",
+                   {{kRequest, 12, 10}, {kRequest, 13, 60}, {kReply, 13, 16}, {kReply, 12, 0}},
+                   0,
+                   239},
+        WindowCase{"FenceInsideTheWindow", {{kFence, 11, 0}, {kRequest, 12, 39}, {kReply, 12, 16}}, 16, 0},
+        WindowCase{"FenceAWindowLater", {{kFence, 11, 0}, {kRequest, 12, 40}, {kReply, 12, 16}}, 0, 239}),
+    [](const ::testing::TestParamInfo<WindowCase>& param) { return std::string(param.param.name); });
+
+// The feeder and a board on a link that delays datagrams towards the board, millisecond by
+// millisecond: the poll asks every 50 ms and its request is never delayed; the feeder sends a
+// batch of up to 16 every 20 ms while the ledger shows free slots; each batch is late by a
+// seeded 0 to `jitterMs` ms, batches keeping their order. A board that runs a little more than a
+// batch per poll keeps its queue nearly full and gets two batches a poll, the second of which a
+// request can overtake.
+struct StreamCase {
+    const char* name;
+    std::int64_t windowMs;
+    std::int64_t jitterMs;
+    int recordsPerPoll;  // the board's pace
+    bool drops;          // some records arrive at a full queue
+};
+
+class InFlightStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(InFlightStreamTest, TheQueueNeitherOverflowsNorRunsDry) {
+    const StreamCase& c = GetParam();
+    constexpr int kRecords = 6000;
+    InFlightLedger ledger(c.windowMs);
+    std::mt19937 jitter(27);
+    struct InFlight {
+        std::int64_t arrivesMs;
+        int records;
+    };
+    std::vector<InFlight> link;
+    std::uint32_t seq = 1;
+    int sent = 0, queued = 0, executed = 0, dropped = 0, pace = 0;
+    std::int64_t lastArrival = 0, nextSend = 0, idleWhileSending = 0;
+    for (std::int64_t t = 0; executed + dropped < kRecords && t < 100000; ++t) {
+        for (auto it = link.begin(); it != link.end() && it->arrivesMs <= t; it = link.erase(it)) {
+            const int room = kBoardQueueSlots - queued;
+            queued += std::min(room, it->records);
+            dropped += std::max(0, it->records - room);
+        }
+        for (pace += c.recordsPerPoll; pace >= 50; pace -= 50) {
+            if (queued > 0) {
+                --queued;
+                ++executed;
+            } else if (sent < kRecords && t > 200) {
+                ++idleWhileSending;
+            }
+        }
+        if (t % 50 == 0) {
+            ledger.OnStatusRequested(seq, t);
+            ledger.OnStatus(seq++, queued);
+        }
+        const int n = std::min({ledger.FreeSlots(), 16, kRecords - sent});
+        if (t >= nextSend && n > 0) {
+            ledger.OnBatchSent(seq++, n, t);
+            sent += n;
+            const auto late = static_cast<std::int64_t>(jitter() % static_cast<unsigned>(c.jitterMs + 1));
+            lastArrival = std::max(lastArrival, t + late);
+            link.push_back(InFlight{lastArrival, n});
+            nextSend = t + 20;
+        }
+    }
+    EXPECT_EQ(sent, kRecords);
+    EXPECT_EQ(dropped > 0, c.drops) << dropped << " records dropped";
+    // The window never starves the board: it never waits for records still to be sent.
+    EXPECT_EQ(idleWhileSending, 0);
+}
+
+constexpr auto kWindow = InFlightLedger::kReorderWindowMs;
+
+INSTANTIATE_TEST_SUITE_P(Links, InFlightStreamTest,
+                         ::testing::Values(StreamCase{"Sound", kWindow, 0, 20, false},
+                                           StreamCase{"SoundFastBoard", kWindow, 0, 36, false},
+                                           StreamCase{"Jitter40SlowBoard", kWindow, 40, 10, false},
+                                           StreamCase{"Jitter40", kWindow, 40, 20, false},
+                                           StreamCase{"Jitter40FastBoard", kWindow, 40, 36, false},
+                                           // What the window mends: a request that overtook a
+                                           // batch took it out of flight.
+                                           StreamCase{"Jitter40WithoutWindow", 0, 40, 20, true}),
+                         [](const ::testing::TestParamInfo<StreamCase>& param) {
+                             return std::string(param.param.name);
+                         });

@@ -25,7 +25,7 @@ TEST_P(HoleWatchChordTest, OnlyARiseDuringAJobCounts) {
     HoleWatch watch;
     for (std::size_t k = 0; k < GetParam().steps.size(); ++k) {
         const ChordStep& s = GetParam().steps[k];
-        EXPECT_EQ(watch.OnDroppedChords(s.count, s.running), s.rose) << k;
+        EXPECT_EQ(watch.OnStatus(s.count, 0, s.running), s.rose) << k;
     }
 }
 
@@ -40,13 +40,64 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HoleWatchTest, AJobTakesItsDiagnosticsBaselineFirst) {
     HoleWatch watch;
-    EXPECT_FALSE(watch.OnDiag(2, 0, true));   // the counts before the job
-    EXPECT_TRUE(watch.OnDiag(3, 0, true));    // a hole in its ids
-    EXPECT_TRUE(watch.OnDiag(3, 1, true));    // a discarded record
-    EXPECT_FALSE(watch.OnDiag(5, 1, false));  // between jobs
-    watch.JobStarted();
-    EXPECT_FALSE(watch.OnDiag(6, 1, true));  // a hole of the earlier MDI line is not this job's
-    EXPECT_FALSE(watch.OnDiag(6, 1, true));
+    EXPECT_FALSE(watch.OnDiag(1, 2, 0, 0, true));   // the counts before the job
+    EXPECT_TRUE(watch.OnDiag(2, 3, 0, 0, true));    // a hole in its ids
+    EXPECT_TRUE(watch.OnDiag(3, 3, 0, 1, true));    // a discarded record
+    EXPECT_TRUE(watch.OnDiag(4, 3, 1, 1, true));    // a record received twice
+    EXPECT_FALSE(watch.OnDiag(5, 5, 1, 1, false));  // between jobs
+    watch.JobStarted(0);
+    watch.DiagRequested(6, 0, 0);
+    EXPECT_FALSE(watch.OnDiag(6, 65535, 1, 1, true));  // a hole of the earlier MDI line is not this job's
+    EXPECT_FALSE(watch.OnDiag(7, 65535, 1, 1, true));
+    EXPECT_TRUE(watch.OnDiag(8, 0, 1, 1, true)) << "the u16 count wrapped";
+    EXPECT_FALSE(watch.OnDiag(9, 0, 1, 0, true)) << "the board restarted";
+}
+
+// The job's baseline reply lost: the next reply is not taken for the baseline, so the hole it
+// shows is not missed (the counts from before the job stand in).
+TEST(HoleWatchTest, ALostBaselineIsNoBaseline) {
+    HoleWatch watch;
+    EXPECT_FALSE(watch.OnDiag(1, 3, 0, 0, false));  // the connect's reply
+    watch.JobStarted(0);
+    watch.DiagRequested(10, 0, 0);  // its reply never comes
+    watch.DiagRequested(20, 17, 12);
+    EXPECT_TRUE(watch.OnDiag(20, 19, 0, 0, true));
+    EXPECT_EQ(watch.SoundUpTo(), 0u);
+}
+
+// Asked for after records of the job went out, the board may have counted a hole of the job
+// already: the reply is no baseline.
+TEST(HoleWatchTest, ABaselineAskedAfterTheJobsRecordsIsNoBaseline) {
+    HoleWatch watch;
+    EXPECT_FALSE(watch.OnDiag(1, 3, 0, 0, false));
+    watch.JobStarted(5);
+    watch.DiagRequested(10, 0, 8);  // a batch went out before it
+    EXPECT_TRUE(watch.OnDiag(10, 4, 0, 0, true));
+}
+
+// Where the damage can begin: after what the board had executed when the last sound check was
+// asked for.
+TEST(HoleWatchTest, TheDamageLiesAfterTheLastSoundCheck) {
+    HoleWatch watch;
+    watch.JobStarted(0);
+    watch.DiagRequested(11, 0, 0);
+    EXPECT_FALSE(watch.OnDiag(11, 0, 0, 0, true));  // the baseline
+    watch.DiagRequested(21, 40, 0);
+    EXPECT_FALSE(watch.OnDiag(21, 0, 0, 0, true));
+    watch.DiagRequested(31, 90, 0);
+    EXPECT_FALSE(watch.OnDiag(99, 0, 0, 0, true));  // a reply to a request not asked: proves nothing
+    EXPECT_TRUE(watch.OnDiag(31, 16, 0, 0, true));
+    EXPECT_EQ(watch.SoundUpTo(), 40u);
+    // Records dropped at a full queue came after the status before.
+    EXPECT_FALSE(watch.OnStatus(0, 120, true));
+    EXPECT_FALSE(watch.OnStatus(0, 130, true));
+    EXPECT_TRUE(watch.OnStatus(3, 140, true));
+    EXPECT_EQ(watch.SoundUpTo(), 130u);
+    // A new job knows nothing sound yet.
+    watch.JobStarted(0);
+    EXPECT_FALSE(watch.OnDiag(41, 16, 0, 0, true));
+    EXPECT_TRUE(watch.OnDiag(42, 17, 0, 0, true));
+    EXPECT_EQ(watch.SoundUpTo(), 0u);
 }
 
 }  // namespace

@@ -4,32 +4,47 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SessionRig.h"
 
+using boardsim::BoardModel;
 using boardsim::Fault;
 using boardsim::FaultKind;
 
 namespace {
 
 // A rapid to (5, 5), M3, a 10 mm square of 40 lines, M5 and a rapid back: the records go out as
-// the batches of ids 1 / 2-17 / 18-33 / 34-41 / 42. Each segment's source block is its index.
-std::vector<MotionSegment> SquareJob() {
-    std::vector<MotionSegment> job{Rapid(0, 0, 5, 5), Mcode(3, 5, 5)};
-    const double corners[5][2] = {{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}};
-    for (int side = 0; side < 4; ++side) {
-        const double* a = corners[side];
-        const double* b = corners[side + 1];
-        for (int k = 0; k < 10; ++k) {
-            job.push_back(Line(a[0] + (b[0] - a[0]) * k / 10.0, a[1] + (b[1] - a[1]) * k / 10.0,
-                               a[0] + (b[0] - a[0]) * (k + 1) / 10.0, a[1] + (b[1] - a[1]) * (k + 1) / 10.0,
-                               20));
+// the batches of ids 1 / 2-17 / 18-33 / 34-41 / 42. More squares follow one another along X, each
+// with its rapid, M3 and M5. Each segment's source block is its index; the lines are cut at
+// `feed` mm/s.
+std::vector<MotionSegment> SquareJob(int squares = 1, double feed = 20) {
+    std::vector<MotionSegment> job;
+    double x = 0, y = 0;
+    for (int n = 0; n < squares; ++n) {
+        const double left = 5 + 20.0 * n;
+        job.push_back(Rapid(x, y, left, 5));
+        job.push_back(Mcode(3, left, 5));
+        const double corners[5][2] = {{left, 5}, {left + 10, 5}, {left + 10, 15}, {left, 15}, {left, 5}};
+        for (int side = 0; side < 4; ++side) {
+            const double* a = corners[side];
+            const double* b = corners[side + 1];
+            for (int k = 0; k < 10; ++k) {
+                job.push_back(Line(a[0] + (b[0] - a[0]) * k / 10.0, a[1] + (b[1] - a[1]) * k / 10.0,
+                                   a[0] + (b[0] - a[0]) * (k + 1) / 10.0,
+                                   a[1] + (b[1] - a[1]) * (k + 1) / 10.0, feed));
+            }
         }
+        job.push_back(Mcode(5, left, 5));
+        x = left;
+        y = 5;
     }
-    job.push_back(Mcode(5, 5, 5));
-    job.push_back(Rapid(5, 5, 0, 0));
+    job.push_back(Rapid(x, y, 0, 0));
     for (std::size_t k = 0; k < job.size(); ++k) job[k].sourceIndex = static_cast<std::int32_t>(k);
     return job;
 }
@@ -326,4 +341,358 @@ INSTANTIATE_TEST_SUITE_P(
         HoleCase{"DiagRepliesLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1}, false}),
     [](const ::testing::TestParamInfo<HoleCase>& param) { return std::string(param.param.name); });
 
+}  // namespace
+
+namespace {
+
+// The poll every 50 ms of the board's time, as the poll thread runs it, also while a feeding pass
+// paces its batches: the pass's pause after each batch moves time on 20 ms (polling on the way),
+// and between passes the test does.
+class PollEvery50Ms {
+public:
+    explicit PollEvery50Ms(SessionRig& r) : rig(r) {
+        rig.onPace = [this] {
+            // Only the feeder's (the poll thread paces its own output commands), after a batch: it
+            // reaches the link at the time it was sent, the next one 20 ms later.
+            if (rig.OnPollThread()) return;
+            const std::uint32_t batch = rig.session.client.Bookkeeping().lastMotionSeq;
+            if (batch == lastBatch) return;
+            lastBatch = batch;
+            for (int i = 0; i < 5000 && rig.sim.LastSequenceRead(PacketType::SegmentBatch) != batch; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            MoveOn(ControllerClient::kPaceMs);
+        };
+    }
+    // Once no pass is left to run: on to the next poll. The pass that poll's status starts may
+    // move time on by itself, so the poll comes last.
+    void Next() {
+        for (int i = 0; i < 30000 && rig.session.StatusesFed() < rig.session.StatusesAccepted(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        rig.AdvanceTime(static_cast<std::uint32_t>(nextPoll - rig.sim.NowMs()));
+        rig.Poll();
+        nextPoll += MotionSession::kPollPeriodMs;
+    }
+
+private:
+    // Inside a pass, on the feed thread.
+    void MoveOn(std::uint32_t ms) {
+        const std::uint64_t end = rig.sim.NowMs() + ms;
+        while (nextPoll <= end) {
+            rig.AdvanceTime(static_cast<std::uint32_t>(nextPoll - rig.sim.NowMs()));
+            rig.Poll();
+            nextPoll += MotionSession::kPollPeriodMs;
+        }
+        rig.AdvanceTime(static_cast<std::uint32_t>(end - rig.sim.NowMs()));
+    }
+
+    SessionRig& rig;
+    std::atomic<std::uint64_t> nextPoll{0};
+    std::uint32_t lastBatch = 0;  // feed thread only
+};
+
+struct JitterCase {
+    const char* name;
+    std::uint32_t jitterMs;  // each datagram towards the board late by 0 to this, a type keeping its order
+    std::int64_t batchesLateMs;  // every batch late by this too
+    bool overtakes;              // a status request reaches the board before a batch sent ahead of it
+};
+
+class ReorderedBatchTest : public ::testing::TestWithParam<JitterCase> {};
+
+// A long job of short chords at real machine speed (0.5 mm at 100 mm/s: 10 records a poll), so
+// the board's queue fills up; the poll goes on while the feeder paces a long pass of batches: a
+// status request can overtake a batch on its way. It costs no drop, and a sound link still
+// streams at full rate.
+TEST_P(ReorderedBatchTest, ARequestThatOvertakesABatchCostsNoDrop) {
+    const JitterCase& c = GetParam();
+    RigOptions options;
+    options.instantPace = true;
+    options.sessionClockFollowsBoard = true;
+    SessionRig rig(options);
+    PollEvery50Ms polls(rig);
+    constexpr std::size_t kRecords = 1200;
+    constexpr double kFeed = 100;  // mm/s
+    boardsim::RandomLink link;
+    link.seed = 27;
+    link.toBoard.delayMs = c.jitterMs;
+    rig.sim.SetRandomLink(link);
+    if (c.batchesLateMs > 0)
+        rig.sim.AddFault(PacketType::SegmentBatch, Fault{FaultKind::DelayIn, c.batchesLateMs});
+    rig.session.InstallProgram(Chords(kRecords, 0.5, kFeed));
+    rig.session.isRunning = true;  // the skip and drop watch is on
+    rig.Start();
+    const auto done = [&] { return rig.sim.Status().lastExecSeg == kRecords; };
+    const auto reported = [&] {
+        const std::vector<int> notes = rig.Notes();
+        return static_cast<int>(notes.size()) > Count(notes, MotionSession::kNotifyStatus);
+    };
+    for (int k = 0; k < 1000 && !done() && !reported(); ++k) polls.Next();
+    EXPECT_FALSE(reported()) << "a lossy-link report on a link that loses nothing";
+    ASSERT_TRUE(done());
+    const auto record = rig.sim.Record();
+    EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
+    EXPECT_TRUE(record.WireIdsStrictlyRising());
+    // The board never waited for the feeder: the job took the time its chords take, and a poll
+    // (the first records go out after the second status).
+    const auto batches = record.PacketsOfType(PacketType::SegmentBatch);
+    const double cutMs = static_cast<double>(kRecords) * 0.5 / kFeed * 1000.0;
+    EXPECT_LE(static_cast<double>(rig.sim.NowMs() - batches.front().timeMs),
+              cutMs + 2 * MotionSession::kPollPeriodMs);
+    // The case happened: a request handled before a batch sent ahead of it.
+    int overtaken = 0;
+    std::uint32_t newestRequest = 0;
+    for (const boardsim::PacketRecord& p : record.Packets()) {
+        if (p.Is(PacketType::RequestStatus)) newestRequest = std::max(newestRequest, p.sequenceId);
+        if (p.Is(PacketType::SegmentBatch) && p.sequenceId < newestRequest) ++overtaken;
+    }
+    EXPECT_EQ(overtaken > 0, c.overtakes) << overtaken;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReorderedBatchTest,
+                         ::testing::Values(JitterCase{"Sound", 0, 0, false},
+                                           JitterCase{"BatchesLate35", 0, 35, true},
+                                           JitterCase{"Jitter40", 40, 0, true}),
+                         [](const ::testing::TestParamInfo<JitterCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+enum class Outcome {
+    Completes,  // every record ran, M5 came and the feeder is at the end
+    Stopped,    // the session stopped the job
+    Pausing,    // the session paused the job
+    Halted,     // feeding stopped after the link loss; the window disconnects
+};
+
+const char* OutcomeName(Outcome o) {
+    switch (o) {
+        case Outcome::Completes:
+            return "completes";
+        case Outcome::Stopped:
+            return "stopped";
+        case Outcome::Pausing:
+            return "pausing";
+        case Outcome::Halted:
+            return "halted";
+    }
+    return "?";
+}
+
+Outcome OutcomeOf(SessionRig& rig) {
+    if (rig.session.stop.load()) return Outcome::Stopped;
+    if (rig.session.pausePend.load()) return Outcome::Pausing;
+    std::lock_guard<std::mutex> lock(rig.session.segMutex);
+    const bool atEnd = rig.session.nextIndex == rig.session.segments.size();
+    if (atEnd && Called(rig.host.Calls(), "mcode 5") &&
+        rig.sim.Status().lastExecSeg == rig.session.segments.back().wireId)
+        return Outcome::Completes;
+    return Outcome::Halted;
+}
+
+// The lossy-link reports among the notifications, in order ("102 103").
+std::string Reports(const std::vector<int>& notes) {
+    std::string out;
+    for (int n : notes) {
+        if (n == MotionSession::kNotifyStatus) continue;
+        if (!out.empty()) out += ' ';
+        out += std::to_string(n);
+    }
+    return out;
+}
+
+// A status every 50 ms of the board's time, each datagram reaching the link when it was sent,
+// until the job has ended or been stopped, paused or halted, and then 1.5 s for every re-send to
+// settle (at most `polls` in all).
+void RunJob(SessionRig& rig, int polls) {
+    int settle = -1;
+    for (int k = 0; k < polls && settle != 0; ++k) {
+        rig.PollAndFeed();
+        rig.AwaitBoardRead();
+        rig.sim.AdvanceTime(MotionSession::kPollPeriodMs);
+        if (settle > 0) {
+            --settle;
+        } else if (settle < 0 && (OutcomeOf(rig) != Outcome::Halted || !rig.session.feedEnable.load())) {
+            settle = 30;
+        }
+    }
+}
+
+struct JobFaultCase {
+    const char* name;
+    PacketType type;  // the datagram the fault hits
+    Fault fault;
+    const char* reports;
+    Outcome outcome;
+    std::int32_t fromLine;  // the source block the operator is told to run from; -1 none
+    std::size_t sent;       // datagrams of that type the console sent, re-sends included (0: not checked)
+};
+
+class JobFaultTest : public ::testing::TestWithParam<JobFaultCase> {};
+
+// The job end to end on a link that loses, doubles or delays one kind of datagram: the
+// session feeds it while the host switches the torch on M3 and M5 through the client, a status
+// every 50 ms of the board's time. Each loss is noticed and told; the torch ends off.
+TEST_P(JobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
+    const JobFaultCase& c = GetParam();
+    RigOptions options;
+    options.readDiagnostics = true;
+    options.instantPace = true;
+    SessionRig rig(options);
+    rig.host.torch = &rig.session.client;
+    rig.session.InstallProgram(SquareJob());
+    rig.session.isRunning = true;  // as the window's status tick keeps it during the job
+    rig.Start();
+    // After the connect's exchange, before the first poll.
+    rig.sim.AddFault(c.type, c.fault);
+    RunJob(rig, 120);
+    const Outcome outcome = OutcomeOf(rig);
+    EXPECT_EQ(outcome, c.outcome) << OutcomeName(outcome);
+    const std::string reports = Reports(rig.Notes());
+    EXPECT_EQ(reports, c.reports);
+    const bool lost = reports.find("102") != std::string::npos;
+    const bool skipped = reports.find("104") != std::string::npos;
+    EXPECT_EQ(lost      ? rig.session.LostLines().first
+              : skipped ? rig.session.DamagedFromLine()
+                        : -1,
+              c.fromLine);
+    const auto record = rig.sim.Record();
+    if (c.sent != 0) {
+        std::size_t sent = 0;
+        for (const boardsim::PacketRecord& p : record.PacketsOfType(c.type)) {
+            if (p.disposition != boardsim::Disposition::Rejected) ++sent;
+        }
+        // A duplicate on the way in is one datagram sent.
+        if (c.fault.kind == FaultKind::DuplicateIn) sent -= static_cast<std::size_t>(c.fault.count);
+        EXPECT_EQ(sent, c.sent);
+    }
+    // A torch that never went off was told; after a link loss the window's disconnect stops it.
+    if (c.outcome != Outcome::Halted) {
+        EXPECT_TRUE(!rig.sim.Status().TorchOutputOn() || reports.find("103") != std::string::npos);
+        EXPECT_FALSE(rig.sim.Status().MotionActive());
+    }
+}
+
+// Batches: 1 / 2-17 / 18-33 / 34-41 / 42 (skip n lets the first n of the type pass).
+INSTANTIATE_TEST_SUITE_P(
+    Faults, JobFaultTest,
+    ::testing::Values(JobFaultCase{"SoundLink", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, "",
+                                   Outcome::Completes, -1, 5},
+                      // The barrier before M5 would wait for good, the torch lit.
+                      JobFaultCase{"BatchBeforeM5Lost", PacketType::SegmentBatch,
+                                   Fault{FaultKind::Drop, 0, 1, 3}, "102", Outcome::Stopped, 34, 4},
+                      // No barrier follows the last batch: the end of the program watches for it.
+                      JobFaultCase{"LastBatchLost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 4},
+                                   "102", Outcome::Stopped, 43, 5},
+                      // The board cuts straight across to the next record it got, or runs records twice.
+                      JobFaultCase{"BatchMidContourLost", PacketType::SegmentBatch,
+                                   Fault{FaultKind::Drop, 0, 1, 1}, "104", Outcome::Pausing, 0, 0},
+                      JobFaultCase{"BatchMidContourDoubled", PacketType::SegmentBatch,
+                                   Fault{FaultKind::DuplicateIn, 0, 1, 1}, "104", Outcome::Pausing, 0, 0},
+                      JobFaultCase{"BatchOvertakenByTheNext", PacketType::SegmentBatch,
+                                   Fault{FaultKind::DelayIn, 30, 1, 1}, "104", Outcome::Pausing, 0, 0},
+                      // The torch follows: the command goes again.
+                      JobFaultCase{"TorchOnLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 0}, "",
+                                   Outcome::Completes, -1, 3},
+                      JobFaultCase{"TorchOffLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 1}, "",
+                                   Outcome::Completes, -1, 3},
+                      JobFaultCase{"TorchOnDoubled", PacketType::SetOut1,
+                                   Fault{FaultKind::DuplicateIn, 0, 1, 0}, "", Outcome::Completes, -1, 2},
+                      // The job's own stop sends an OFF of its own, watched afresh.
+                      JobFaultCase{"TorchOffNeverArrives", PacketType::SetOut1,
+                                   Fault{FaultKind::Drop, 0, -1, 1}, "103 103", Outcome::Stopped, -1, 0},
+                      // Statuses lost, late or twice cost nothing.
+                      JobFaultCase{"StatusRequestsLost", PacketType::RequestStatus,
+                                   Fault{FaultKind::Drop, 0, 9, 5}, "", Outcome::Completes, -1, 0},
+                      JobFaultCase{"StatusRequestsLate", PacketType::RequestStatus,
+                                   Fault{FaultKind::DelayIn, 40, -1}, "", Outcome::Completes, -1, 0},
+                      JobFaultCase{"StatusRepliesLate", PacketType::RequestStatus,
+                                   Fault{FaultKind::Delay, 30, -1}, "", Outcome::Completes, -1, 0},
+                      JobFaultCase{"StatusesDoubled", PacketType::RequestStatus,
+                                   Fault{FaultKind::Duplicate, 0, -1}, "", Outcome::Completes, -1, 0},
+                      JobFaultCase{"DiagnosticsLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1},
+                                   "", Outcome::Completes, -1, 0},
+                      // Nothing more is fed after the loss is raised, though the board answers again.
+                      JobFaultCase{"BoardSilentForTenPolls", PacketType::RequestStatus,
+                                   Fault{FaultKind::Drop, 0, 12, 5}, "101", Outcome::Halted, -1, 0}),
+    [](const ::testing::TestParamInfo<JobFaultCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+class RandomLinkTest : public ::testing::TestWithParam<std::uint64_t> {};
+
+// Three squares on a link that loses, doubles, reorders and delays datagrams both ways, and falls
+// silent now and then, all by its seed. Whatever happens: the console never sends a segment twice
+// or out of order, every record that did not reach the board once and in order is noticed, and a
+// job that is not told to have failed ran whole and left the torch off.
+TEST_P(RandomLinkTest, TheConsoleKeepsItsWord) {
+    RigOptions options;
+    options.readDiagnostics = true;
+    options.instantPace = true;
+    SessionRig rig(options);
+    rig.host.torch = &rig.session.client;
+    boardsim::RandomLink link;
+    link.seed = GetParam();
+    link.toBoard = boardsim::LinkFaults{0.02, 0.02, 0.02, 30, 20, 0.002, 300};
+    link.toConsole = boardsim::LinkFaults{0.05, 0.05, 0.05, 30, 30, 0.002, 300};
+    rig.session.InstallProgram(SquareJob(3, 60));
+    rig.session.isRunning = true;
+    rig.Start();
+    rig.sim.SetRandomLink(link);
+    RunJob(rig, 400);
+    const boardsim::BoardRecord record = rig.sim.Record();
+    const std::string reports = Reports(rig.Notes());
+
+    // What the console sent, in its own order: each record once, ids rising (a datagram the link
+    // doubled is one sent).
+    const std::vector<boardsim::PacketRecord> batches = record.PacketsOfType(PacketType::SegmentBatch);
+    std::map<std::uint32_t, const boardsim::PacketRecord*> sent;
+    for (const boardsim::PacketRecord& p : batches) {
+        if (p.disposition == boardsim::Disposition::Handled) sent.emplace(p.sequenceId, &p);
+    }
+    std::uint32_t previous = 0;
+    for (const auto& [seq, p] : sent) {
+        for (const SegmentRecord& r : p->segments) {
+            EXPECT_GT(r.segmentId, previous) << "batch " << seq;
+            previous = r.segmentId;
+        }
+    }
+    // What reached the board: every record the console sent, once and in order, or the console
+    // says why not.
+    std::vector<std::uint32_t> arrived;
+    for (const boardsim::PacketRecord& p : batches) {
+        if (p.disposition != boardsim::Disposition::Handled) continue;
+        for (const SegmentRecord& r : p.segments) arrived.push_back(r.segmentId);
+    }
+    std::vector<std::uint32_t> once;
+    {
+        std::lock_guard<std::mutex> lock(rig.session.segMutex);
+        for (const MotionSegment& s : rig.session.segments) {
+            if (s.wireId != 0) once.push_back(s.wireId);
+        }
+    }
+    const bool sound =
+        arrived == once && rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }) == 0;
+    const bool told = !reports.empty();
+    EXPECT_TRUE(sound || told) << "records lost, doubled or reordered unnoticed";
+    if (!told) {
+        EXPECT_EQ(OutcomeOf(rig), Outcome::Completes);
+        EXPECT_TRUE(record.NoStartPointMismatch());
+    }
+    // The torch is off unless the console said a command did not take effect, or the link was
+    // lost (the window's disconnect then stops the machine).
+    EXPECT_TRUE(!rig.sim.Status().TorchOutputOn() || reports.find("103") != std::string::npos ||
+                reports.find("101") != std::string::npos)
+        << reports;
+    // The run did meet the link's faults.
+    const boardsim::LinkTally in = rig.sim.TallyToBoard();
+    const boardsim::LinkTally out = rig.sim.TallyToConsole();
+    EXPECT_GT(in.lost + in.duplicated + in.reordered + out.lost + out.duplicated + out.reordered, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomLinkTest, ::testing::Range<std::uint64_t>(1, 13));
 }  // namespace

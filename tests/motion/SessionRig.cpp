@@ -3,6 +3,8 @@
 #include <cmath>
 #include <thread>
 
+#include "core/LogChannels.h"
+
 using boardsim::BoardModel;
 using boardsim::BoardSimulator;
 using boardsim::PacketRecord;
@@ -29,6 +31,8 @@ std::vector<std::string> RecordingHost::Calls() {
 
 bool RecordingHost::HandleProgramMcode(int code) {
     Note("mcode " + std::to_string(code));
+    if (torch != nullptr && (code == 3 || code == 4)) return torch->SendSetOut1(true);
+    if (torch != nullptr && (code == 5 || code == 30)) return torch->SendSetOut1(false);
     return mcodeResult;
 }
 
@@ -61,13 +65,10 @@ void RecordingHost::OnReverseBatchFailed() {
 
 bool PollStepper::BoardAnsweredAll() {
     const std::uint32_t last = session->client.Bookkeeping().lastRequestSeq;
-    return sim->WithModel([last](BoardModel& m) {
-        const auto& packets = m.Record().Packets();
-        for (auto it = packets.rbegin(); it != packets.rend(); ++it) {
-            if (it->Is(PacketType::RequestStatus)) return SequenceDiff(it->sequenceId, last) >= 0;
-        }
-        return last == 0;  // none sent yet (the client's first id is 1)
-    });
+    // Read off the socket, whether the link then loses, delays or hands it to the board.
+    const std::optional<std::uint32_t> read = sim->LastSequenceRead(PacketType::RequestStatus);
+    if (!read) return last == 0;  // none sent yet (the client's first id is 1)
+    return SequenceDiff(*read, last) >= 0;
 }
 
 void PollStepper::Sleep(int) {
@@ -134,8 +135,12 @@ SessionRig::SessionRig(const RigOptions& options_)
               return clock;
           }(),
           SessionTiming{[this](int ms) {
+                            pollThread = std::this_thread::get_id();
                             if (options.steppedPoll) {
                                 stepper.Sleep(ms);
+                                // Once the cycle may run: what the feeder sent after the last
+                                // status went out before this cycle's request.
+                                if (!options.sessionClockFollowsBoard) sessionMs += ms;
                             } else {
                                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                             }
@@ -151,6 +156,11 @@ SessionRig::SessionRig(const RigOptions& options_)
                         },
                         [this](int code) {
                             if (beforeMacro) beforeMacro(code);
+                        },
+                        [this]() -> std::int64_t {
+                            if (!options.steppedPoll && !options.sessionClockFollowsBoard)
+                                return MonotonicMs();
+                            return sessionMs.load();
                         }}) {
     stepper.Bind(&session, &sim);
 }
@@ -163,6 +173,10 @@ SessionRig::~SessionRig() {
 void SessionRig::Start() {
     sim.Start();
     session.client.Open("127.0.0.1", sim.Port());
+    if (options.readDiagnostics) {
+        DiagReply diag;
+        session.client.RequestDiag(diag);
+    }
     session.host = &host;
     session.notify = [this](int code) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -170,6 +184,20 @@ void SessionRig::Start() {
     };
     session.connected = true;
     session.Start();
+}
+
+void SessionRig::AdvanceTime(std::uint32_t ms) {
+    sim.AdvanceTime(ms);
+    if (options.sessionClockFollowsBoard) sessionMs += ms;
+}
+
+void SessionRig::AwaitBoardRead() {
+    const std::uint32_t taken = session.client.LastSequenceTaken();
+    for (int i = 0; i < 5000; ++i) {
+        const std::optional<std::uint32_t> read = sim.NewestSequenceRead();
+        if (read && SequenceDiff(*read, taken) >= 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool SessionRig::WaitForRecords(std::size_t records, std::chrono::milliseconds bound) {

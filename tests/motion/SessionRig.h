@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "motion/MotionSession.h"
@@ -39,6 +40,9 @@ public:
 
     std::vector<std::string> Calls();
 
+    // When set, M3 and M4 switch the torch on and M5 and M30 off through it, as the main window
+    // does; the result is the send's.
+    ControllerClient* torch = nullptr;
     std::set<int> macros;
     std::set<int> failing;
     bool mcodeResult = true;
@@ -59,8 +63,9 @@ private:
 };
 
 // Lets the poll thread run one cycle per Poll(). The board is held still while a cycle runs, and
-// the next cycle waits until it has answered, so each cycle reads exactly the reply to the
-// previous cycle's request (as with a real board, whose reply comes after the receive).
+// the next cycle waits until it has read the request (and answered, unless a fault or the link
+// holds either back), so each cycle reads exactly the reply to the previous cycle's request (as
+// with a real board, whose reply comes after the receive).
 class PollStepper {
 public:
     void Bind(MotionSession* s, boardsim::BoardSimulator* b) {
@@ -91,6 +96,12 @@ struct RigOptions {
     bool steppedPoll = true;
     bool instantDwell = true;
     bool instantPace = false;  // the client's 20 ms pause after each batch
+    // The session's clock: with a stepped poll it moves on by the poll period with each cycle, or,
+    // when it follows the board, only with AdvanceTime (the board's manual clock); otherwise it is
+    // the system's.
+    bool sessionClockFollowsBoard = false;
+    // Start reads the board's diagnostics before the threads start, as the connect does.
+    bool readDiagnostics = false;
 };
 
 class SessionRig {
@@ -98,9 +109,15 @@ public:
     explicit SessionRig(const RigOptions& options = {});
     ~SessionRig();
 
-    // Opens the client, marks the session connected and starts its threads.
+    // Opens the client, marks the session connected and starts its threads (reading the board's
+    // diagnostics first when asked).
     void Start();
     void Poll() { stepper.Poll(); }
+    // Moves the board's manual clock on, and the session's when it follows the board.
+    void AdvanceTime(std::uint32_t ms);
+    // Waits (bounded) until the simulator has read every datagram the client sent, so that the
+    // next AdvanceTime finds each where it was sent.
+    void AwaitBoardRead();
     void PollAndFeed() { stepper.PollAndFeed(); }
     // Waits (bounded) until the board has received `records` segment records in all.
     bool WaitForRecords(std::size_t records, std::chrono::milliseconds bound = kRigBound);
@@ -120,8 +137,13 @@ public:
     std::function<void(int)> onDwellSlice;
     // Runs in the client's pause after each batch (and output command), on the sending thread.
     std::function<void()> onPace;
+    // Whether the caller is the session's poll thread (once it has polled).
+    bool OnPollThread() const { return pollThread.load() == std::this_thread::get_id(); }
     // Runs on the feed thread between a pass's last check and an M-code macro's start.
     std::function<void(int)> beforeMacro;
+    // The session's clock in ms (unless it is the system's).
+    std::atomic<std::int64_t> sessionMs{0};
+    std::atomic<std::thread::id> pollThread{};
     MotionSession session;
 
 private:

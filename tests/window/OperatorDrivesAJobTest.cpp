@@ -211,4 +211,35 @@ TEST_F(OperatorDrivesAJob, ConnectRunPauseResumeCancelJogZeroMdiDisconnect) {
     EXPECT_TRUE(h.Warnings().empty()) << h.Warnings().front().utf8_string();
 }
 
+// A batch lost on the way mid-contour: the board cuts across the hole, the job pauses with the
+// torch off and the banner, on the alert red, names the fault and the line to run from; Resume is
+// off, and Run from line (the entry already holds the line) finishes the job.
+TEST_F(OperatorDrivesAJob, ABatchLostOnTheWayIsShownAndARunFromTheNamedLineGoesOn) {
+    MyFrame& f = h.Frame();
+    ASSERT_TRUE(h.ConnectSettled());
+    std::string program = "G0 X0 Y0\n";
+    for (int k = 1; k <= 300; ++k) program += "G1 X" + std::to_string(k) + (k == 1 ? " F3000\n" : "\n");
+    testsupport::WriteFile(h.Dir() / "line.nc", program);
+    ASSERT_TRUE(f.LoadGcodeFile(wxString::FromUTF8((h.Dir() / "line.nc").string())));
+    ASSERT_TRUE(h.WaitTicks(2));
+    h.Sim().AddFault(PacketType::SegmentBatch, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 2});
+    h.MouseClick(f.btnRun);
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return h->eventCode == JobEvent::RecordsSkipped && h->session.isPaused.load(); }));
+    ASSERT_TRUE(h.WaitTicks(2));
+    const std::int32_t line = h->linkFaultLine;
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(f.bannerText->GetLabel(), TrFormat(wxT("banner.records_skipped_line"), line));
+    EXPECT_EQ(f.lineEntry->GetValue(), wxString::Format(wxT("%d"), line));
+    EXPECT_FALSE(f.btnPause->IsEnabled());
+    EXPECT_FALSE(h.Sim().Status().TorchOutputOn());
+    Shoot("records_skipped", ThemeAlertRed, &ThemeAlertRed);
+
+    h.messageAnswers.push_back(wxYES);
+    h.MouseClick(f.btnRunFromLine);
+    ASSERT_TRUE(h.PumpUntil([&] { return f.bannerText->GetLabel() == Tr(wxT("banner.program_complete")); },
+                            std::chrono::seconds(30)));
+    EXPECT_NEAR(BoardAxis(0), 300.0, 1e-3);
+}
+
 }  // namespace

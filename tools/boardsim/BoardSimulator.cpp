@@ -7,8 +7,20 @@
 
 namespace boardsim {
 
+namespace {
+
+// The console's direction draws from a generator of its own.
+FaultyLink ToConsole(const RandomLink& link) {
+    return FaultyLink(link.toConsole, link.seed ^ 0xC0A5D1E5F00D5EEDull);
+}
+
+}  // namespace
+
 BoardSimulator::BoardSimulator(const SimulatorOptions& options)
-    : options_(options), model_(options.identity) {}
+    : options_(options),
+      model_(options.identity),
+      toBoard_(options.link.toBoard, options.link.seed),
+      toConsole_(ToConsole(options.link)) {}
 
 BoardSimulator::~BoardSimulator() {
     Stop();
@@ -50,6 +62,7 @@ void BoardSimulator::Run() {
         auto arrival = SimClock::WallClock::now();
         std::unique_lock lock(mutex_);
         if (!options_.manualClock) model_.Advance(clock.TakeElapsed(SimClock::WallClock::now()));
+        DeliverDue();
         SendDue();
         // Everything waiting is handled now, in arrival order.
         while (got == UdpSocket::RecvResult::Data) {
@@ -66,13 +79,47 @@ void BoardSimulator::Run() {
 void BoardSimulator::HandleDatagram(const std::uint8_t* data, std::size_t length, Endpoint from,
                                     std::chrono::steady_clock::time_point arrival) {
     const std::uint8_t type = length >= 4 ? data[3] : 0;
-    Fault fault;
-    if (TakeFault(type, FaultKind::Drop, fault)) {
-        model_.RecordDroppedByFault(data, length, from);
-    } else {
-        model_.Receive(data, length, from);
+    if (length >= kHeaderSize) {
+        const std::uint32_t seq = wire::GetU32(data + 4);
+        lastRead_[type] = seq;
+        if (!newestRead_ || SequenceIsNewer(seq, *newestRead_)) newestRead_ = seq;
     }
+    Fault fault;
+    FaultyLink::Passage passage;
+    if (!TakeFault(type, FaultKind::Drop, fault)) passage = toBoard_.Pass(type, model_.NowMs());
+    if (passage.copies == 0) {
+        model_.RecordDroppedByFault(data, length, from);
+        model_.Record().StampLastArrival(arrival);
+        return;
+    }
+    if (TakeFault(type, FaultKind::DuplicateIn, fault)) passage.copies = 2;
+    const std::uint64_t late = TakeFault(type, FaultKind::DelayIn, fault)
+                                   ? static_cast<std::uint64_t>(std::max<std::int64_t>(0, fault.value))
+                                   : 0;
+    for (int k = 0; k < passage.copies; ++k) {
+        const std::uint64_t due = passage.dueMs[static_cast<std::size_t>(k)] + late;
+        if (due <= model_.NowMs()) {
+            Deliver(data, length, from, arrival);
+            continue;
+        }
+        const auto at = std::upper_bound(incoming_.begin(), incoming_.end(), due,
+                                         [](std::uint64_t ms, const Incoming& in) { return ms < in.dueMs; });
+        incoming_.insert(at, Incoming{due, std::vector<std::uint8_t>(data, data + length), from, arrival});
+    }
+}
+
+void BoardSimulator::Deliver(const std::uint8_t* data, std::size_t length, Endpoint from,
+                             std::chrono::steady_clock::time_point arrival) {
+    model_.Receive(data, length, from);
     model_.Record().StampLastArrival(arrival);
+}
+
+void BoardSimulator::DeliverDue() {
+    while (!incoming_.empty() && incoming_.front().dueMs <= model_.NowMs()) {
+        const Incoming in = std::move(incoming_.front());
+        incoming_.erase(incoming_.begin());
+        Deliver(in.bytes.data(), in.bytes.size(), in.from, in.arrival);
+    }
 }
 
 bool BoardSimulator::TakeFault(std::uint8_t type, FaultKind kind, Fault& out) {
@@ -109,6 +156,32 @@ void BoardSimulator::Silence(std::uint32_t ms) {
     silentUntilMs_ = model_.NowMs() + ms;
 }
 
+void BoardSimulator::SetRandomLink(const RandomLink& link) {
+    std::lock_guard lock(mutex_);
+    toBoard_ = FaultyLink(link.toBoard, link.seed);
+    toConsole_ = ToConsole(link);
+}
+
+LinkTally BoardSimulator::TallyToBoard() {
+    std::lock_guard lock(mutex_);
+    return toBoard_.Tally();
+}
+
+LinkTally BoardSimulator::TallyToConsole() {
+    std::lock_guard lock(mutex_);
+    return toConsole_.Tally();
+}
+
+std::optional<std::uint32_t> BoardSimulator::LastSequenceRead(PacketType type) {
+    std::lock_guard lock(mutex_);
+    return lastRead_[TypeCode(type)];
+}
+
+std::optional<std::uint32_t> BoardSimulator::NewestSequenceRead() {
+    std::lock_guard lock(mutex_);
+    return newestRead_;
+}
+
 void BoardSimulator::Queue(const OutgoingReply& reply) {
     const std::uint8_t type = TypeCode(reply.answers);
     Pending pending{model_.NowMs(), reply, Endpoint{options_.address, port_}};
@@ -141,7 +214,13 @@ void BoardSimulator::Queue(const OutgoingReply& reply) {
     } else if (TakeFault(type, FaultKind::OtherPort, fault)) {
         pending.from = Endpoint{options_.address, 0};
     }
-    const bool duplicate = TakeFault(type, FaultKind::Duplicate, fault);
+    const FaultyLink::Passage passage = toConsole_.Pass(type, model_.NowMs());
+    if (passage.copies == 0) {
+        model_.Record().AddEvent(model_.NowMs(), "reply lost");
+        return;
+    }
+    pending.dueMs += passage.dueMs[0] - model_.NowMs();
+    const bool duplicate = TakeFault(type, FaultKind::Duplicate, fault) || passage.copies == 2;
     if (TakeFault(type, FaultKind::Reorder, fault) && !reordered_) {
         reordered_ = pending;
         return;
@@ -206,6 +285,7 @@ void BoardSimulator::AdvanceTime(std::uint32_t ms) {
         // One tick at a time, so replies that fall due in between leave in order.
         for (std::uint32_t i = 0; i < ms; ++i) {
             model_.Advance(1);
+            DeliverDue();
             SendDue();
         }
     }

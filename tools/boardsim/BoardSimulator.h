@@ -3,6 +3,7 @@
 // Tests script it through the calls below or WithModel(); Stop() (or the destructor) joins it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 
 #include "platform/UdpSocket.h"
 #include "tools/boardsim/BoardModel.h"
+#include "tools/boardsim/FaultyLink.h"
 #include "tools/boardsim/SimClock.h"
 
 namespace boardsim {
@@ -28,10 +30,13 @@ struct SimulatorOptions {
     double timeScale = 1.0;               // simulated ms per wall ms
     bool manualClock = false;             // time moves only through AdvanceTime()
     BoardIdentity identity;               // its address is replaced by the bound one
+    RandomLink link;                      // sound unless told otherwise
 };
 
 enum class FaultKind {
     Drop,           // the request is lost on the way in
+    DelayIn,        // the request reaches the board `value` ms late (later datagrams may overtake it)
+    DuplicateIn,    // the request reaches the board twice
     Delay,          // the reply leaves `value` ms later
     Duplicate,      // the reply leaves twice
     Reorder,        // the reply leaves after the next reply
@@ -84,6 +89,16 @@ public:
     void ClearFaults();
     // No reply leaves for the next `ms` simulated milliseconds (they are lost, not delayed).
     void Silence(std::uint32_t ms);
+    // The seeded random faulty link, both ways, from now on (after the per-type faults). A
+    // default RandomLink is a sound link.
+    void SetRandomLink(const RandomLink& link);
+    LinkTally TallyToBoard();
+    LinkTally TallyToConsole();
+    // The sequence id of the last datagram of `type` read off the socket, whatever the link or a
+    // fault then did with it; none before the first.
+    std::optional<std::uint32_t> LastSequenceRead(PacketType type);
+    // The newest sequence id read off the socket, of any type (ids compared as the console's wrap).
+    std::optional<std::uint32_t> NewestSequenceRead();
 
     // Manual clock only: moves simulated time on and sends what became due.
     void AdvanceTime(std::uint32_t ms);
@@ -106,10 +121,21 @@ private:
         OutgoingReply reply;
         Endpoint from;  // where the reply leaves from
     };
+    // A datagram on its way in, late.
+    struct Incoming {
+        std::uint64_t dueMs;
+        std::vector<std::uint8_t> bytes;
+        Endpoint from;
+        std::chrono::steady_clock::time_point arrival;
+    };
 
     void Run();
     void HandleDatagram(const std::uint8_t* data, std::size_t length, Endpoint from,
                         std::chrono::steady_clock::time_point arrival);
+    void Deliver(const std::uint8_t* data, std::size_t length, Endpoint from,
+                 std::chrono::steady_clock::time_point arrival);
+    // Hands the late datagrams that fell due to the model, in the order they fall due.
+    void DeliverDue();
     bool TakeFault(std::uint8_t type, FaultKind kind, Fault& out);
     void Queue(const OutgoingReply& reply);
     void SendDue();
@@ -125,6 +151,11 @@ private:
     std::map<std::pair<std::uint32_t, std::uint16_t>, UdpSocket> otherSockets_;
     std::multimap<std::uint8_t, Fault> faults_;
     std::vector<Pending> pending_;
+    std::vector<Incoming> incoming_;  // by due time, arrival order within one
+    FaultyLink toBoard_;
+    FaultyLink toConsole_;
+    std::array<std::optional<std::uint32_t>, 256> lastRead_{};
+    std::optional<std::uint32_t> newestRead_;
     std::optional<Pending> reordered_;
     std::uint64_t silentUntilMs_ = 0;
     std::size_t repliesSent_ = 0;

@@ -335,7 +335,10 @@ TEST(EventBanner, EachInterruptionItsKeyTheQuietOnesNone) {
         {JobEvent::MacroAbortedByPause, ""},
         {JobEvent::LinkLost, "banner.link_lost"},
         {JobEvent::SensorLost, "banner.thc_no_vd"},
-        {static_cast<JobEvent>(9), ""},
+        {JobEvent::RecordsLost, "banner.records_lost"},
+        {JobEvent::CommandFailed, "banner.command_failed"},
+        {JobEvent::RecordsSkipped, "banner.records_skipped"},
+        {static_cast<JobEvent>(12), ""},
         {static_cast<JobEvent>(-1), ""},
     };
     for (const auto& [event, key] : cases)

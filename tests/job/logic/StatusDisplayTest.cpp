@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "core/UiTexts.h"
 #include "job/logic/Recut.h"
@@ -71,6 +72,11 @@ TEST(StatusButtons, PauseAndReverseFollowTheJobAndWhatIsPending) {
         {"paused, reset pending", Job([](JobView& v) { v.isPaused = v.resetPend = true; }), 2,
          "button.resume", 0},
         {"reversing", Job([](JobView& v) { v.isRunning = v.reverseRunning = true; }), 1, "button.pause", 2},
+        // The board cut part of the path wrong: no resume, no reverse, only a run from a line.
+        {"pausing, resume refused",
+         Job([](JobView& v) { v.isRunning = v.pausePend = v.resumeRefused = true; }), 2, "button.pausing", 0},
+        {"paused, resume refused", Job([](JobView& v) { v.isPaused = v.resumeRefused = true; }), 0,
+         "button.resume", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PauseButtonMode(c.v), c.pauseMode) << c.name;
@@ -151,6 +157,17 @@ TEST(ProgramComplete, LineRuleOnlyWithoutAManualMoveAndOnlyOnceTheJobEnded) {
              in.currentLine = 12;
          }),
          false},
+        // Records lost after the last M code: the session stops the job, it is no success.
+        {"the last record sent not executed", ended([](auto& in) {
+             in.currentLine = 12;
+             in.allSentExecuted = false;
+         }),
+         false},
+        {"the last torch command not yet seen", ended([](auto& in) {
+             in.programEndSeen = true;
+             in.torchSettled = false;
+         }),
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(ProgramCompleteDue(c.in), c.due) << c.name;
 }
@@ -161,6 +178,7 @@ TEST(BannerCases, AlarmsFirstThenStopThenThePendingStatesThenTheJob) {
         JobView v;
         bool notConfirmed;
         BannerCase expected;
+        JobEvent event = JobEvent::None;
     };
     const Case cases[] = {
         {"idle", Job([](JobView&) {}), false, BannerCase::Idle},
@@ -182,11 +200,24 @@ TEST(BannerCases, AlarmsFirstThenStopThenThePendingStatesThenTheJob) {
          BannerCase::EStopLatched},
         {"needs reset over everything",
          Job([](JobView& v) { v.needsReset = v.eStopLatched = v.stop = true; }), false, BannerCase::EStop},
+        {"stopped for lost records", Job([](JobView& v) { v.stop = true; }), false, BannerCase::LinkFault,
+         JobEvent::RecordsLost},
+        {"stopped for a command", Job([](JobView& v) { v.stop = true; }), false, BannerCase::LinkFault,
+         JobEvent::CommandFailed},
+        {"paused, the path cut wrong", Job([](JobView& v) { v.isRunning = v.isPaused = true; }), false,
+         BannerCase::LinkFault, JobEvent::RecordsSkipped},
+        {"pausing, the path cut wrong", Job([](JobView& v) { v.isRunning = v.pausePend = true; }), false,
+         BannerCase::Pausing, JobEvent::RecordsSkipped},
+        {"paused after an arc loss", Job([](JobView& v) { v.isRunning = v.isPaused = true; }), false,
+         BannerCase::Paused, JobEvent::ArcLost},
+        {"e-stop over a link fault", Job([](JobView& v) { v.eStopInput = v.stop = true; }), false,
+         BannerCase::EStop, JobEvent::RecordsLost},
     };
     for (const Case& c : cases) {
         BannerInputs in;
         in.job = c.v;
         in.pauseNotConfirmed = c.notConfirmed;
+        in.eventCode = c.event;
         EXPECT_EQ(SelectBannerCase(in), c.expected) << c.name;
     }
 }
@@ -214,6 +245,23 @@ TEST(BannerCases, TextsCarryTheLimitAxesTheEventAndTheAlert) {
     EXPECT_EQ(BannerCaseText(BannerCase::Idle, in), Tr(wxT("banner.thc_no_vd_alert")));
     EXPECT_EQ(BannerCaseText(BannerCase::Reversing, in), wxString(wxT("REVERSE")));
     EXPECT_TRUE(BannerCaseText(BannerCase::Stopping, in).empty());
+
+    // A link fault names itself and, when known, the line to run from.
+    in = BannerInputs{};
+    const std::tuple<JobEvent, std::int32_t, wxString> faults[] = {
+        {JobEvent::RecordsSkipped, 17, TrFormat(wxT("banner.records_skipped_line"), 17)},
+        {JobEvent::RecordsSkipped, -1, Tr(wxT("banner.records_skipped"))},
+        {JobEvent::RecordsLost, 0, TrFormat(wxT("banner.records_lost_line"), 0)},
+        {JobEvent::RecordsLost, -1, Tr(wxT("banner.records_lost"))},
+        {JobEvent::CommandFailed, -1, Tr(wxT("banner.command_failed"))},
+    };
+    for (const auto& [event, line, text] : faults) {
+        in.eventCode = event;
+        in.runFromLine = line;
+        EXPECT_EQ(BannerCaseText(BannerCase::LinkFault, in), text) << static_cast<int>(event) << " " << line;
+    }
+    EXPECT_TRUE(BannerCaseIsLinkFault(BannerCase::LinkFault));
+    EXPECT_FALSE(BannerCaseIsLinkFault(BannerCase::Cancelled));
 
     EXPECT_TRUE(VdAlertShows(true, true, false, false, false, false));
     EXPECT_FALSE(VdAlertShows(true, true, true, false, false, false)) << "acknowledged";
@@ -292,6 +340,10 @@ TEST(RecutGate, OnlyAfterAnInterruptingEventOnACutWithNothingPending) {
         {"collision", gate([](RecutGate& g) { g.eventCode = JobEvent::Collision; }), true},
         {"link lost", gate([](RecutGate& g) { g.eventCode = JobEvent::LinkLost; }), true},
         {"sensor lost", gate([](RecutGate& g) { g.eventCode = JobEvent::SensorLost; }), true},
+        // A recut goes on from the pause: after a link fault only a run from a line may.
+        {"records skipped", gate([](RecutGate& g) { g.eventCode = JobEvent::RecordsSkipped; }), false},
+        {"records lost", gate([](RecutGate& g) { g.eventCode = JobEvent::RecordsLost; }), false},
+        {"command failed", gate([](RecutGate& g) { g.eventCode = JobEvent::CommandFailed; }), false},
         {"plain pause", gate([](RecutGate& g) { g.eventCode = JobEvent::None; }), false},
         {"macro failed", gate([](RecutGate& g) { g.eventCode = JobEvent::MacroFailed; }), false},
         {"macro aborted by pause", gate([](RecutGate& g) { g.eventCode = JobEvent::MacroAbortedByPause; }),
