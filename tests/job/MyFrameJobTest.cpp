@@ -658,9 +658,14 @@ TEST_F(MyFrameJob, AnAlarmWhilePlanningKeepsThatPlanOutEvenAfterTheReset) {
     const std::size_t mark = h.PacketMark();
     ClickRun();
     ASSERT_TRUE(h->planPending.load());
-    h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, true); });
-    ASSERT_TRUE(h.PumpUntil([&] { return h->session.stop.load(); }));
-    ASSERT_TRUE(h->planPending.load()) << "the plan was done before the alarm: the case tests nothing";
+    {
+        // The plan waits for the limits while the alarm is dealt with (building a program this long
+        // takes the plan thread far longer than the return from Run).
+        const std::lock_guard holdPlan(h->plannerLimitsMutex);
+        h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, true); });
+        ASSERT_TRUE(h.PumpUntil([&] { return h->session.stop.load(); }));
+        ASSERT_TRUE(h->planPending.load()) << "the plan was done before the alarm: the case tests nothing";
+    }
     ASSERT_TRUE(h.PumpUntil([&] { return !h->planPending.load(); }, std::chrono::seconds(60)));
     EXPECT_EQ(BufferSize(), 0u);
 
