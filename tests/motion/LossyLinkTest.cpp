@@ -532,9 +532,10 @@ struct JobFaultCase {
 
 class JobFaultTest : public ::testing::TestWithParam<JobFaultCase> {};
 
-// The job end to end on a link that loses, doubles or delays one kind of datagram: the
-// session feeds it while the host switches the torch on M3 and M5 through the client, a status
-// every 50 ms of the board's time. Each loss is noticed and told; the torch ends off.
+// The square job (a rapid, M3, a 10 mm square of 40 lines, M5, a rapid) end to end on a link that
+// loses, doubles or delays one kind of datagram: the session feeds it while the host switches the
+// torch on M3 and M5 through the client, a status every 50 ms of the board's time. Each loss is
+// noticed and told; the torch ends off.
 TEST_P(JobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
     const JobFaultCase& c = GetParam();
     RigOptions options;
