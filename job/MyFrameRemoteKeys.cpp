@@ -17,13 +17,10 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "core/LogChannels.h"
 #include "core/PrintfText.h"
-#include "core/UiTexts.h"
 #include "core/window/UiTextControls.h"
 #include "job/MyFrame.h"
 #include "job/logic/ManualOperation.h"

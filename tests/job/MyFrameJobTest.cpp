@@ -58,12 +58,7 @@ protected:
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
     }
     void Connect() { ASSERT_TRUE(h.ConnectSettled()); }
-    void Load(const std::string& text) {
-        testsupport::WriteFile(h.Dir() / "job.nc", text);
-        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
-        // A load stops and resets the board: its packets are there before the next mark.
-        ASSERT_TRUE(h.WaitTicks(1));
-    }
+    void Load(const std::string& text) { ASSERT_TRUE(h.LoadProgram(text)); }
     void ClickRun() {
         wxCommandEvent click(wxEVT_BUTTON, 0);
         h->OnBtnRunClicked(click);

@@ -35,9 +35,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(h.ConnectSettled());
         h->settings.arcMonitorEnabled = false;  // no arc on the simulator: the monitor stays out
-        testsupport::WriteFile(h.Dir() / "job.nc", kProgram);
-        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
-        ASSERT_TRUE(h.WaitTicks(1));
+        ASSERT_TRUE(h.LoadProgram(kProgram));
     }
     void TearDown() override {
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();

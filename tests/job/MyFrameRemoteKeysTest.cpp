@@ -10,7 +10,6 @@
 #include <wx/defs.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,7 +26,6 @@
 #include "ui/Banner.h"
 #include "ui/FlatButton.h"
 #include "ui/RoundedChoice.h"
-#include "ui/RoundedEntry.h"
 
 namespace {
 
@@ -40,7 +38,6 @@ const wxString kRemote = wxT("VID_04D9&PID_1203");
 
 // Windows virtual keys, as the reader's events carry them.
 constexpr int kVkEscape = 0x1B;
-constexpr int kVkSpace = 0x20;
 constexpr int kVkPageUp = 0x21;
 constexpr int kVkHome = 0x24;
 constexpr int kVkLeft = 0x25;
@@ -109,11 +106,7 @@ protected:
         const std::lock_guard lock(F().session.segMutex);
         return static_cast<std::uint32_t>(F().session.segments.size());
     }
-    void Load(const std::string& text) {
-        testsupport::WriteFile(h->Dir() / "job.nc", text);
-        ASSERT_TRUE(F().LoadGcodeFile(wxString::FromUTF8((h->Dir() / "job.nc").string())));
-        ASSERT_TRUE(h->WaitTicks(1));
-    }
+    void Load(const std::string& text) { ASSERT_TRUE(h->LoadProgram(text)); }
     void ClickRun() {
         wxCommandEvent click(wxEVT_BUTTON, 0);
         F().OnBtnRunClicked(click);

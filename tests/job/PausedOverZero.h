@@ -12,9 +12,7 @@ namespace pausedjob {
 // cut along X; paused while the plunge runs, so the pause point stands over the work zero (XY).
 inline void PauseInThePlunge(framehx::FrameHarness& h) {
     MyFrame& frame = h.Frame();
-    testsupport::WriteFile(h.Dir() / "job.nc", "G0 X10 Y0 Z5\nG1 X0 F600\nG1 Z0 F30\nG1 X200 F600\n");
-    ASSERT_TRUE(frame.LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
-    ASSERT_TRUE(h.WaitTicks(1));
+    ASSERT_TRUE(h.LoadProgram("G0 X10 Y0 Z5\nG1 X0 F600\nG1 Z0 F30\nG1 X200 F600\n"));
     wxCommandEvent click(wxEVT_BUTTON, 0);
     frame.OnBtnRunClicked(click);
     ASSERT_TRUE(h.PumpUntil([&] { return frame.GetMachinePosition().z > 4.9; }));

@@ -80,11 +80,7 @@ protected:
     bool WaitLog(const std::string& text) {
         return h.PumpUntil([&] { return LogHas(text); });
     }
-    void Load(const std::string& program) {
-        testsupport::WriteFile(h.Dir() / "job.nc", program);
-        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "job.nc").string())));
-        ASSERT_TRUE(h.WaitTicks(1));
-    }
+    void Load(const std::string& program) { ASSERT_TRUE(h.LoadProgram(program)); }
     void ClickRun() {
         wxCommandEvent click(wxEVT_BUTTON, 0);
         h->OnBtnRunClicked(click);

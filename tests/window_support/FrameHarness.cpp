@@ -428,6 +428,11 @@ std::vector<std::string> FrameHarness::CommandsFrom(std::size_t mark, const std:
     return out;
 }
 
+bool FrameHarness::LoadProgram(const std::string& text) {
+    testsupport::WriteFile(Dir() / "job.nc", text);
+    return frame_->LoadGcodeFile(wxString::FromUTF8((Dir() / "job.nc").string())) && WaitTicks(1);
+}
+
 bool FrameHarness::CloseFrame(bool force) {
     if (!frame_->Close(force)) return false;  // vetoed
     PumpUntil([this] { return !FrameAlive(); });

@@ -176,6 +176,11 @@ public:
     // The segment records (LoadSegment and SegmentBatch) the board received since `mark`, in order.
     std::vector<SegmentRecord> SegmentRecordsSince(std::size_t mark);
 
+    // ---- the program
+    // Writes `text` as "job.nc" in the case's folder and loads it as the operator would; true once
+    // loaded and a status has ticked (a load stops and resets the board: its packets are in by then).
+    bool LoadProgram(const std::string& text);
+
     // ---- the end
     // Closes the frame as the window manager would (`force`: the close cannot be vetoed) and
     // pumps until it is gone or the close was vetoed. True when the frame was destroyed.
