@@ -27,6 +27,7 @@
 #include "core/UiLanguage.h"
 #include "core/UiTexts.h"
 #include "job/CncRemote.h"
+#include "job/ConsoleInputFilter.h"
 #include "job/FrameEvents.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
@@ -94,6 +95,11 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     SetMinSize(GetBestSize());
 
     BindEvents();
+    // Whichever window gets it: a release that ends a held jog button.
+    leftButtonDown = [] { return wxGetMouseState().LeftIsDown(); };
+    ConsoleInputFilter::Handlers input;
+    input.leftUp = [this](wxWindow* target) { OnConsoleLeftUp(target); };
+    consoleInputFilter = std::make_unique<ConsoleInputFilter>(std::move(input));
 
     LoadSettings();
     BackupSettingsAtStartup();
