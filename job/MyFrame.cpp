@@ -19,6 +19,7 @@
 #include <wx/vlbox.h>
 
 #include <string>
+#include <utility>
 
 #include "core/BuildStamp.h"
 #include "core/LogChannels.h"
@@ -95,10 +96,17 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     SetMinSize(GetBestSize());
 
     BindEvents();
-    // Whichever window gets it: a release that ends a held jog button.
+    // Whichever window gets them: a release that ends a held jog button, and the keys the reader
+    // cannot read (Escape always).
     leftButtonDown = [] { return wxGetMouseState().LeftIsDown(); };
     ConsoleInputFilter::Handlers input;
     input.leftUp = [this](wxWindow* target) { OnConsoleLeftUp(target); };
+    input.keyDown = [this](std::int32_t keyCode) {
+        if (cncRemote) cncRemote->WindowKey(keyCode, true);
+    };
+    input.keyUp = [this](std::int32_t keyCode) {
+        if (cncRemote) cncRemote->WindowKey(keyCode, false);
+    };
     consoleInputFilter = std::make_unique<ConsoleInputFilter>(std::move(input));
 
     LoadSettings();

@@ -23,6 +23,7 @@
 #include "core/UiTexts.h"
 #include "core/window/UiTextControls.h"
 #include "job/AxisTriples.h"
+#include "job/CncRemote.h"
 #include "job/MyFrame.h"
 #include "job/logic/ManualOperation.h"
 #include "link/WireFormat.h"
@@ -105,8 +106,9 @@ void MyFrame::OnFrameActivate(wxActivateEvent& event) {
     if (event.GetActive()) return;
     StopHeldJog();
     // Releases still arrive in the background, but a key held when the window was left may have
-    // been let go where the reader could not see it.
+    // been let go where the reader could not see it; a key the window itself holds is released.
     ClearRemoteHeldKeys();
+    if (cncRemote) cncRemote->WindowFocusLost();
 }
 
 void MyFrame::OnConsoleLeftUp(wxWindow* target) {
