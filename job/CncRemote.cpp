@@ -309,7 +309,9 @@ void CncRemote::DeviceGone(Device& device) {
 }
 
 bool CncRemote::KeyHeldAnywhere(std::int32_t vk) const {
-    if (windowHeld_.count(vk) != 0) return true;
+    // A release the window never saw (a popup took it) is repaired as a lost keyboard release is.
+    if (const auto it = windowHeld_.find(vk); it != windowHeld_.end())
+        return !context_.windowKeyDown || context_.windowKeyDown(it->second);
     for (const auto& device : devices_)
         for (const auto& [code, heldVk] : device->held)
             if (heldVk == vk) return true;
@@ -334,11 +336,11 @@ void CncRemote::WindowKey(std::int32_t keyCode, bool down) {
     const std::int32_t vk = WxkToVk(keyCode);
     if (vk == 0) return;
     if (!down) {
-        if (windowHeld_.count(vk) != 0) WindowKeyChange(vk, false);
+        if (windowHeld_.count(vk) != 0) WindowKeyChange(vk, keyCode, false);
         return;
     }
     if (OpenKeyboardCount() == 0) {
-        WindowKeyChange(vk, true);
+        WindowKeyChange(vk, keyCode, true);
     } else if (vk == kVkEscape) {
         // The reader's own Escape may come too: a second stop is harmless, a missing one is not.
         EmitMando(EVT_MANDO_KEY_DOWN, vk, wxString());
@@ -346,22 +348,26 @@ void CncRemote::WindowKey(std::int32_t keyCode, bool down) {
 }
 
 void CncRemote::WindowFocusLost() {
-    const std::set<std::int32_t> held = windowHeld_;
-    for (const std::int32_t vk : held) WindowKeyChange(vk, false);
+    const std::map<std::int32_t, std::int32_t> held = windowHeld_;
+    for (const auto& [vk, keyCode] : held) WindowKeyChange(vk, keyCode, false);
 }
 
 // Typed in the console's window: logged like the keys of a keyboard while it is in front.
-void CncRemote::WindowKeyChange(std::int32_t vk, bool down) {
+void CncRemote::WindowKeyChange(std::int32_t vk, std::int32_t keyCode, bool down) {
     RemoteKeyboardKey key;
     key.vk = vk;
     key.down = down;
     key.flags = down ? 0 : 1;
+    const std::int32_t before = teclaActiva;
     RemoteReaderOutput out =
         FilterKeyboardKey(teclaActiva, key, [this](std::int32_t held) { return KeyHeldAnywhere(held); });
-    if (down)
-        windowHeld_.insert(vk);
-    else
+    if (down) {
+        // A key whose lost release was just repaired is no longer held.
+        if (before != 0 && before != vk && teclaActiva == vk) windowHeld_.erase(before);
+        windowHeld_[vk] = keyCode;
+    } else {
         windowHeld_.erase(vk);
+    }
     Deliver(std::move(out), wxString(), true);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +32,9 @@ struct RemoteReaderContext {
     std::function<bool()> consoleInFront;
     // The label of the learned keyboard remote (empty: none).
     std::function<wxString()> learnedDevice;
+    // Whether a key the window pressed (its toolkit key code) is still down; without it every
+    // such key counts as down until its release.
+    std::function<bool(std::int32_t keyCode)> windowKeyDown;
 };
 
 class CncRemote {
@@ -77,7 +81,7 @@ private:
     void ScanPendants(bool logAbsence, bool tellFailures);
     void AddDevice(std::unique_ptr<InputDevice> input);
     void TellUnreadable(const std::vector<InputOpenFailure>& failed);
-    void WindowKeyChange(std::int32_t vk, bool down);
+    void WindowKeyChange(std::int32_t vk, std::int32_t keyCode, bool down);
     std::set<std::string> OpenPaths() const;
 
     void OnDeviceReadable(Device* device);
@@ -102,9 +106,10 @@ private:
     std::unique_ptr<Watch> hotplugWatch_;
     bool keyboardsRegistered_ = false;
     bool pendantsRegistered_ = false;
-    std::set<std::string> toldPaths_;    // unreadable devices the operator was told about
-    bool toldNoKeyboard_ = false;        // the operator was told that no keyboard was found
-    std::set<std::int32_t> windowHeld_;  // virtual keys the window pressed and has not released
+    std::set<std::string> toldPaths_;  // unreadable devices the operator was told about
+    bool toldNoKeyboard_ = false;      // the operator was told that no keyboard was found
+    // Virtual keys the window pressed and has not released, with the toolkit key that pressed them.
+    std::map<std::int32_t, std::int32_t> windowHeld_;
 };
 
 // (Re)opens the XHC pendants (the main window at construction, the settings page when the

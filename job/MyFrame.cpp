@@ -16,6 +16,7 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 #include <wx/vlbox.h>
 
 #include <string>
@@ -66,9 +67,13 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     // nothing.
     consoleInFront = &ConsoleWindowInFront;
     remoteClockMs = &MonotonicMs;
-    auto remote = std::make_unique<CncRemote>(
-        MakeRemoteDeviceLayer(), RemoteReaderContext{[this] { return consoleInFront && consoleInFront(); },
-                                                     [this] { return settings.learnedRemoteDevice; }});
+    RemoteReaderContext context;
+    context.consoleInFront = [this] { return consoleInFront && consoleInFront(); };
+    context.learnedDevice = [this] { return settings.learnedRemoteDevice; };
+    context.windowKeyDown = [](std::int32_t keyCode) {
+        return wxGetKeyState(static_cast<wxKeyCode>(keyCode));
+    };
+    auto remote = std::make_unique<CncRemote>(MakeRemoteDeviceLayer(), std::move(context));
     remote->RegisterKeyboards();
     RegisterXhcPendant(*remote);
     remoteLogSink = &LogMandoLine;

@@ -278,6 +278,7 @@ TEST_P(RemoteKeysInAModalWait, OnlyEscapeActsAndReleasesStillEnd) {
     h->settings.jogKeys.keyTorch = WXK_F5;
     ASSERT_TRUE(h.ConnectSettled());
     ASSERT_TRUE(h.LoadProgram("G0 X1\n"));  // the editor's program
+    ASSERT_TRUE(h.WaitTicks(3));            // the load's stop and reset are in before the mark
     const auto key = [&](wxEventType type, int code) {
         wxCommandEvent event(type, 0);
         event.SetInt(code);
@@ -332,7 +333,7 @@ TEST_P(RemoteKeysInAModalWait, OnlyEscapeActsAndReleasesStillEnd) {
         }
     }
     ASSERT_TRUE(inside);
-    const std::vector<std::string> commands = h.CommandsFrom(mark, "StopMotion", 4);
+    h.CommandsFrom(mark, "StopMotion", 4);
     std::vector<std::string> all = h.CommandsSince(mark);
     all.resize(std::min<std::size_t>(all.size(), 6));
     ASSERT_EQ(all.size(), 6u) << testing::PrintToString(h.CommandsSince(mark));

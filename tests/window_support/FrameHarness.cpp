@@ -123,11 +123,8 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         return answer;
     });
 
-    std::shared_ptr<fakeinput::FakeInputWorld> inputDevices = options_.inputDevices;
-    if (!inputDevices) {
-        inputDevices = std::make_shared<fakeinput::FakeInputWorld>();
-        inputDevices->AddKeyboard("/dev/input/event0", "VID_17EF&PID_6009");
-    }
+    std::shared_ptr<fakeinput::FakeInputWorld> inputDevices =
+        options_.inputDevices ? options_.inputDevices : fakeinput::WorldWithAnIdleKeyboard();
     SetRemoteDeviceLayerHook([inputDevices] { return inputDevices->MakeLayer(); });
 
     frame_ = new MyFrame(wxT("Zelka test"), wxPoint(0, 0), wxSize(1280, 800));
