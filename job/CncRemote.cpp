@@ -144,8 +144,15 @@ void CncRemote::AddDevice(std::unique_ptr<InputDevice> input) {
 void CncRemote::ScanKeyboards(bool tellFailures) {
     if (!layer_) return;
     InputScan scan = layer_->ScanKeyboards(OpenPaths());
+    const bool noneFound = scan.opened.empty() && scan.failed.empty() && OpenKeyboardCount() == 0;
     for (auto& input : scan.opened) AddDevice(std::move(input));
     if (tellFailures) TellUnreadable(scan.failed);
+    // Nothing to read at all (a system without input devices): the keys then act only through the
+    // console's own windows, which the operator hears once.
+    if (noneFound && tellFailures && !toldNoKeyboard_) {
+        toldNoKeyboard_ = true;
+        WarnAndLog(Tr(wxT("log.remote_no_keyboard")));
+    }
 }
 
 void CncRemote::ScanPendants(bool logAbsence, bool tellFailures) {
@@ -174,7 +181,8 @@ void CncRemote::ScanPendants(bool logAbsence, bool tellFailures) {
     if (tellFailures) TellUnreadable(scan.failed);
 }
 
-// Without these devices the background Escape does not work: the operator hears of each once.
+// Without these devices no key acts while another program is in front (Escape neither) and a
+// pendant among them does not work: the operator hears of each device once.
 void CncRemote::TellUnreadable(const std::vector<InputOpenFailure>& failed) {
     std::vector<UnreadableDevice> devices;
     for (const InputOpenFailure& failure : failed)
@@ -301,6 +309,9 @@ void CncRemote::DeviceGone(Device& device) {
 }
 
 bool CncRemote::KeyHeldAnywhere(std::int32_t vk) const {
+    // A release the window never saw (a popup took it) is repaired as a lost keyboard release is.
+    if (const auto it = windowHeld_.find(vk); it != windowHeld_.end())
+        return !context_.windowKeyDown || context_.windowKeyDown(it->second);
     for (const auto& device : devices_)
         for (const auto& [code, heldVk] : device->held)
             if (heldVk == vk) return true;
@@ -319,6 +330,45 @@ bool CncRemote::NumLockOn() const {
         anyLed = true;
     }
     return !anyLed;
+}
+
+void CncRemote::WindowKey(std::int32_t keyCode, bool down) {
+    const std::int32_t vk = WxkToVk(keyCode);
+    if (vk == 0) return;
+    if (!down) {
+        if (windowHeld_.count(vk) != 0) WindowKeyChange(vk, keyCode, false);
+        return;
+    }
+    if (OpenKeyboardCount() == 0) {
+        WindowKeyChange(vk, keyCode, true);
+    } else if (vk == kVkEscape) {
+        // The reader's own Escape may come too: a second stop is harmless, a missing one is not.
+        EmitMando(EVT_MANDO_KEY_DOWN, vk, wxString());
+    }
+}
+
+void CncRemote::WindowFocusLost() {
+    const std::map<std::int32_t, std::int32_t> held = windowHeld_;
+    for (const auto& [vk, keyCode] : held) WindowKeyChange(vk, keyCode, false);
+}
+
+// Typed in the console's window: logged like the keys of a keyboard while it is in front.
+void CncRemote::WindowKeyChange(std::int32_t vk, std::int32_t keyCode, bool down) {
+    RemoteKeyboardKey key;
+    key.vk = vk;
+    key.down = down;
+    key.flags = down ? 0 : 1;
+    const std::int32_t before = teclaActiva;
+    RemoteReaderOutput out =
+        FilterKeyboardKey(teclaActiva, key, [this](std::int32_t held) { return KeyHeldAnywhere(held); });
+    if (down) {
+        // A key whose lost release was just repaired is no longer held.
+        if (before != 0 && before != vk && teclaActiva == vk) windowHeld_.erase(before);
+        windowHeld_[vk] = keyCode;
+    } else {
+        windowHeld_.erase(vk);
+    }
+    Deliver(std::move(out), wxString(), true);
 }
 
 void CncRemote::Deliver(RemoteReaderOutput&& out, const wxString& label, bool mayLog) {

@@ -1,7 +1,8 @@
 // The reader of the keyboard remote and the XHC pendant: every keyboard of the computer and every
 // pendant, read also while the console is in the background, filtered down to one active key at
 // a time (Escape always passes), pendant reports turned into presses and releases, each delivered
-// to the top window as an EVT_MANDO_KEY_DOWN or EVT_MANDO_KEY_UP event by a deferred call.
+// to the top window as an EVT_MANDO_KEY_DOWN or EVT_MANDO_KEY_UP event by a deferred call. While
+// it can read no keyboard, the keys typed in the console's own windows stand for the keyboards.
 //
 // UI thread only: the devices are watched with the event loop's descriptor sources, the deferred
 // calls run on it, nothing is locked.
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,6 +32,9 @@ struct RemoteReaderContext {
     std::function<bool()> consoleInFront;
     // The label of the learned keyboard remote (empty: none).
     std::function<wxString()> learnedDevice;
+    // Whether a key the window pressed (its toolkit key code) is still down; without it every
+    // such key counts as down until its release.
+    std::function<bool(std::int32_t keyCode)> windowKeyDown;
 };
 
 class CncRemote {
@@ -51,6 +56,16 @@ public:
     std::size_t OpenKeyboardCount() const;
     std::size_t OpenPendantCount() const;
 
+    // A key of the console's own windows, by the toolkit key code they saw, pressed (auto-repeat
+    // included) or released. Escape's press always goes on, the emergency stop typed in the
+    // console whatever the devices do. The other keys go on only while no keyboard can be read:
+    // the window then stands for the keyboards the reader cannot see, filtered as one of them (one
+    // active key, auto-repeat swallowed), without a device label. A release of a key the window
+    // pressed always goes on.
+    void WindowKey(std::int32_t keyCode, bool down);
+    // The window lost the focus and sees no release any more: every key it holds is released now.
+    void WindowFocusLost();
+
     // Virtual key held on any keyboard, 0 = none.
     std::int32_t teclaActiva = 0;
     // Key byte of the pendant's last report, 0 = no pendant key held.
@@ -66,6 +81,7 @@ private:
     void ScanPendants(bool logAbsence, bool tellFailures);
     void AddDevice(std::unique_ptr<InputDevice> input);
     void TellUnreadable(const std::vector<InputOpenFailure>& failed);
+    void WindowKeyChange(std::int32_t vk, std::int32_t keyCode, bool down);
     std::set<std::string> OpenPaths() const;
 
     void OnDeviceReadable(Device* device);
@@ -91,6 +107,9 @@ private:
     bool keyboardsRegistered_ = false;
     bool pendantsRegistered_ = false;
     std::set<std::string> toldPaths_;  // unreadable devices the operator was told about
+    bool toldNoKeyboard_ = false;      // the operator was told that no keyboard was found
+    // Virtual keys the window pressed and has not released, with the toolkit key that pressed them.
+    std::map<std::int32_t, std::int32_t> windowHeld_;
 };
 
 // (Re)opens the XHC pendants (the main window at construction, the settings page when the

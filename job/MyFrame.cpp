@@ -16,9 +16,11 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 #include <wx/vlbox.h>
 
 #include <string>
+#include <utility>
 
 #include "core/BuildStamp.h"
 #include "core/LogChannels.h"
@@ -27,6 +29,7 @@
 #include "core/UiLanguage.h"
 #include "core/UiTexts.h"
 #include "job/CncRemote.h"
+#include "job/ConsoleInputFilter.h"
 #include "job/FrameEvents.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
@@ -64,9 +67,13 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     // nothing.
     consoleInFront = &ConsoleWindowInFront;
     remoteClockMs = &MonotonicMs;
-    auto remote = std::make_unique<CncRemote>(
-        MakeRemoteDeviceLayer(), RemoteReaderContext{[this] { return consoleInFront && consoleInFront(); },
-                                                     [this] { return settings.learnedRemoteDevice; }});
+    RemoteReaderContext context;
+    context.consoleInFront = [this] { return consoleInFront && consoleInFront(); };
+    context.learnedDevice = [this] { return settings.learnedRemoteDevice; };
+    context.windowKeyDown = [](std::int32_t keyCode) {
+        return wxGetKeyState(static_cast<wxKeyCode>(keyCode));
+    };
+    auto remote = std::make_unique<CncRemote>(MakeRemoteDeviceLayer(), std::move(context));
     remote->RegisterKeyboards();
     RegisterXhcPendant(*remote);
     remoteLogSink = &LogMandoLine;
@@ -94,6 +101,18 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     SetMinSize(GetBestSize());
 
     BindEvents();
+    // Whichever window gets them: a release that ends a held jog button, and the keys the reader
+    // cannot read (Escape always).
+    leftButtonDown = [] { return wxGetMouseState().LeftIsDown(); };
+    ConsoleInputFilter::Handlers input;
+    input.leftUp = [this](wxWindow* target) { OnConsoleLeftUp(target); };
+    input.keyDown = [this](std::int32_t keyCode) {
+        if (cncRemote) cncRemote->WindowKey(keyCode, true);
+    };
+    input.keyUp = [this](std::int32_t keyCode) {
+        if (cncRemote) cncRemote->WindowKey(keyCode, false);
+    };
+    consoleInputFilter = std::make_unique<ConsoleInputFilter>(std::move(input));
 
     LoadSettings();
     BackupSettingsAtStartup();

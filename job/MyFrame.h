@@ -48,6 +48,7 @@
 #include "ui/logic/PreviewView.h"
 
 class CncRemote;
+class ConsoleInputFilter;
 class NoticeCloser;
 class FlatButton;
 class FlatSlider;
@@ -339,6 +340,12 @@ public:
     // The jog button lost the mouse, or the frame was deactivated: a held jog stops.
     void OnJogCaptureLost(wxMouseCaptureLostEvent& event);
     void OnFrameActivate(wxActivateEvent& event);
+    // A left-button release in any window of the console (the application-wide filter): a held
+    // button jog stops, unless a jog button got the release (its own handler stops it).
+    void OnConsoleLeftUp(wxWindow* target);
+    // The status tick's dead-man check: a button jog whose left button the pointer state no
+    // longer shows down stops, so a lost release costs one status period at most.
+    void CheckJogDeadMan();
     // Stops the continuous jog a press started, if one runs (StopJog while connected); every path
     // that can lose the release calls it, and the disconnect.
     void StopHeldJog();
@@ -740,6 +747,15 @@ public:
     // ---- members of jog, zeroing, outputs and the remote ----
     // The jog button whose press started the continuous jog that runs (0: none).
     int heldJogButton = 0;
+    // The pointer state showed the left button down when that jog's press was handled: only then
+    // may the dead-man check end it (a touch the pointer state does not see is never ended so).
+    bool heldJogSeenByPointer = false;
+    // Whether the left mouse button is down now, as the toolkit's pointer state says; tests give
+    // their own.
+    std::function<bool()> leftButtonDown;
+    // Reports the releases and keys of every window of the console before any handler sees them
+    // (from the end of the construction to the destructor).
+    std::unique_ptr<ConsoleInputFilter> consoleInputFilter;
     // End point (X, Y, Z mm) of the last idle step jog (UI thread), and whether the next step may
     // chain from it (atomic: a macro's move or position set ends the chain from its thread).
     std::array<double, 3> stepJogTarget{};

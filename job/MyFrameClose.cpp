@@ -7,6 +7,7 @@
 
 #include "core/window/UiTextControls.h"
 #include "job/CncRemote.h"
+#include "job/ConsoleInputFilter.h"
 #include "job/MyFrame.h"
 #include "job/logic/SettingsGroups.h"
 
@@ -60,7 +61,8 @@ void MyFrame::StopWorkers() {
 }
 
 MyFrame::~MyFrame() {
-    // No device is read from here on.
+    // No event reaches the frame's handlers through the filter, and no device is read, from here on.
+    consoleInputFilter.reset();
     cncRemote.reset();
     StopWorkers();
     if (g_mainFrame == this) g_mainFrame = nullptr;

@@ -3,8 +3,12 @@
 //
 // A continuous jog runs on the board from its Jog packet to a StopJog. The press remembers the
 // button that started it (`heldJogButton`), so the release stops it whatever the step mode is by
-// then; a release the button never sees (the mouse taken away, a dialog, the window left) stops it
-// through the capture loss and the deactivation, and the disconnect stops it before the link goes.
+// then. The button takes no capture of its own: the pointer grab the press begins routes the
+// release, and any left-button release the console receives elsewhere stops the jog too (the
+// application-wide filter); a dialog or the window left stops it through the deactivation, the
+// disconnect before the link goes. A release the console never receives costs one status period
+// at most: the status tick's dead-man check asks the pointer state whether the button is still
+// down, for a jog whose press that state showed (a touch it does not see is left to the release).
 // An idle step jog is one segment through SendPlannedSegment; steps pressed faster than the board
 // moves chain from `stepJogTarget` until the status tick sees the board idle, and every other
 // motion or position command ends that chain. A paused step jog is a Jog packet with a step count
@@ -19,6 +23,7 @@
 #include "core/UiTexts.h"
 #include "core/window/UiTextControls.h"
 #include "job/AxisTriples.h"
+#include "job/CncRemote.h"
 #include "job/MyFrame.h"
 #include "job/logic/ManualOperation.h"
 #include "link/WireFormat.h"
@@ -76,19 +81,16 @@ void MyFrame::OnJogButtonDown(wxMouseEvent& event) {
     ForgetStepJogTarget();
     // Remembered before the send: a packet that went out only in part may still move the axis.
     heldJogButton = id;
-    if (auto* button = wxDynamicCast(event.GetEventObject(), wxWindow);
-        button && button->IsShownOnScreen() && !button->HasCapture())
-        button->CaptureMouse();
+    heldJogSeenByPointer = leftButtonDown && leftButtonDown();
     if (!session.client.SendJog(target->axis, target->direction, speed))
         WarnAndLog(TrFormat(wxT("log.jog_start_error"), id, speed));
 }
 
 void MyFrame::OnJogButtonUp(wxMouseEvent& event) {
     event.Skip();  // the button's own release handling runs too
-    if (auto* button = wxDynamicCast(event.GetEventObject(), wxWindow); button && button->HasCapture())
-        button->ReleaseMouse();
     const bool held = heldJogButton != 0;
     heldJogButton = 0;
+    heldJogSeenByPointer = false;
     // Nothing runs on a board that is not connected, and there is nothing to report.
     if (!session.connected.load()) return;
     if (!held && (StepJogCount(JogStepIndex()) > 0 || !JogButtonTarget(EventWindowId(event)))) return;
@@ -104,15 +106,31 @@ void MyFrame::OnFrameActivate(wxActivateEvent& event) {
     if (event.GetActive()) return;
     StopHeldJog();
     // Releases still arrive in the background, but a key held when the window was left may have
-    // been let go where the reader could not see it.
+    // been let go where the reader could not see it; a key the window itself holds is released.
     ClearRemoteHeldKeys();
+    if (cncRemote) cncRemote->WindowFocusLost();
+}
+
+void MyFrame::OnConsoleLeftUp(wxWindow* target) {
+    if (heldJogButton == 0) return;
+    for (wxBitmapButton* button : jogButtons)
+        if (button && button == target) return;
+    StopHeldJog();
+}
+
+void MyFrame::CheckJogDeadMan() {
+    if (heldJogButton == 0 || !heldJogSeenByPointer || !leftButtonDown || leftButtonDown()) return;
+    StopHeldJog();
 }
 
 void MyFrame::StopHeldJog() {
     if (heldJogButton == 0) return;
+    const int id = heldJogButton;
     heldJogButton = 0;
+    heldJogSeenByPointer = false;
+    // The button shows released, whatever look a lost release left on it.
     for (wxBitmapButton* button : jogButtons)
-        if (button && button->HasCapture()) button->ReleaseMouse();
+        if (button && button->GetId() == id) button->Refresh();
     if (!session.connected.load()) return;
     if (!session.client.SendSimpleCommand(PacketType::StopJog)) WarnAndLog(Tr(wxT("log.jog_stop_error")));
 }

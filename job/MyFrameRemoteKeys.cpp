@@ -21,6 +21,7 @@
 
 #include "core/LogChannels.h"
 #include "core/PrintfText.h"
+#include "core/window/ModalWait.h"
 #include "core/window/UiTextControls.h"
 #include "job/MyFrame.h"
 #include "job/logic/ManualOperation.h"
@@ -73,6 +74,7 @@ void MyFrame::OnMandoKeyDown(wxCommandEvent& event) {
     in.learnedDevice = settings.learnedRemoteDevice;
     in.connected = session.connected.load();
     in.consoleInFront = consoleInFront && consoleInFront();
+    in.modalOpen = ModalWaitOpen();
     in.captureArmed = captureTarget != nullptr;
     in.focus = FocusedControlNow();
     in.traceRecording = tracing;

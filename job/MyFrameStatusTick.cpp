@@ -1,13 +1,14 @@
 // The status tick: the console's heartbeat, run on the UI thread for every status the poll thread
 // accepted (code 100), and only while connected.
 //
-// In a fixed order: the status copied under the client's status lock; arc voltage, THC bits and
-// the no-readings alert; the THC view; torch and probe inputs; the arc monitor; alarms and the
-// link-lost and dropped-chord reports; positions (positionMutex); the executing segment
+// In a fixed order: the status copied under the client's status lock; the held jog button's
+// dead-man check (the pointer state); arc voltage, THC bits and the no-readings alert; the THC
+// view; torch and probe inputs; the arc monitor; alarms and the link-lost and dropped-chord
+// reports; positions (positionMutex); the executing segment
 // (segMutex, through the id map only); the alarm stop; the pending commands and the recut; the
 // running rule (segMutex); the job state; the event scripts; the display and the blinkers; the
 // feed read-out; the log lines. Each lock is held for its step only, never two at once. The tick
-// never waits: it sends packets only for an alarm or an arc trip.
+// never waits: it sends packets only for an alarm, an arc trip or a jog whose button is up.
 #include <wx/textctrl.h>
 
 #include <ostream>
@@ -32,6 +33,7 @@ void MyFrame::OnStatusReply() {
     if (session.closing.load() || !session.connected.load()) return;
     const StatusReply status = session.client.CachedStatus();
     const StatusFlags f = DecodeStatusFlags(status);
+    CheckJogDeadMan();
 
     arcVoltage = status.Varc;
     thcActive = f.thcCorrecting;

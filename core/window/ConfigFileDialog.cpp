@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/UiTexts.h"
+#include "core/window/ModalWait.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ ConfigFileDialogHook& Hook() {
 }  // namespace
 
 std::optional<wxString> ShowConfigFileDialog(wxWindow* parent, ConfigFileDialogKind kind) {
+    const ModalWaitScope modal;
     if (Hook()) return Hook()(kind);
     const bool exporting = kind == ConfigFileDialogKind::Export;
     wxFileDialog dialog(parent, Tr(exporting ? wxT("dialog.export_config") : wxT("dialog.import_config")),

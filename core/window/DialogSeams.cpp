@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "core/window/ModalWait.h"
+
 namespace {
 
 FileDialogHook& Hook() {
@@ -54,6 +56,26 @@ private:
     wxProgressDialog* dialog_;
 };
 
+// A progress dialog counts as a modal wait from its opening to its close.
+class ProgressWhileOpen : public ProgressDialogSeam {
+public:
+    ProgressWhileOpen(std::unique_ptr<ProgressDialogSeam> dialog, std::unique_ptr<ModalWaitScope> wait)
+        : dialog_(std::move(dialog)), wait_(std::move(wait)) {}
+    ~ProgressWhileOpen() override { Close(); }
+    bool Update(int value, const wxString& message) override {
+        return dialog_ ? dialog_->Update(value, message) : false;
+    }
+    void Close() override {
+        if (dialog_) dialog_->Close();
+        dialog_.reset();
+        wait_.reset();
+    }
+
+private:
+    std::unique_ptr<ProgressDialogSeam> dialog_;
+    std::unique_ptr<ModalWaitScope> wait_;
+};
+
 ClosableNoticeHook& NoticeHook() {
     static ClosableNoticeHook hook;
     return hook;
@@ -62,6 +84,7 @@ ClosableNoticeHook& NoticeHook() {
 }  // namespace
 
 std::optional<wxString> ShowFileDialog(wxWindow* parent, const FileDialogRequest& request) {
+    const ModalWaitScope modal;
     if (Hook()) return Hook()(request);
     wxFileDialog dialog(parent, request.title, request.defaultFolder, request.defaultFile, request.wildcard,
                         request.style, wxDefaultPosition, wxDefaultSize, request.name);
@@ -74,6 +97,7 @@ FileDialogHook SetFileDialogHook(FileDialogHook hook) {
 }
 
 std::optional<int> ShowSingleChoice(wxWindow* parent, const SingleChoiceRequest& request) {
+    const ModalWaitScope modal;
     if (ChoiceHook()) return ChoiceHook()(request);
     wxArrayString items;
     for (const wxString& item : request.items) items.Add(item);
@@ -89,6 +113,7 @@ SingleChoiceHook SetSingleChoiceHook(SingleChoiceHook hook) {
 }
 
 int ShowMessageDialog(wxWindow* parent, const MessageDialogRequest& request) {
+    const ModalWaitScope modal;
     if (MessageHook()) return MessageHook()(request);
     wxMessageDialog dialog(parent, request.message, request.caption, request.style);
     if (!request.yesLabel.empty() || !request.noLabel.empty() || !request.cancelLabel.empty())
@@ -101,6 +126,7 @@ MessageDialogHook SetMessageDialogHook(MessageDialogHook hook) {
 }
 
 std::optional<wxString> ShowTextEntry(wxWindow* parent, const TextEntryRequest& request) {
+    const ModalWaitScope modal;
     if (EntryHook()) return EntryHook()(request);
     wxTextEntryDialog dialog(parent, request.message, request.caption, request.defaultValue);
     dialog.Centre();
@@ -114,8 +140,10 @@ TextEntryHook SetTextEntryHook(TextEntryHook hook) {
 
 std::unique_ptr<ProgressDialogSeam> OpenProgressDialog(wxWindow* parent,
                                                        const ProgressDialogRequest& request) {
-    if (ProgressHook()) return ProgressHook()(request);
-    return std::make_unique<ToolkitProgressDialog>(parent, request);
+    auto wait = std::make_unique<ModalWaitScope>();
+    std::unique_ptr<ProgressDialogSeam> dialog =
+        ProgressHook() ? ProgressHook()(request) : std::make_unique<ToolkitProgressDialog>(parent, request);
+    return std::make_unique<ProgressWhileOpen>(std::move(dialog), std::move(wait));
 }
 
 ProgressDialogHook SetProgressDialogHook(ProgressDialogHook hook) {
@@ -123,6 +151,7 @@ ProgressDialogHook SetProgressDialogHook(ProgressDialogHook hook) {
 }
 
 int ShowClosableNotice(wxWindow* parent, const NoticeRequest& request, NoticeCloser& closer) {
+    const ModalWaitScope modal;
     if (NoticeHook()) return NoticeHook()(request, closer);
     wxGenericMessageDialog dialog(parent, request.message, request.caption, wxOK | wxCANCEL | wxICON_WARNING);
     dialog.SetOKCancelLabels(request.okLabel, request.cancelLabel);

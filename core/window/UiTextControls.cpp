@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/UiTexts.h"
+#include "core/window/ModalWait.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int ShowMessageKey(wxWindow* parent, const wxString& messageKey, const wxString&
 }
 
 int ShowMessageText(wxWindow* parent, const wxString& message, const wxString& caption, long style) {
+    const ModalWaitScope modal;
     if (Hook()) return Hook()(message, caption, style, parent);
     return wxMessageBox(message, caption, style, parent);
 }

@@ -138,6 +138,89 @@ wxString KeyDisplayName(std::int32_t wxk) {
     return wxString::Format(wxT("Key %d"), wxk);
 }
 
+std::int32_t WxkToVk(std::int32_t keyCode) {
+    if (keyCode >= WXK_NUMPAD0 && keyCode <= WXK_NUMPAD9) return 0x60 + (keyCode - WXK_NUMPAD0);
+    if (keyCode >= WXK_F1 && keyCode <= WXK_F24) return 0x70 + (keyCode - WXK_F1);
+    if (keyCode >= 'a' && keyCode <= 'z') return keyCode - 'a' + 'A';
+    if ((keyCode >= '0' && keyCode <= '9') || (keyCode >= 'A' && keyCode <= 'Z')) return keyCode;
+    // The navigation keys of the keypad (NumLock off) give the virtual keys of the main block.
+    if (const std::int32_t main = KeyCodeAsVirtualKeyWxk(keyCode)) keyCode = main;
+    switch (keyCode) {
+        case WXK_BACK:
+        case WXK_TAB:
+        case WXK_RETURN:
+        case WXK_ESCAPE:
+        case WXK_SPACE:
+            return keyCode;
+        case WXK_LEFT:
+            return 0x25;
+        case WXK_UP:
+            return 0x26;
+        case WXK_RIGHT:
+            return 0x27;
+        case WXK_DOWN:
+            return 0x28;
+        case WXK_DELETE:
+            return 0x2E;
+        case WXK_INSERT:
+            return 0x2D;
+        case WXK_HOME:
+            return 0x24;
+        case WXK_END:
+            return 0x23;
+        case WXK_PAGEUP:
+            return 0x21;
+        case WXK_PAGEDOWN:
+            return 0x22;
+        case WXK_CLEAR:
+            return 0x0C;
+        case WXK_NUMPAD_MULTIPLY:
+            return 0x6A;
+        case WXK_NUMPAD_ADD:
+            return 0x6B;
+        case WXK_NUMPAD_SUBTRACT:
+            return 0x6D;
+        case WXK_NUMPAD_DECIMAL:
+            return 0x6E;
+        case WXK_NUMPAD_DIVIDE:
+            return 0x6F;
+        case WXK_SHIFT:
+            return 0x10;
+        case WXK_CONTROL:
+            return 0x11;
+        case WXK_ALT:
+            return 0x12;
+        case WXK_WINDOWS_LEFT:
+            return 0x5B;
+        case WXK_WINDOWS_RIGHT:
+            return 0x5C;
+        case ';':
+            return 0xBA;
+        case '=':
+            return 0xBB;
+        case ',':
+            return 0xBC;
+        case '-':
+            return 0xBD;
+        case '.':
+            return 0xBE;
+        case '/':
+            return 0xBF;
+        case '`':
+            return 0xC0;
+        case '[':
+            return 0xDB;
+        case '\\':
+            return 0xDC;
+        case ']':
+            return 0xDD;
+        case '\'':
+            return 0xDE;
+        default:
+            return 0;
+    }
+}
+
 bool IsTextEditingKey(std::int32_t wxk) {
     return wxk == WXK_BACK || wxk == WXK_TAB || wxk == WXK_RETURN || (wxk >= 32 && wxk <= 255) ||
            (wxk >= WXK_END && wxk <= WXK_DOWN) || wxk == WXK_INSERT ||

@@ -28,6 +28,11 @@ wxString KeyDisplayName(std::int32_t wxk);
 // other key, which both name alike.
 std::int32_t KeyCodeAsVirtualKeyWxk(std::int32_t keyCode);
 
+// The virtual key a keyboard's key gives the remote's events, from the toolkit key code the
+// console's own window sees for it (keypad keys as the keypad gives them, letters in either case,
+// characters of the US layout); 0 for a key the remote does not know.
+std::int32_t WxkToVk(std::int32_t keyCode);
+
 // Keys a focused text control needs for itself.
 bool IsTextEditingKey(std::int32_t wxk);
 // Keys a focused choice steps or opens with (arrows, Home, End, Page Up, Page Down, Enter and

@@ -65,7 +65,7 @@ RemoteKeyDownDecision DecideRemoteKeyDown(const RemoteKeyDownInputs& in, const J
         d.step = in.connected ? RemoteKeyDownStep::EmergencyStop : RemoteKeyDownStep::Ignore;
         return d;
     }
-    if (!in.consoleInFront) return d;
+    if (!in.consoleInFront || in.modalOpen) return d;
     d.wxk = VkToWxk(in.code);
     d.fromRemote = KeyFromRemote(in.code, in.label, in.learnedDevice);
     if (in.captureArmed) {

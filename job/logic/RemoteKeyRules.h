@@ -58,6 +58,8 @@ struct RemoteKeyDownInputs {
     wxString learnedDevice;
     bool connected = false;
     bool consoleInFront = false;
+    // A modal wait of the console is open (a dialog, the firmware progress, the editor's wait).
+    bool modalOpen = false;
     bool captureArmed = false;
     FocusedControl focus = FocusedControl::None;
     bool traceRecording = false;
@@ -75,7 +77,8 @@ struct RemoteKeyDownDecision {
     bool takeFocus = false;
 };
 
-// A key press up to the bindings. The stamps rate-limit the two notices.
+// A key press up to the bindings. The stamps rate-limit the two notices. While a modal wait is
+// open every press but Escape is ignored: it would act past the checks of what the wait interrupts.
 RemoteKeyDownDecision DecideRemoteKeyDown(const RemoteKeyDownInputs& in, const JogKeyFields& keys,
                                           RemoteNoticeStamps& stamps);
 

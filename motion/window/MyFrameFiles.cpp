@@ -25,6 +25,7 @@
 #include "core/UiTextFormat.h"
 #include "core/UiTexts.h"
 #include "core/window/DialogSeams.h"
+#include "core/window/ModalWait.h"
 #include "core/window/UiTextControls.h"
 #include "job/AxisTriples.h"
 #include "job/MyFrame.h"
@@ -83,6 +84,7 @@ bool RunEditorAndWait(const wxString& path, std::string& error) {
     ChildProcess editor;
     if (!editor.Start(argv, error)) return false;
     wxWindowDisabler noInput;
+    const ModalWaitScope modal;
     while (!editor.Poll()) {
         wxTheApp->Yield(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,8 +1,8 @@
 // The remote reader under the real event loop, with fake devices behind its device layer (pipes of
 // evdev records, SOCK_SEQPACKET pairs of HID reports): the events the top window receives and in
 // which order, NumLock, lost records, unplugged and hot-plugged devices, the notice about devices
-// that cannot be opened, the background log, the pendant registration lines, and the main window
-// reading the remote from its construction to its destruction.
+// that cannot be opened, the window's own keys while no keyboard can be read, the background log, the pendant
+// registration lines, and the main window reading the remote from its construction to its destruction.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <wx/app.h>
@@ -105,6 +105,7 @@ protected:
         RemoteReaderContext context;
         context.consoleInFront = [this] { return inFront; };
         context.learnedDevice = [this] { return learned; };
+        context.windowKeyDown = [this](std::int32_t keyCode) { return windowKeyDown(keyCode); };
         reader = std::make_unique<CncRemote>(world->MakeLayer(), context);
         if (keyboards) reader->RegisterKeyboards();
         if (pendants) RegisterXhcPendant(*reader);
@@ -125,6 +126,7 @@ protected:
     std::vector<Seen> seen;
     bool inFront = true;
     wxString learned;
+    std::function<bool(std::int32_t)> windowKeyDown = [](std::int32_t) { return true; };
 
 private:
     wxWindow* previousTop_ = nullptr;
@@ -334,6 +336,35 @@ TEST_F(RemoteReader, UnreadableDevicesAreToldOncePerDevice) {
     hotplug({true, true, true});
     EXPECT_EQ(warnings.warnings.size(), 2u);
     UiTexts.clear();
+}
+
+// While no keyboard can be read, the keys of the console's window stand for them, filtered as a
+// keyboard (one active key, repeats swallowed, a lost release repaired when the toolkit says the
+// key is up) and released when the window loses the focus; once a keyboard can be read only the
+// window's Escape still passes, and a key it pressed is still released.
+TEST_F(RemoteReader, TheWindowsKeysStandForTheKeyboardsWhileNoneCanBeRead) {
+    Start();
+    reader->WindowKey(WXK_RIGHT, true);
+    reader->WindowKey(WXK_RIGHT, true);
+    reader->WindowKey(WXK_LEFT, true);
+    reader->WindowKey(WXK_LEFT, false);
+    reader->WindowKey(WXK_RIGHT, false);
+    reader->WindowKey(WXK_NUMPAD_UP, true);
+    reader->WindowFocusLost();
+    reader->WindowKey(WXK_NUMPAD_UP, false);
+    reader->WindowKey(WXK_SPACE, true);
+    windowKeyDown = [](std::int32_t keyCode) { return keyCode != WXK_SPACE; };  // its release went elsewhere
+    reader->WindowKey(WXK_PAGEUP, true);
+    FakeKeyboard keypad = world->AddKeyboard("/dev/input/event7", kKeypad);
+    const int reads = world->HotplugReads();
+    world->Hotplug({true, false, true});
+    ASSERT_TRUE(PumpUntil([&] { return world->HotplugReads() > reads; }));
+    reader->WindowKey(WXK_LEFT, true);
+    reader->WindowKey(WXK_PAGEUP, false);
+    reader->WindowKey(WXK_ESCAPE, true);
+    EXPECT_EQ(Events(9),
+              (std::vector<Seen>{Down(0x27, ""), Up(0x27, ""), Down(0x26, ""), Up(0x26, ""), Down(0x20, ""),
+                                 Up(0x20, ""), Down(0x21, ""), Up(0x21, ""), Down(0x1B, "")}));
 }
 
 TEST_F(RemoteReader, WhileInTheBackgroundOnlyEscapePendantAndLearnedKeysAreLogged) {

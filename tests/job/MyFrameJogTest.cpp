@@ -1,8 +1,10 @@
 // Jog, step jog and go to zero against the board simulator: a continuous jog stopped on its
 // release whatever happened while it was held (a mode change, a lost capture, the window left, a
-// disconnect) and nothing sent or reported for a release without a link; quick steps that chain
-// from the last target on a slow board, and a chain that ends at a position command; the paused
-// step as a raw Jog packet; go to zero paused (flushed, the job kept) and the jog override.
+// disconnect, the release taken to another window) and by the dead-man check only where the
+// pointer state saw the press; nothing sent or reported for a release without a link; quick
+// steps that chain from the last target on a slow board, and a chain that ends at a position
+// command; the paused step as a raw Jog packet; go to zero paused (flushed, the job kept) and the
+// jog override.
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 
@@ -88,7 +90,14 @@ struct HeldJogCase {
     const char* name;
     // What happens between the press and the release (the release is left out when the
     // interruption already stopped the jog).
-    enum class While { Nothing, ModeToStep, CaptureLost, Deactivated, Disconnected } between;
+    enum class While {
+        Nothing,
+        ModeToStep,
+        CaptureLost,
+        Deactivated,
+        Disconnected,
+        ReleasedElsewhere
+    } between;
 };
 
 class MyFrameJogHeld : public MyFrameJog, public testing::WithParamInterface<HeldJogCase> {};
@@ -124,6 +133,10 @@ TEST_P(MyFrameJogHeld, AContinuousJogIsStoppedWhateverHappensWhileHeld) {
         case HeldJogCase::While::Disconnected:
             h->ClickConnect();
             break;
+        case HeldJogCase::While::ReleasedElsewhere:
+            // A grab took the release to another window of the console.
+            Mouse(*h, F().btnRun, wxEVT_LEFT_UP);
+            break;
     }
     const std::vector<std::string> commands = Commands(mark, 2);
     ASSERT_GE(commands.size(), 2u) << c.name;
@@ -133,15 +146,37 @@ TEST_P(MyFrameJogHeld, AContinuousJogIsStoppedWhateverHappensWhileHeld) {
     EXPECT_TRUE(h->Warnings().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Interruptions, MyFrameJogHeld,
-                         testing::Values(HeldJogCase{"Release", HeldJogCase::While::Nothing},
-                                         HeldJogCase{"ModeSwitchedToStep", HeldJogCase::While::ModeToStep},
-                                         HeldJogCase{"CaptureLost", HeldJogCase::While::CaptureLost},
-                                         HeldJogCase{"WindowLeft", HeldJogCase::While::Deactivated},
-                                         HeldJogCase{"Disconnected", HeldJogCase::While::Disconnected}),
-                         [](const testing::TestParamInfo<HeldJogCase>& p) {
-                             return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Interruptions, MyFrameJogHeld,
+    testing::Values(HeldJogCase{"Release", HeldJogCase::While::Nothing},
+                    HeldJogCase{"ModeSwitchedToStep", HeldJogCase::While::ModeToStep},
+                    HeldJogCase{"CaptureLost", HeldJogCase::While::CaptureLost},
+                    HeldJogCase{"WindowLeft", HeldJogCase::While::Deactivated},
+                    HeldJogCase{"Disconnected", HeldJogCase::While::Disconnected},
+                    HeldJogCase{"ReleasedOnAnotherWindow", HeldJogCase::While::ReleasedElsewhere}),
+    [](const testing::TestParamInfo<HeldJogCase>& p) { return std::string(p.param.name); });
+
+// The status tick's dead-man check ends a jog whose button the pointer state shows up, but only
+// when that state showed the press: a touch it cannot see is held until its release.
+TEST_F(MyFrameJog, TheDeadManCheckEndsOnlyAJogThePointerStateSawPressed) {
+    Start();
+    bool pointerDown = false;
+    F().leftButtonDown = [&] { return pointerDown; };
+    for (const bool seen : {true, false}) {
+        SCOPED_TRACE(seen ? "seen by the pointer state" : "a touch the pointer state cannot see");
+        ASSERT_TRUE(h->PumpUntil([&] { return !F().session.isRunning.load(); }));
+        const std::size_t mark = h->PacketMark();
+        pointerDown = seen;
+        Press(kXPlus);
+        pointerDown = false;
+        ASSERT_TRUE(h->WaitTicks(2));
+        EXPECT_EQ(F().heldJogButton == 0, seen);
+        if (!seen) Release(kXPlus);
+        const std::vector<std::string> commands = Commands(mark, 2);
+        ASSERT_EQ(commands.size(), 2u) << testing::PrintToString(commands);
+        EXPECT_EQ(commands[1], "StopJog");
+    }
+}
 
 TEST_F(MyFrameJog, AReleaseWithoutALinkSendsAndReportsNothingAndAPressAsksToConnect) {
     Start(1.0, false);

@@ -36,8 +36,8 @@ struct Box {
 class MyFrameSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        // No input device of this machine (one it cannot read would add a warning).
-        SetRemoteDeviceLayerHook([] { return std::make_shared<fakeinput::FakeInputWorld>()->MakeLayer(); });
+        // No input device of this machine (one it cannot read, or none at all, would add a warning).
+        SetRemoteDeviceLayerHook([] { return fakeinput::WorldWithAnIdleKeyboard()->MakeLayer(); });
         SetMessageBoxHook([this](const wxString& message, const wxString& caption, long style, wxWindow*) {
             boxes.push_back({message, caption, style});
             return wxOK;

@@ -187,4 +187,10 @@ std::unique_ptr<InputDeviceLayer> FakeInputWorld::MakeLayer() {
     return std::make_unique<FakeLayer>(shared_from_this());
 }
 
+std::shared_ptr<FakeInputWorld> WorldWithAnIdleKeyboard() {
+    auto world = std::make_shared<FakeInputWorld>();
+    world->AddKeyboard("/dev/input/event0", "VID_17EF&PID_6009");
+    return world;
+}
+
 }  // namespace fakeinput

@@ -90,4 +90,8 @@ private:
     int hotplugReads_ = 0;
 };
 
+// One keyboard nobody types on: the reader then has the keys, as where the console may read its
+// keyboards, and the console says nothing about missing devices.
+std::shared_ptr<FakeInputWorld> WorldWithAnIdleKeyboard();
+
 }  // namespace fakeinput

@@ -124,7 +124,7 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
     });
 
     std::shared_ptr<fakeinput::FakeInputWorld> inputDevices =
-        options_.inputDevices ? options_.inputDevices : std::make_shared<fakeinput::FakeInputWorld>();
+        options_.inputDevices ? options_.inputDevices : fakeinput::WorldWithAnIdleKeyboard();
     SetRemoteDeviceLayerHook([inputDevices] { return inputDevices->MakeLayer(); });
 
     frame_ = new MyFrame(wxT("Zelka test"), wxPoint(0, 0), wxSize(1280, 800));

@@ -57,8 +57,9 @@ struct HarnessOptions {
     bool show = false;
     // The board address the settings file names (the simulator's port goes with it).
     std::string settingsAddress = "127.0.0.1";
-    // The keyboards and pendants the frame's remote reader finds; without them none (never this
-    // machine's own).
+    // The keyboards and pendants the frame's remote reader finds (never this machine's own);
+    // without them one keyboard nobody types on, so the reader has the keys. An empty world is a
+    // system where no keyboard can be read: the window's own keys act then.
     std::shared_ptr<fakeinput::FakeInputWorld> inputDevices;
 };
 

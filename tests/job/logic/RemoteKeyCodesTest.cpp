@@ -1,6 +1,7 @@
 // The remote's key codes as tables: event codes to toolkit keys, the names capture buttons show,
 // and the keys a focused text control or choice keeps.
 #include <gtest/gtest.h>
+#include <wx/defs.h>
 
 #include "job/logic/RemoteKeyCodes.h"
 
@@ -29,6 +30,49 @@ TEST(RemoteKeyCodes, VkToWxkMapsEveryClassOfCode) {
     };
     for (const Case& c : cases) EXPECT_EQ(VkToWxk(c.code), c.wxk) << std::hex << c.code;
     for (std::int32_t code = 0; code <= 0xFFFF; ++code) ASSERT_NE(VkToWxk(code), 0) << code;
+}
+
+// A key typed in the console's window gives the virtual key the reader gives the same key, so the
+// bindings see it as the same toolkit key.
+TEST(RemoteKeyCodes, WindowKeysGiveTheReadersVirtualKeys) {
+    struct Case {
+        std::int32_t keyCode, vk, wxk;
+    };
+    const Case cases[] = {
+        {WXK_NUMPAD0, 0x60, WXK_NUMPAD0},
+        {WXK_NUMPAD9, 0x69, WXK_NUMPAD9},
+        {WXK_F1, 0x70, WXK_F1},
+        {WXK_F24, 0x87, WXK_F24},
+        {'A', 0x41, 'A'},
+        {'q', 0x51, 'Q'},
+        {'7', 0x37, '7'},
+        {WXK_LEFT, 0x25, WXK_LEFT},
+        {WXK_NUMPAD_LEFT, 0x25, WXK_LEFT},
+        {WXK_NUMPAD_PAGEUP, 0x21, WXK_PAGEUP},
+        {WXK_PAGEDOWN, 0x22, WXK_PAGEDOWN},
+        {WXK_NUMPAD_BEGIN, 0x0C, WXK_CLEAR},
+        {WXK_NUMPAD_INSERT, 0x2D, WXK_INSERT},
+        {WXK_DELETE, 0x2E, WXK_DELETE},
+        {WXK_NUMPAD_ENTER, 0x0D, WXK_RETURN},
+        {WXK_SPACE, 0x20, WXK_SPACE},
+        {WXK_ESCAPE, 0x1B, WXK_ESCAPE},
+        {WXK_NUMPAD_ADD, 0x6B, WXK_NUMPAD_ADD},
+        {WXK_NUMPAD_SUBTRACT, 0x6D, WXK_NUMPAD_SUBTRACT},
+        {WXK_NUMPAD_MULTIPLY, 0x6A, WXK_NUMPAD_MULTIPLY},
+        {WXK_NUMPAD_DIVIDE, 0x6F, WXK_NUMPAD_DIVIDE},
+        {WXK_NUMPAD_DECIMAL, 0x6E, WXK_NUMPAD_DECIMAL},
+        {',', 0xBC, ','},
+        {'\'', 0xDE, '\''},
+        {'\\', 0xDC, '\\'},
+        {'-', 0xBD, '-'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WxkToVk(c.keyCode), c.vk) << c.keyCode;
+        EXPECT_EQ(VkToWxk(WxkToVk(c.keyCode)), c.wxk) << c.keyCode;
+    }
+    // Keys the remote does not know give nothing.
+    for (const std::int32_t unknown : {0, int{WXK_PAUSE}, int{WXK_NUMPAD_EQUAL}, int{'!'}})
+        EXPECT_EQ(WxkToVk(unknown), 0) << unknown;
 }
 
 TEST(RemoteKeyCodes, DisplayNames) {

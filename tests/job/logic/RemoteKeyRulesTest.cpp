@@ -1,7 +1,7 @@
 // What a remote key may do before the bindings, as tables: Escape from anywhere, the foreground
-// rule, learning, focus x source x bound x editing (a choice like a text control for its keys),
-// one remote jog, the connection and the alarms; the releases that must get through; the frame's
-// key hook; the background log; learning; the unreadable-device notice.
+// rule and the modal waits, learning, focus x source x bound x editing (a choice like a text control for its
+// keys), one remote jog, the connection and the alarms; the releases that must get through; the frame's key
+// hook; the background log; learning; the unreadable-device notice.
 #include <gtest/gtest.h>
 #include <wx/defs.h>
 
@@ -41,6 +41,7 @@ struct DownCase {
     bool jog = false;
     bool alarm = false;
     bool trace = false;
+    bool modal = false;
 };
 
 class RemoteKeyDown : public testing::TestWithParam<DownCase> {};
@@ -58,6 +59,7 @@ TEST_P(RemoteKeyDown, DecidesWhatThePressMayDo) {
     in.traceRecording = c.trace;
     in.remoteJogActive = c.jog;
     in.alarm = c.alarm;
+    in.modalOpen = c.modal;
     in.nowMs = 100000;
     RemoteNoticeStamps stamps;
     const RemoteKeyDownDecision d = DecideRemoteKeyDown(in, Bindings(), stamps);
@@ -102,12 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
                  c.capture = true;
                  c.jog = true;
                  c.alarm = true;
+                 c.modal = true;
              }),
         With(Case("EscapeNotConnected", 0x1B, kRemote, Focus::None, Step::Ignore, false),
              [](DownCase& c) { c.connected = false; }),
         // The other keys only while the console is in front.
         With(Case("BackgroundRemoteKey", 0x25, kRemote, Focus::None, Step::Ignore, false),
              [](DownCase& c) { c.inFront = false; }),
+        // Nor inside a modal wait, where they would act past the checks of what the wait holds up.
+        With(Case("InAModalWait", 0x25, kRemote, Focus::None, Step::Ignore, false),
+             [](DownCase& c) { c.modal = true; }),
+        With(Case("LearningInAModalWait", 0x41, kMainKeyboard, Focus::None, Step::Ignore, false),
+             [](DownCase& c) {
+                 c.modal = true;
+                 c.capture = true;
+             }),
         With(Case("LearningBeforeTheFocus", 0x41, kMainKeyboard, Focus::Text, Step::Learn, false),
              [](DownCase& c) {
                  c.capture = true;
