@@ -14,6 +14,15 @@ const wxColour kDarkText(31, 42, 55);
 const wxColour kLampOff(150, 158, 168);
 constexpr double kCornerRadius = 8;
 constexpr int kIndicatorSpace = 38;
+// The label keeps at least this much room on either side within its space.
+constexpr int kTextMargin = 8;
+constexpr int kSubLabelMargin = 4;
+
+wxFont SubLabelFont(const wxFont& font) {
+    wxFont small = font;
+    small.SetPointSize(font.GetPointSize() > 8 ? font.GetPointSize() - 2 : 6);
+    return small;
+}
 }  // namespace
 
 FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& /*pos*/,
@@ -86,6 +95,7 @@ void FlatButton::SetRing(const wxColour& colour, double width) {
 void FlatButton::SetIndicator(bool shown) {
     if (shown == indicator) return;
     indicator = shown;
+    InvalidateBestSize();
     Refresh();
 }
 
@@ -96,7 +106,28 @@ void FlatButton::SetIndicatorColour(const wxColour& colour) {
 
 void FlatButton::SetSubLabel(const wxString& text) {
     subLabel = text;
+    InvalidateBestSize();
     Refresh();
+}
+
+int FlatButton::NeededWidth() const {
+    const int lamp = indicator ? kIndicatorSpace : 0;
+    const wxString label = GetLabel();
+    if (label.empty()) return lamp;  // an empty label hides the sub-label too
+    int text = GetTextExtent(label).x + 2 * kTextMargin;
+    if (!subLabel.empty()) {
+        const wxFont small = SubLabelFont(GetFont());
+        int sw = 0, sh = 0;
+        GetTextExtent(subLabel, &sw, &sh, nullptr, nullptr, &small);
+        text = std::max(text, sw + 2 * kSubLabelMargin);
+    }
+    return text + lamp;
+}
+
+wxSize FlatButton::GetEffectiveMinSize() const {
+    wxSize least = wxControl::GetEffectiveMinSize();
+    least.x = std::max(least.x, NeededWidth());
+    return least;
 }
 
 wxSize FlatButton::DoGetBestSize() const {
@@ -104,7 +135,9 @@ wxSize FlatButton::DoGetBestSize() const {
     dc.SetFont(GetFont());
     const wxString label = GetLabel();
     const wxSize text = dc.GetTextExtent(label.empty() ? wxString("Ay") : label);
-    return wxSize(text.x + 40, text.y + 18);
+    // The lamp sits beside the label, not over it: its space comes on top.
+    const int width = text.x + 40 + (indicator ? kIndicatorSpace : 0);
+    return wxSize(std::max(width, NeededWidth()), text.y + 18);
 }
 
 void FlatButton::DoEnable(bool enable) {
@@ -214,12 +247,13 @@ void FlatButton::Render(wxDC& dc) {
         gc->SetFont(font, text);
         double tw = 0, th = 0;
         gc->GetTextExtent(label, &tw, &th);
-        const double x = std::max(8.0, (space - tw) / 2);
+        const double x = std::max(double{kTextMargin}, (space - tw) / 2);
+        // A label too long for its space is cut at the lamp, never drawn under it.
+        if (indicator) gc->Clip(0, 0, std::max(0, space), h);
         if (subLabel.empty()) {
             gc->DrawText(label, x, (h - th) / 2);
         } else {
-            wxFont small = font;
-            small.SetPointSize(font.GetPointSize() > 8 ? font.GetPointSize() - 2 : 6);
+            const wxFont small = SubLabelFont(font);
             gc->SetFont(small, text);
             double sw = 0, sh = 0;
             gc->GetTextExtent(subLabel, &sw, &sh);
@@ -227,8 +261,9 @@ void FlatButton::Render(wxDC& dc) {
             gc->SetFont(font, text);
             gc->DrawText(label, x, y);
             gc->SetFont(small, text);
-            gc->DrawText(subLabel, std::max(4.0, (space - sw) / 2), y + th);
+            gc->DrawText(subLabel, std::max(double{kSubLabelMargin}, (space - sw) / 2), y + th);
         }
+        if (indicator) gc->ResetClip();
     }
 
     if (indicator) {

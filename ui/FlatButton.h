@@ -22,6 +22,13 @@ public:
     void SetIndicatorColour(const wxColour& colour);
     void SetSubLabel(const wxString& text);
 
+    // The width at which the label (and the sub-label) show whole, with their margins and, when
+    // shown, the lamp's space. The best size never asks for less.
+    int NeededWidth() const;
+    // What sizers give the control: its minimum (a size fixed at creation or by the builder, else
+    // its best size), but never narrower than its text needs.
+    wxSize GetEffectiveMinSize() const override;
+
     bool IsPressed() const { return pressed; }
     bool IsBlinking() const { return blinking; }
     bool IsBlinkLit() const { return blinkPhase; }

@@ -8,6 +8,23 @@
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
 
+namespace {
+// The caption and the value text keep this gap between them.
+constexpr int kTextGap = 8;
+
+wxFont CaptionFont() {
+    return wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+}
+
+wxFont ValueFont() {
+    return wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+}
+
+wxString ValueText(std::int32_t value) {
+    return wxString::Format("%d%%", static_cast<int>(value));
+}
+}  // namespace
+
 std::int32_t SnapSliderValue(std::int32_t v, std::int32_t min, std::int32_t max, std::int32_t step) {
     if (max < min) max = min;
     std::int64_t c = std::clamp<std::int64_t>(v, min, max);
@@ -75,6 +92,28 @@ void FlatSlider::SetValueFromX(int x) {
     EmitCommand(this, changed);
 }
 
+int FlatSlider::NeededWidth() const {
+    const auto widthIn = [this](const wxString& text, const wxFont& font) {
+        int w = 0, h = 0;
+        GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        return w;
+    };
+    const wxFont valueFont = ValueFont();
+    const int widest = std::max(widthIn(ValueText(min), valueFont), widthIn(ValueText(max), valueFont));
+    if (label.empty()) return widest + 2;
+    return 1 + widthIn(label, CaptionFont()) + kTextGap + widest + 1;
+}
+
+wxSize FlatSlider::GetEffectiveMinSize() const {
+    wxSize least = wxControl::GetEffectiveMinSize();
+    least.x = std::max(least.x, NeededWidth());
+    return least;
+}
+
+wxSize FlatSlider::DoGetBestSize() const {
+    return wxSize(std::max(180, NeededWidth()), 36);
+}
+
 void FlatSlider::EndDrag() {
     dragging = false;
     if (HasCapture()) ReleaseMouse();
@@ -119,11 +158,11 @@ void FlatSlider::Render(wxDC& dc) {
     if (!gc) return;
     const int w = GetClientSize().x;
     if (!label.empty()) {
-        gc->SetFont(wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL), labelColour);
+        gc->SetFont(CaptionFont(), labelColour);
         gc->DrawText(label, 1, 2);
     }
-    const wxString text = wxString::Format("%d%%", static_cast<int>(value));
-    gc->SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD), fillColour);
+    const wxString text = ValueText(value);
+    gc->SetFont(ValueFont(), fillColour);
     double tw = 0, th = 0;
     gc->GetTextExtent(text, &tw, &th);
     gc->DrawText(text, w - tw - 1, 1);

@@ -28,6 +28,12 @@ public:
     // The filled part and the value text; takes effect at the next paint.
     void SetFillColour(const wxColour& colour) { fillColour = colour; }
     const wxColour& GetFillColour() const { return fillColour; }
+    // The width at which the caption and the widest value text show side by side. The best
+    // size never asks for less.
+    int NeededWidth() const;
+    // What sizers give the control: its minimum (a size fixed at creation or by the builder, else
+    // its best size), but never narrower than its text needs.
+    wxSize GetEffectiveMinSize() const override;
     // Maps a pointer position to a value; emits wxEVT_SLIDER when the value changes.
     void SetValueFromX(int x);
 
@@ -39,7 +45,7 @@ public:
     void Render(wxDC& dc);
 
 protected:
-    wxSize DoGetBestSize() const override { return wxSize(180, 36); }
+    wxSize DoGetBestSize() const override;
     // Disabling the slider (or, seen at idle time, its parent) mid-drag ends the drag and
     // releases the mouse.
     void DoEnable(bool enable) override;

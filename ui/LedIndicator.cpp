@@ -23,10 +23,20 @@ void LedIndicator::SetState(bool state, const wxColour& colour) {
     Refresh();
 }
 
+namespace {
+wxSize CaptionExtent(const wxWindow* led, const wxString& label) {
+    wxClientDC dc(const_cast<wxWindow*>(led));
+    dc.SetFont(led->GetFont());
+    return dc.GetTextExtent(label.empty() ? wxString("Ay") : label);
+}
+}  // namespace
+
+int LedIndicator::NeededWidth() const {
+    return CaptionExtent(this, label).x + 31;
+}
+
 wxSize LedIndicator::DoGetBestSize() const {
-    wxClientDC dc(const_cast<LedIndicator*>(this));
-    dc.SetFont(GetFont());
-    const wxSize text = dc.GetTextExtent(label.empty() ? wxString("Ay") : label);
+    const wxSize text = CaptionExtent(this, label);
     return wxSize(text.x + 31, text.y <= 16 ? 24 : text.y + 8);
 }
 

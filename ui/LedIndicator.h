@@ -12,6 +12,8 @@ public:
     void SetState(bool on, const wxColour& colour);
     bool IsOn() const { return on; }
     const wxColour& GetOnColour() const { return onColour; }
+    // The width of the lamp and the caption beside it; the best size is this wide.
+    int NeededWidth() const;
 
     void Render(wxDC& dc);
 

@@ -9,6 +9,13 @@
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
 
+namespace {
+constexpr int kTextX = 10;
+// From the arrow's left end to the right edge, and the gap kept between the text and the arrow.
+constexpr int kArrowSpace = 18;
+constexpr int kArrowGap = 6;
+}  // namespace
+
 std::int32_t SteppedChoiceSelection(std::int32_t sel, std::int32_t count, bool down) {
     if (count <= 0) return sel;
     return down ? std::min(count - 1, sel + 1) : std::max(0, sel - 1);
@@ -30,6 +37,7 @@ RoundedChoice::~RoundedChoice() = default;
 void RoundedChoice::Append(const wxString& item) {
     items.push_back(item);
     if (selection == -1) selection = 0;
+    InvalidateBestSize();
     Refresh();
 }
 
@@ -50,8 +58,22 @@ bool RoundedChoice::SetBackgroundColour(const wxColour& colour) {
     return true;
 }
 
+int RoundedChoice::NeededWidth() const {
+    int widest = 0;
+    for (const wxString& item : items) widest = std::max(widest, GetTextExtent(item).x);
+    return kTextX + widest + kArrowGap + kArrowSpace;
+}
+
+wxSize RoundedChoice::GetEffectiveMinSize() const {
+    wxSize least = wxControl::GetEffectiveMinSize();
+    least.x = std::max(least.x, NeededWidth());
+    return least;
+}
+
 wxSize RoundedChoice::DoGetBestSize() const {
-    return wxSize(preferredWidth > 0 ? preferredWidth : 120, preferredHeight > 0 ? preferredHeight : 30);
+    // The preferred width suits the builder's font; an item that needs more widens the choice.
+    const int width = preferredWidth > 0 ? preferredWidth : 120;
+    return wxSize(std::max(width, NeededWidth()), preferredHeight > 0 ? preferredHeight : 30);
 }
 
 void RoundedChoice::OnLeftDown(wxMouseEvent&) {
@@ -129,12 +151,12 @@ void RoundedChoice::Render(wxDC& dc) {
         gc->SetFont(GetFont(), textColour);
         double tw = 0, th = 0;
         gc->GetTextExtent(text, &tw, &th);
-        gc->DrawText(text, 10, (size.y - th) / 2);
+        gc->DrawText(text, kTextX, (size.y - th) / 2);
     }
     const double w = size.x;
     const double h2 = size.y / 2;  // integer half, as the chevron is placed on whole pixels
     wxGraphicsPath chevron = gc->CreatePath();
-    chevron.MoveToPoint(w - 18, h2 - 2);
+    chevron.MoveToPoint(w - kArrowSpace, h2 - 2);
     chevron.AddLineToPoint(w - 14, h2 + 3);
     chevron.AddLineToPoint(w - 10, h2 - 2);
     gc->SetPen(wxPen(textColour, 1));

@@ -24,6 +24,12 @@ public:
     wxString GetStringSelection() const;
     std::size_t GetCount() const { return items.size(); }
     bool SetBackgroundColour(const wxColour& colour) override;
+    // The width at which the widest item shows whole between the left margin and the arrow. The
+    // best size never asks for less.
+    int NeededWidth() const;
+    // What sizers give the control: its minimum (a size fixed at creation or by the builder, else
+    // its best size), but never narrower than its text needs.
+    wxSize GetEffectiveMinSize() const override;
 
     void OpenPopup();
     // What choosing the popup item with this menu id does.

@@ -8,6 +8,11 @@
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
 
+namespace {
+// The inner control's distance from either side of the field.
+constexpr int kTextInset = 8;
+}  // namespace
+
 RoundedEntry::RoundedEntry(wxWindow* parent, wxWindowID id, const wxString& value, const wxSize& size)
     : preferredWidth(size.x), preferredHeight(size.y) {
     Create(parent, id, wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "control");
@@ -52,6 +57,7 @@ bool RoundedEntry::SetBackgroundColour(const wxColour& colour) {
 bool RoundedEntry::SetFont(const wxFont& font) {
     const bool result = wxControl::SetFont(font);
     if (text) text->SetFont(font);
+    InvalidateBestSize();
     return result;
 }
 
@@ -62,15 +68,34 @@ void RoundedEntry::UpdateTextColour() {
     text->Refresh();
 }
 
+int RoundedEntry::NeededWidth(const wxString& value) const {
+    if (!text) return 2 * kTextInset;
+    // The native control's own padding comes with its size for a text of that width.
+    return text->GetSizeFromTextSize(text->GetTextExtent(value).x).x + 2 * kTextInset;
+}
+
+void RoundedEntry::SetWidestText(const wxString& value) {
+    widestText = value;
+    InvalidateBestSize();
+}
+
+wxSize RoundedEntry::GetEffectiveMinSize() const {
+    wxSize least = wxControl::GetEffectiveMinSize();
+    if (!widestText.empty()) least.x = std::max(least.x, NeededWidth(widestText));
+    return least;
+}
+
 wxSize RoundedEntry::DoGetBestSize() const {
-    return wxSize(preferredWidth > 0 ? preferredWidth : 140, preferredHeight > 0 ? preferredHeight : 36);
+    const int width = preferredWidth > 0 ? preferredWidth : 140;
+    return wxSize(widestText.empty() ? width : std::max(width, NeededWidth(widestText)),
+                  preferredHeight > 0 ? preferredHeight : 36);
 }
 
 void RoundedEntry::OnSize(wxSizeEvent& event) {
     if (text) {
         const wxSize size = GetClientSize();
         const int th = text->GetBestSize().y;
-        text->SetSize(8, (size.y - th) / 2, std::max(0, size.x - 16), th);
+        text->SetSize(kTextInset, (size.y - th) / 2, std::max(0, size.x - 2 * kTextInset), th);
     }
     event.Skip();
 }

@@ -20,6 +20,14 @@ public:
     bool SetBackgroundColour(const wxColour& colour) override;
     bool SetFont(const wxFont& font) override;
     void UpdateTextColour();
+    // The width at which `value` shows whole in the inner control, in its font, with the
+    // inner control's margins.
+    int NeededWidth(const wxString& value) const;
+    // The widest text the entry is meant to show: the best size never asks for less.
+    void SetWidestText(const wxString& value);
+    // What sizers give the control: its minimum (a size fixed at creation or by the builder, else
+    // its best size), but never narrower than its widest text needs.
+    wxSize GetEffectiveMinSize() const override;
 
     wxTextCtrl* GetTextCtrl() const { return text; }
     const wxColour& GetFillColour() const { return fill; }
@@ -38,4 +46,5 @@ private:
     wxColour fill{255, 255, 255};
     int preferredWidth;
     int preferredHeight;
+    wxString widestText;
 };

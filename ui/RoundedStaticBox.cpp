@@ -3,6 +3,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 
+#include <algorithm>
+
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
 
@@ -31,6 +33,19 @@ wxBoxSizer* RoundedStaticBox::CreateContentSizer(int orient) {
     outer->Add(content, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     SetSizer(outer);
     return content;
+}
+
+int RoundedStaticBox::NeededWidth() const {
+    if (GetLabel().empty()) return 0;
+    // The title's band ends at 22 + its width with the pill (18 without); the frame's corner
+    // needs its radius beyond that.
+    return GetTextExtent(GetLabel()).x + (titlePill ? 22 : 18) + 8;
+}
+
+wxSize RoundedStaticBox::DoGetBestSize() const {
+    wxSize best = wxPanel::DoGetBestSize();
+    best.x = std::max(best.x, NeededWidth());
+    return best;
 }
 
 void RoundedStaticBox::OnPaint(wxPaintEvent&) {

@@ -15,6 +15,9 @@ public:
     // The sizer for the section's controls (children of the box), placed inside the frame and
     // below the title, as a static-box sizer would place them.
     wxBoxSizer* CreateContentSizer(int orient);
+    // The width at which the title (in its pill or gap in the frame) shows whole, clear of the
+    // frame's right corner. The best size never asks for less.
+    int NeededWidth() const;
 
     bool drawFrame = true;
     bool hasFillColour = false;
@@ -22,6 +25,9 @@ public:
     wxColour fillColour;
 
     void Render(wxDC& dc);
+
+protected:
+    wxSize DoGetBestSize() const override;
 
 private:
     void OnPaint(wxPaintEvent& event);

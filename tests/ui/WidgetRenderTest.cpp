@@ -5,6 +5,9 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include <functional>
+#include <string>
+
 #include "UiTestSupport.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
@@ -100,21 +103,102 @@ TEST_F(WidgetRender, FlatButtonRingAndLamp) {
     EXPECT_EQ(off, idle);
 }
 
+// A label too long for its button starts at x = 8 and is cut where the lamp's space begins: no
+// stroke of it between there and the lamp.
 TEST_F(WidgetRender, FlatButtonLabelStaysLeftOfTheLamp) {
     FlatButton* button = MakeButton("WWWWWWWWWWWWWWWWWWWW", ThemeAccentBlue, wxSize(120, 44));
     button->SetIndicator(true);
     const wxImage image = RenderToImage(button);
     EXPECT_GT(CountNear(image, wxRect(8, 8, 6, 28), kWhite, 30), 0);  // starts at x = 8
     EXPECT_EQ(CountNear(image, wxRect(0, 0, 7, 44), kWhite, 30), 0);
+    EXPECT_GT(CountNear(image, wxRect(120 - 44, 8, 6, 28), kWhite, 30), 0);
+    EXPECT_EQ(CountNear(image, wxRect(120 - 38, 8, 5, 28), kWhite, 30), 0);
 }
 
+// The best size is the label's extent ("Ay" when empty) plus (40, 18), and the lamp's space on top
+// when the lamp is shown.
 TEST_F(WidgetRender, FlatButtonBestSize) {
-    auto* button = new FlatButton(panel, wxID_ANY, "");
-    auto* ay = new FlatButton(panel, wxID_ANY, "Ay");
-    EXPECT_EQ(button->GetBestSize(), ay->GetBestSize());
-    wxClientDC dc(ay);
-    dc.SetFont(ay->GetFont());
-    EXPECT_EQ(ay->GetBestSize(), dc.GetTextExtent("Ay") + wxSize(40, 18));
+    struct Case {
+        const char* label;
+        bool lamp;
+        int extra;
+    };
+    for (const Case& c : {Case{"", false, 40}, Case{"Ay", false, 40}, Case{"Ay", true, 78},
+                          Case{"Surveillance arc", true, 78}}) {
+        SCOPED_TRACE(std::string(c.label) + (c.lamp ? " with the lamp" : ""));
+        auto* button = new FlatButton(panel, wxID_ANY, c.label);
+        button->SetIndicator(c.lamp);
+        wxClientDC dc(button);
+        dc.SetFont(button->GetFont());
+        const wxSize text = dc.GetTextExtent(*c.label ? c.label : "Ay");
+        EXPECT_EQ(button->GetBestSize().x, text.x + c.extra);
+        EXPECT_EQ(button->GetBestSize().y, text.y + 18);
+        EXPECT_GE(button->GetBestSize().x, button->NeededWidth());
+    }
+}
+
+// A size given at creation (or set by a builder) stays the least a control takes, but never below
+// the width its text needs: a label and the lamp, the widest item and the arrow, the widest value
+// an entry is made for, a slider's caption beside its value.
+TEST_F(WidgetRender, AControlMadeNarrowerThanItsTextTakesTheWidthItsTextNeeds) {
+    struct Case {
+        const char* what;
+        std::function<wxWindow*(const wxSize&)> make;
+        std::function<int(wxWindow*)> needed;
+    };
+    const Case cases[] = {
+        {"button with the lamp",
+         [this](const wxSize& size) {
+             auto* button = new FlatButton(panel, wxID_ANY, wxString::FromUTF8("Surveillance arc"),
+                                           wxDefaultPosition, size);
+             button->SetIndicator(true);
+             return button;
+         },
+         [](wxWindow* w) { return static_cast<FlatButton*>(w)->NeededWidth(); }},
+        {"choice",
+         [this](const wxSize& size) {
+             auto* choice = new RoundedChoice(panel, wxID_ANY, size);
+             for (const char* item : {"Finales de carrera", "Palpador", "Parada de emergencia"})
+                 choice->Append(item);
+             return choice;
+         },
+         [](wxWindow* w) { return static_cast<RoundedChoice*>(w)->NeededWidth(); }},
+        {"entry",
+         [this](const wxSize& size) {
+             auto* entry = new RoundedEntry(panel, wxID_ANY, "0.0", size);
+             entry->SetWidestText("100000");
+             return entry;
+         },
+         [](wxWindow* w) { return static_cast<RoundedEntry*>(w)->NeededWidth("100000"); }},
+        {"slider",
+         [this](const wxSize& size) {
+             auto* slider =
+                 new FlatSlider(panel, wxID_ANY, 100, 10, 100, wxString::FromUTF8("Correction d'avance"));
+             slider->SetMinSize(size);
+             return slider;
+         },
+         [](wxWindow* w) { return static_cast<FlatSlider*>(w)->NeededWidth(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxWindow* narrow = c.make(wxSize(40, 30));
+        const int needed = c.needed(narrow);
+        EXPECT_GT(needed, 40);
+        EXPECT_EQ(narrow->GetEffectiveMinSize().x, needed);
+        EXPECT_EQ(narrow->GetEffectiveMinSize().y, 30);
+        wxWindow* wide = c.make(wxSize(needed + 50, 30));
+        EXPECT_EQ(wide->GetEffectiveMinSize().x, needed + 50);
+    }
+}
+
+// The items of a choice made without a size still show whole left of its arrow.
+TEST_F(WidgetRender, ChoiceBestSizeFitsTheWidestItem) {
+    auto* choice = new RoundedChoice(panel, wxID_ANY);
+    choice->Append("mm");
+    EXPECT_EQ(choice->GetBestSize().x, 120);
+    choice->Append(wxString::FromUTF8("Parada de emergencia"));
+    EXPECT_GT(choice->NeededWidth(), 120);
+    EXPECT_EQ(choice->GetBestSize().x, choice->NeededWidth());
 }
 
 TEST_F(WidgetRender, SliderFillsFromMinWithAtLeastTenPixels) {

@@ -292,6 +292,14 @@ void MyFrame::BuildJogPanel(wxGridBagSizer* sizer) {
     AddCutParamRow(thc, wxT("THC Set point (V):"), thcSetPointEntry, cutting, unitLabels, cuttingGrid);
     AddCutParamRow(offset, wxT("Offset (%s):"), cutOffsetEntry, cutting, unitLabels, cuttingGrid);
     AddCutParamRow(pierce, wxT("Pierce time (ms):"), pierceTimeEntry, cutting, unitLabels, cuttingGrid);
+    // The entries line up, each as wide as the largest value the step buttons reach in any row.
+    wxString widest;
+    for (const CutParamRow* row : {&thc, &offset, &pierce}) {
+        const wxString text = FormatCutParamValue(*row, row->max);
+        if (pierceTimeEntry->NeededWidth(text) > pierceTimeEntry->NeededWidth(widest)) widest = text;
+    }
+    for (RoundedEntry* entry : {thcSetPointEntry, cutOffsetEntry, pierceTimeEntry})
+        entry->SetWidestText(widest);
     cuttingSizer->Add(cuttingGrid, 1, wxALL | wxEXPAND, 5);
     cardGrid->Add(cutting, wxGBPosition(3, 0), wxGBSpan(1, 1), wxALL | wxEXPAND, 2);
 

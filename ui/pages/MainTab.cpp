@@ -14,6 +14,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 #include <memory>
 #include <optional>
@@ -269,7 +270,10 @@ void MyFrame::BuildMainTab() {
     // The read-out strip.
     droStrip = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     droStrip->SetBackgroundColour(ThemeWhite);
-    auto* stripSizer = new wxBoxSizer(wxHORIZONTAL);
+    // One line when it holds every control whole; otherwise the two buttons go, side by side, onto
+    // a second line: at the default window size their labels and the lamp are wider than the room
+    // the read-outs leave. No extend-last flag: with it the toolkit ignores the buttons' proportion.
+    auto* stripSizer = new wxWrapSizer(wxHORIZONTAL, 0);
     const wxFont droFont = DroFont();
     const wxFont actionFont = ActionFont();
     struct AxisWidgets {
@@ -320,12 +324,17 @@ void MyFrame::BuildMainTab() {
     btnArcMonitor->SetBlinking(settings.arcMonitorEnabled);
 
     wxBitmapButton* zeroButtons[] = {btnZeroX, btnZeroY, btnZeroZ, btnZeroA};
+    // Each axis keeps its zero button beside its read-out; the lines keep a small gap.
     for (std::size_t i = 0; i < droPanels.size(); ++i) {
-        stripSizer->Add(zeroButtons[i], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
-        stripSizer->Add(droPanels[i], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+        auto* axis = new wxBoxSizer(wxHORIZONTAL);
+        axis->Add(zeroButtons[i], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+        axis->Add(droPanels[i], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+        stripSizer->Add(axis, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 2);
     }
-    stripSizer->Add(btnGoToZero, 1, wxEXPAND | wxLEFT, 10);
-    stripSizer->Add(btnArcMonitor, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    auto* actions = new wxBoxSizer(wxHORIZONTAL);
+    actions->Add(btnGoToZero, 1, wxEXPAND | wxLEFT, 10);
+    actions->Add(btnArcMonitor, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    stripSizer->Add(actions, 1, wxEXPAND | wxTOP | wxBOTTOM, 2);
     droStrip->SetSizer(stripSizer);
 
     pageGrid->Add(splitter, wxGBPosition(0, 0), wxGBSpan(2, 2), wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);

@@ -35,9 +35,11 @@ namespace {
 
 constexpr int kCentreV = wxALIGN_CENTER_VERTICAL;
 
+// The pages scroll both ways: at the window's default size the General page is wider than the
+// window, and every control must stay within reach.
 wxScrolledWindow* MakeSettingsPage(wxWindow* book) {
     auto* page = new wxScrolledWindow(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                      wxVSCROLL | wxTAB_TRAVERSAL, wxT("panel"));
+                                      wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL, wxT("panel"));
     page->SetScrollRate(15, 15);
     page->SetBackgroundColour(ThemeWhite);
     SetTabColour(page);
@@ -56,14 +58,6 @@ RoundedEntry* Entry(wxWindow* parent, const wxSize& size, const wxString& value 
     auto* entry = new RoundedEntry(parent, wxID_ANY, value, size);
     entry->SetBackgroundColour(ThemeWhite);
     return entry;
-}
-
-// The entries' sizes suit narrower fonts than this platform's: an entry grows until its widest
-// text shows whole (in inches a length carries two more decimals).
-void FitWidest(RoundedEntry* entry, const wxString& widest) {
-    const int needed = entry->GetTextCtrl()->GetTextExtent(widest).x + 28;
-    const wxSize size = entry->GetBestSize();
-    if (needed > size.x) entry->SetMinSize(wxSize(needed, size.y));
 }
 
 RoundedChoice* Choice(wxWindow* parent, wxWindowID id, const wxSize& size,
@@ -179,10 +173,13 @@ void MyFrame::BuildSettingsTab() {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(Label(box, Tr(wxT("settings.controller_ip"))), 0, wxLEFT | kCentreV, 5);
         ipEntry = Entry(box, wxSize(108, 30), wxString::FromUTF8(IpToText(controllerConfig.ipAddress)));
-        FitWidest(ipEntry, wxT("000.000.000.000"));
+        // The entries' sizes suit narrower fonts than this platform's: each grows until its widest
+        // text shows whole (in inches a length carries two more decimals).
+        ipEntry->SetWidestText(wxT("000.000.000.000"));
         row->Add(ipEntry, 0, wxALL, 5);
         row->Add(Label(box, Tr(wxT("settings.port"))), 0, wxLEFT | kCentreV, 5);
         portEntry = Entry(box, wxSize(60, 30), wxString::Format("%u", unsigned{controllerConfig.port}));
+        portEntry->SetWidestText(wxT("65535"));
         row->Add(portEntry, 0, wxALL, 5);
         row->AddStretchSpacer(1);
         btnApplyConnectivity = ApplyButton(box, kGroupConnectivity);
@@ -208,15 +205,15 @@ void MyFrame::BuildSettingsTab() {
         unitLabels.push_back({stepsLabel, Tr(wxT("settings.pulses_per_mm"))});
         cell(stepsLabel, 0, 1);
         stepsPerMmEntry = Entry(box, wxSize(70, 30), wxString::Format("%.3f", double{x.stepsPerMm}));
-        FitWidest(stepsPerMmEntry, wxT("00000.000"));
+        stepsPerMmEntry->SetWidestText(wxT("00000.000"));
         cell(stepsPerMmEntry, 1, 1);
         cell(Label(box, Tr(wxT("settings.max_speed"))), 0, 2);
         maxSpeedEntry = Entry(box, wxSize(85, 30), wxString::Format("%.1f", double{x.maxSpeedMmMin}));
-        FitWidest(maxSpeedEntry, wxT("00000.000"));
+        maxSpeedEntry->SetWidestText(wxT("00000.000"));
         cell(maxSpeedEntry, 1, 2);
         cell(Label(box, Tr(wxT("settings.max_accel"))), 0, 3);
         maxAccelEntry = Entry(box, wxSize(70, 30), wxString::Format("%.1f", double{x.maxAccelMmS2}));
-        FitWidest(maxAccelEntry, wxT("0000.000"));
+        maxAccelEntry->SetWidestText(wxT("0000.000"));
         cell(maxAccelEntry, 1, 3);
         axisInvertedCheck =
             CheckBox(box, wxGetTranslation(wxT("Inverted")), controllerConfig.xDirInverted != 0);
@@ -242,10 +239,13 @@ void MyFrame::BuildSettingsTab() {
         aSlaveCheck = CheckBox(axisABox, wxT("Esclavo de X"), controllerConfig.aSlaveOf != 0);
         cell(aSlaveCheck, 1, 0);
         aStepsPerDegEntry = Entry(axisABox, wxSize(65, 30));
+        aStepsPerDegEntry->SetWidestText(wxT("000.000"));
         cell(aStepsPerDegEntry, 1, 1);
         aMaxSpeedEntry = Entry(axisABox, wxSize(70, 30));
+        aMaxSpeedEntry->SetWidestText(wxT("00000.0"));
         cell(aMaxSpeedEntry, 1, 2);
         aMaxAccelEntry = Entry(axisABox, wxSize(65, 30));
+        aMaxAccelEntry->SetWidestText(wxT("00000.0"));
         cell(aMaxAccelEntry, 1, 3);
         aDirInvertCheck = CheckBox(axisABox, wxT("Invertir dir."), false);
         cell(aDirInvertCheck, 1, 4);
@@ -287,14 +287,14 @@ void MyFrame::BuildSettingsTab() {
         unitLabels.push_back({junctionLabel, junctionFormat});
         grid->Add(junctionLabel, wxGBPosition(0, 0), wxGBSpan(1, 1), wxALL | kCentreV, 5);
         junctionDevEntry = Entry(box, wxSize(55, 30), FormatLength(3, settings.junctionDeviationMm));
-        FitWidest(junctionDevEntry, wxT("0.00000"));
+        junctionDevEntry->SetWidestText(wxT("0.00000"));
         grid->Add(junctionDevEntry, wxGBPosition(0, 1), wxGBSpan(1, 1), wxALL, 5);
         const wxString jerkFormat = wxT("Jerk (%s/s3)");
         sCurveCheck = CheckBox(box, WithUnit(jerkFormat), settings.sCurveEnabled);
         unitLabels.push_back({sCurveCheck, jerkFormat});
         grid->Add(sCurveCheck, wxGBPosition(0, 2), wxGBSpan(1, 1), wxLEFT | wxRIGHT | kCentreV, 6);
         jerkEntry = Entry(box, wxSize(55, 30), FormatLength(0, settings.jerkMaxMmS3));
-        FitWidest(jerkEntry, wxT("00000.00"));
+        jerkEntry->SetWidestText(wxT("00000.00"));
         grid->Add(jerkEntry, wxGBPosition(0, 3), wxGBSpan(1, 1), wxALL, 5);
         section->Add(grid, 1, wxEXPAND);
         rightColumn->Add(box, 0, wxEXPAND | wxALL, 5);
@@ -311,7 +311,7 @@ void MyFrame::BuildSettingsTab() {
             unitLabels.push_back({label, format});
             grid->Add(label, 0, wxLEFT | kCentreV, 4);
             auto* entry = Entry(box, wxSize(55, 30), FormatLength(1, valueMm));
-            FitWidest(entry, wxT("-00.000"));
+            entry->SetWidestText(wxT("-00.000"));
             member = entry;
             entry->Bind(wxEVT_TEXT, [entry, range, setter](wxCommandEvent&) {
                 OnNumberRowEntered(entry, range, setter);

@@ -125,6 +125,8 @@ void MyFrame::BuildThcTab() {
     voltageFont.SetPointSize(voltageFont.GetPointSize() + 6);
     voltageFont.SetWeight(wxFONTWEIGHT_BOLD);
     thcVoltageLabel->SetFont(voltageFont);
+    // Sized for the larger font: the toolkit keeps the size of the font it was made in.
+    thcVoltageLabel->SetMinSize(thcVoltageLabel->GetTextExtent(thcVoltageLabel->GetLabel()));
     status->Add(thcVoltageLabel, 0, wxLEFT | wxTOP, 6);
     thcVdStatusLabel =
         new wxStaticText(statusBox, wxID_ANY, wxString::FromUTF8("Sin recepción de la placa VD"));
