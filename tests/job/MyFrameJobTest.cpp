@@ -544,8 +544,9 @@ TEST_F(MyFrameJob, CancelWhileRunningPausesThenAsksWithTheQuestionHoldingTheJob)
     EXPECT_FALSE(h->cancelConfirmPend);
 
     // Yes: the flush.
-    const std::vector<std::string> commands = CommandsFrom(mark, "PauseMotion", 3);
-    const std::vector<std::string> flushed = {"PauseMotion", "SetOut1 out1=0", "ResetController"};
+    const std::vector<std::string> commands = CommandsFrom(mark, "PauseMotion", 4);
+    const std::vector<std::string> flushed = {"PauseMotion", "SetOut1 out1=0", "SetOut3 out3=0",
+                                              "ResetController"};
     EXPECT_EQ(commands, flushed);
     EXPECT_TRUE(h->session.stop.load());
     EXPECT_FALSE(h->session.isRunning.load());

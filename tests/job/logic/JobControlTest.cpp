@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,6 +323,42 @@ TEST(SingleSegment, PlannedSpeedsGoAsTheyAreOthersAtTheFallback) {
         EXPECT_DOUBLE_EQ(send.feed, c.sentFeed) << c.name;
         EXPECT_DOUBLE_EQ(send.fallback, c.fallback) << c.name;
     }
+}
+
+// Whether a program run switches the torch off at its start and end, and when the board is seen
+// to have done it.
+TEST(TorchAroundARun, LitUnlessSeenOffAndOffOnlyOnceShownSo) {
+    struct Case {
+        const char* name;
+        TorchView t;
+        bool mayBeLit;
+        bool seenOff;
+    };
+    const auto view = [](bool have, bool on, std::optional<bool> awaited) {
+        return TorchView{have, on, awaited, awaited.has_value()};
+    };
+    const Case cases[] = {
+        {"no status yet", view(false, false, std::nullopt), true, false},
+        {"shown off", view(true, false, std::nullopt), false, true},
+        {"shown on", view(true, true, std::nullopt), true, false},
+        {"an ON on its way", view(true, false, true), true, false},
+        {"an OFF on its way", view(true, true, false), false, false},
+        {"an OFF on its way, already shown", view(true, false, false), false, false},
+        {"an OFF given up", TorchView{true, true, std::nullopt, true}, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TorchMayBeLit(c.t), c.mayBeLit) << c.name;
+        EXPECT_EQ(TorchSeenOff(c.t), c.seenOff) << c.name;
+    }
+}
+
+TEST(TorchAroundARun, TheFirstMoveGoesOnlyWithTheTorchSeenOffAndTheJobNotHeld) {
+    const auto step = [](bool stands, bool held, bool off) { return StepFirstMove({stands, held, off}); };
+    EXPECT_EQ(step(true, false, true), FirstMoveStep::Go);
+    EXPECT_EQ(step(true, false, false), FirstMoveStep::Wait);
+    EXPECT_EQ(step(true, true, true), FirstMoveStep::Wait);
+    EXPECT_EQ(step(false, false, true), FirstMoveStep::Drop);
+    EXPECT_EQ(step(false, true, false), FirstMoveStep::Drop);
 }
 
 TEST(EventBanner, EachInterruptionItsKeyTheQuietOnesNone) {
