@@ -1,7 +1,8 @@
 // The job state machine (UI thread, but the plan thread's body): the Run / Cancel / Reset button
-// with the pre-run checklist and the safe-height rise, the Pause / Resume button with its branches
-// and the two ways of resuming, the cancel question and the flush of a cancelled job, and the
-// confirmation of pending commands from every status.
+// with the pre-run checklist and the safe-height rise (held, when a torch that may be lit goes off
+// first, until a status shows it off), the Pause / Resume button with its branches and the two
+// ways of resuming, the cancel question and the flush of a cancelled job, and the confirmation of
+// pending commands from every status.
 //
 // A click sends its command, sets its pending flag and returns; PollPendingTransitions confirms it
 // from a later status (the decision in StepPendingTransitions, the packets, anchor and banners
@@ -599,6 +600,13 @@ FirstMoveStep FirstMoveNow(const MotionSession& session, std::uint64_t generatio
     return StepFirstMove(in);
 }
 
+void DropFirstMoveHold(MyFrame& frame) {
+    // Run's plan never started: nothing else would clear its pending flag (a run from a line's
+    // plan thread clears its own).
+    if (!frame.firstMoveHold.fromLine) frame.planPending = false;
+    frame.firstMoveHold = {};
+}
+
 }  // namespace
 
 void MyFrame::TickFirstMoveHold() {
@@ -607,9 +615,7 @@ void MyFrame::TickFirstMoveHold() {
         case FirstMoveStep::Wait:
             return;
         case FirstMoveStep::Drop:
-            // Run's plan never started: nothing else would clear its pending flag.
-            if (!firstMoveHold.fromLine) planPending = false;
-            firstMoveHold = {};
+            DropFirstMoveHold(*this);
             return;
         case FirstMoveStep::Go:
             // A run from a line whose plan is not in yet makes its start move when the plan posts it.
@@ -633,8 +639,7 @@ void MyFrame::ReleaseFirstMove() {
             // Paused meanwhile: the tick releases it again.
             return;
         case FirstMoveStep::Drop:
-            if (!hold.fromLine) planPending = false;
-            firstMoveHold = {};
+            DropFirstMoveHold(*this);
             return;
         case FirstMoveStep::Go:
             firstMoveHold = {};

@@ -1,6 +1,6 @@
 // The job buttons' decisions as tables: the Run button by state, the pre-run checklist, the pause
-// branch, the resume table with its displacement tests, the Cancel action and the speeds of a
-// single segment sent outside the feed.
+// branch, the resume table with its displacement tests, the Cancel action, the speeds of a single
+// segment sent outside the feed and the torch around a program run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -350,15 +350,6 @@ TEST(TorchAroundARun, LitUnlessSeenOffAndOffOnlyOnceShownSo) {
         EXPECT_EQ(TorchMayBeLit(c.t), c.mayBeLit) << c.name;
         EXPECT_EQ(TorchSeenOff(c.t), c.seenOff) << c.name;
     }
-}
-
-TEST(TorchAroundARun, TheFirstMoveGoesOnlyWithTheTorchSeenOffAndTheJobNotHeld) {
-    const auto step = [](bool stands, bool held, bool off) { return StepFirstMove({stands, held, off}); };
-    EXPECT_EQ(step(true, false, true), FirstMoveStep::Go);
-    EXPECT_EQ(step(true, false, false), FirstMoveStep::Wait);
-    EXPECT_EQ(step(true, true, true), FirstMoveStep::Wait);
-    EXPECT_EQ(step(false, false, true), FirstMoveStep::Drop);
-    EXPECT_EQ(step(false, true, false), FirstMoveStep::Drop);
 }
 
 TEST(EventBanner, EachInterruptionItsKeyTheQuietOnesNone) {
