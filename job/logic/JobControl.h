@@ -1,6 +1,7 @@
 // The job buttons' decisions, free of the window: what the Run button does in the current state,
 // which branch a Pause click takes, what a Cancel does, how a resume returns to the job, the
-// pre-run checklist, and the banner of an interrupted job.
+// pre-run checklist, the torch around a program run (off before its first move and at its end),
+// and the banner of an interrupted job.
 #pragma once
 
 #include <wx/string.h>
