@@ -1,7 +1,7 @@
 // The torch and the end of a program run against the board simulator: the torch goes off before a
-// run's first move and at its end, the motion after a program's torch command waits until the board
-// shows it taken effect, and every way a program ends shows "Program complete" once the torch is off,
-// with nothing of the job left behind.
+// run's first move and at its end (a manual move's end leaves it), the motion after a program's torch command
+// waits until the board shows it taken effect, and every way a program ends shows "Program complete" once the
+// torch is off, with nothing of the job left behind.
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
@@ -146,6 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
                     // A file cut short in a cut: the torch is still lit when the moves run out.
                     EndingCase{"M3CutShort", "G0 X10 Y10 Z1\nM3\nG1 X20 F3000\nG1 X30\n", false}),
     [](const testing::TestParamInfo<EndingCase>& param) { return std::string(param.param.name); });
+
+// A manual move is no program run: its end leaves the torch as the operator set it.
+TEST_F(TorchJob, AManualMoveLeavesTheTorchAsTheOperatorSetIt) {
+    SwitchOn(h->btnTorch, 1);
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 X10"));
+    ASSERT_TRUE(h->session.isRunning.load());
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
+    ASSERT_TRUE(h.WaitTicks(3));
+    EXPECT_TRUE(BoardOutput(h, 1));
+    EXPECT_TRUE(h->torchOn.load());
+}
 
 // ---- the motion after a program's torch command
 
