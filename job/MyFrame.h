@@ -28,6 +28,7 @@
 #include "core/SettingsMirror.h"
 #include "job/JobEvent.h"
 #include "job/logic/DiscoveryDialog.h"
+#include "job/logic/JobControl.h"
 #include "job/logic/Recut.h"
 #include "job/logic/RemoteKeyDispatch.h"
 #include "job/logic/RemoteKeyRules.h"
@@ -276,6 +277,12 @@ public:
     // The plan thread's body: the loaded program planned from `start` (where the tool stands once
     // the safe-height rise is done) and installed only while the job `generation` stands.
     void PlanJobThread(std::uint64_t generation, Point3 start);
+    // Each status: a program run's first move held until the torch is seen off goes (through the
+    // deferred ReleaseFirstMove) or is dropped with its job.
+    void TickFirstMoveHold();
+    void ReleaseFirstMove();
+    // What the client and the last status say of output 1.
+    TorchView TorchNow() const;
     // Clears the pause, resume and stop pending and the cancel waiting on them (every path that
     // ends or starts a job).
     void ClearPendingCommands();
@@ -327,6 +334,11 @@ public:
     void OnBannerDoubleClick(wxMouseEvent& event);
     // A timed banner message from a text key: the live banner waits 3 s before it replaces it.
     void ShowBannerMessage(const wxString& key);
+    // A program run ran out: output 1 off when it may still be lit.
+    void SwitchTorchOffAtRunEnd();
+    // The completion shown: nothing of the job left in the buffer, the first line selected, the
+    // banner held 3 s.
+    void ShowProgramComplete();
 
     // ---- THC view and arc-monitor toggle: job/MyFrameThcView.cpp ----
     void RefreshThcPanel();
@@ -723,8 +735,24 @@ public:
     bool cancelResumesOnNo = false;
     // When the last "SIGUE pendiente" line was written (monotonic ms).
     std::int64_t stillPendingLogMs = 0;
+    // A program run's first move, held until a status shows the torch off: Run's rise and plan, or
+    // a run from a line's start move once its plan has posted it.
+    struct FirstMoveHold {
+        bool armed = false;
+        bool released = false;  // ReleaseFirstMove is posted
+        std::uint64_t generation = 0;
+        bool fromLine = false;
+        Point3 start{};                           // Run: where the tool stands
+        std::optional<std::uint32_t> startIndex;  // run from a line: its start segment
+    };
+    FirstMoveHold firstMoveHold;
+    // The job generation of the program run under way (Run or run from a line): its end switches
+    // the torch off. Manual moves are no program run.
+    std::optional<std::uint64_t> programRunGeneration;
 
     // ---- members of the status display and the THC view ----
+    // The job generation in which a program completion fell due: shown once the torch settled.
+    std::optional<std::uint64_t> completionDue;
     // Set by an Enter handler that placed the keyboard focus itself: the Enter hook then leaves it.
     bool enterPlacedFocus = false;
     // The operator acknowledged the arc-voltage alert (a double click on the banner).
@@ -1008,6 +1036,9 @@ private:
     void SendPause();
     // Undoes what Run set up when the job cannot start after all.
     void LeaveJobIdle();
+    // Run's safe-height rise from `start`, then its plan thread (at once, or once the held first
+    // move is released).
+    void BeginRun(std::uint64_t generation, Point3 start);
     // The pause point and boundary of a confirmed pause.
     void TakePausePoint(std::uint32_t lastExecSeg);
 

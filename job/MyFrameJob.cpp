@@ -1,7 +1,8 @@
 // The job state machine (UI thread, but the plan thread's body): the Run / Cancel / Reset button
-// with the pre-run checklist and the safe-height rise, the Pause / Resume button with its branches
-// and the two ways of resuming, the cancel question and the flush of a cancelled job, and the
-// confirmation of pending commands from every status.
+// with the pre-run checklist and the safe-height rise (held, when a torch that may be lit goes off
+// first, until a status shows it off), the Pause / Resume button with its branches and the two
+// ways of resuming, the cancel question and the flush of a cancelled job, and the confirmation of
+// pending commands from every status.
 //
 // A click sends its command, sets its pending flag and returns; PollPendingTransitions confirms it
 // from a later status (the decision in StepPendingTransitions, the packets, anchor and banners
@@ -159,7 +160,39 @@ void MyFrame::StartJob() {
     recutPhase = 0;
     if (btnPause) btnPause->Enable();
     SetLabelFromKey(bannerText, wxT("banner.running"));
+    firstMoveHold = {};
+    completionDue.reset();
+    mdiActive = false;
+    manualMoveSinceRun = false;
+    programEndSeen = false;
 
+    // A torch the last program left lit (or one no status has shown yet, or a torch command still
+    // owing its effect) goes off first, and the rise waits for a status that shows it off: a step
+    // of the status tick, not a wait here.
+    const TorchView torch = TorchNow();
+    if (TorchMayBeLit(torch) || torch.unconfirmed) {
+        if (!session.client.SendSetOut1(false)) {
+            LeaveJobIdle();
+            WarnAndLog(Tr(wxT("log.command_send_abort")));
+            return;
+        }
+        torchOn = false;
+        ArcLog.Write("ARC", "Run -> torch OFF antes del primer movimiento");
+        if (planThread.joinable()) planThread.join();
+        programRunGeneration = generation;
+        firstMoveHold.armed = true;
+        firstMoveHold.generation = generation;
+        firstMoveHold.start = start;
+        // The plan counts as pending from here: the job runs.
+        planPending = true;
+        session.isRunning.exchange(true);
+        prevRunning = true;
+        return;
+    }
+    BeginRun(generation, start);
+}
+
+void MyFrame::BeginRun(std::uint64_t generation, Point3 start) {
     const double safe = std::max(0.1, settings.safeZMm);
     bool risen = true;
     if (start.z < safe - 0.05) {
@@ -189,18 +222,22 @@ void MyFrame::StartJob() {
         return;
     }
 
-    mdiActive = false;
-    manualMoveSinceRun = false;
-    programEndSeen = false;
+    programRunGeneration = generation;
     if (planThread.joinable()) planThread.join();
     planPending = true;
     session.isRunning.exchange(true);
+    // Seen running by the display even when the job ends before the next status shows it running:
+    // a short job's end is not lost.
+    prevRunning = true;
     session.stop.exchange(false);
     planThread = std::thread([this, generation, start] { PlanJobThread(generation, start); });
 }
 
 void MyFrame::LeaveJobIdle() {
     session.HaltFeeding();
+    // No plan runs for a job that did not start (a run from a line's has posted its move already).
+    planPending = false;
+    programRunGeneration.reset();
     session.isRunning.exchange(false);
     if (btnPause) {
         btnPause->Disable();
@@ -289,6 +326,8 @@ void MyFrame::FlushJob() {
     session.macroAbort.exchange(false);
     eventCode = JobEvent::None;
     session.client.SendSetOut1(false);
+    // The lamp shows output 3 off from here: so must the board (the reset leaves outputs alone).
+    session.client.SendSetOut3(false);
     ArcLog.Write("ARC", "FLUSH job -> torch OFF");
     torchOn = false;
     out3On = false;
@@ -537,6 +576,80 @@ void MyFrame::ResumeJob() {
 
 // ---------------------------------------------------------------------------------------------
 // Confirmation from the status tick
+
+TorchView MyFrame::TorchNow() const {
+    TorchView t;
+    t.haveStatus = session.client.Bookkeeping().haveStatus;
+    t.statusOn = session.client.CachedStatus().TorchOutputOn();
+    t.awaited = session.client.AwaitedTorch();
+    t.unconfirmed = session.client.TorchUnconfirmed();
+    return t;
+}
+
+namespace {
+
+// The held first move's step for the state the frame is in now.
+FirstMoveStep FirstMoveNow(const MotionSession& session, std::uint64_t generation, bool alarm,
+                           const TorchView& torch) {
+    FirstMoveInputs in;
+    in.jobStands = session.JobGeneration() == generation && session.connected.load() &&
+                   !session.stop.load() && !alarm && session.isRunning.load();
+    in.held = session.isPaused.load() || session.pausePend.load() || session.resumePend.load() ||
+              session.stopPend.load() || session.resetPend.load();
+    in.torchSeenOff = TorchSeenOff(torch);
+    return StepFirstMove(in);
+}
+
+void DropFirstMoveHold(MyFrame& frame) {
+    // Run's plan never started: nothing else would clear its pending flag (a run from a line's
+    // plan thread clears its own).
+    if (!frame.firstMoveHold.fromLine) frame.planPending = false;
+    frame.firstMoveHold = {};
+}
+
+}  // namespace
+
+void MyFrame::TickFirstMoveHold() {
+    if (!firstMoveHold.armed || firstMoveHold.released) return;
+    switch (FirstMoveNow(session, firstMoveHold.generation, AlarmPresent(), TorchNow())) {
+        case FirstMoveStep::Wait:
+            return;
+        case FirstMoveStep::Drop:
+            DropFirstMoveHold(*this);
+            return;
+        case FirstMoveStep::Go:
+            // A run from a line whose plan is not in yet makes its start move when the plan posts it.
+            if (firstMoveHold.fromLine && !firstMoveHold.startIndex) {
+                firstMoveHold = {};
+                return;
+            }
+            // The move may show a message: never from inside the tick.
+            firstMoveHold.released = true;
+            CallAfter(&MyFrame::ReleaseFirstMove);
+            return;
+    }
+}
+
+void MyFrame::ReleaseFirstMove() {
+    if (session.closing.load() || !firstMoveHold.armed || !firstMoveHold.released) return;
+    const FirstMoveHold hold = firstMoveHold;
+    firstMoveHold.released = false;
+    switch (FirstMoveNow(session, hold.generation, AlarmPresent(), TorchNow())) {
+        case FirstMoveStep::Wait:
+            // Paused meanwhile: the tick releases it again.
+            return;
+        case FirstMoveStep::Drop:
+            DropFirstMoveHold(*this);
+            return;
+        case FirstMoveStep::Go:
+            firstMoveHold = {};
+            if (hold.fromLine)
+                StartFromLineMove(hold.generation, *hold.startIndex);
+            else
+                BeginRun(hold.generation, hold.start);
+            return;
+    }
+}
 
 void MyFrame::TakePausePoint(std::uint32_t lastExecSeg) {
     session.boundarySeg = lastExecSeg;

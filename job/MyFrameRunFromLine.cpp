@@ -1,7 +1,8 @@
 // Run from a line (UI thread, but the plan thread's body): the checks and the confirmation, the
 // end of a paused job (torch off, reset), the whole program planned on the plan thread, feeding
 // set to start at the line's first segment, and the move to that segment's start through the safe
-// height, posted back to the UI thread.
+// height, posted back to the UI thread (and held, when the torch went off first, until a status
+// shows it off).
 //
 // Like Run, the job carries the session's job generation: a stop path that moves it on keeps the
 // plan out of the buffer, and the deferred move checks the generation, the alarms and the job
@@ -90,9 +91,19 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     // From here on nothing of the last job may stream or be installed.
     const std::uint64_t generation = session.BumpJobGeneration();
     session.HaltFeedingAndMacro();
-    if (session.isPaused.load() || session.isRunning.load()) {
+    firstMoveHold = {};
+    completionDue.reset();
+    const bool endsJob = session.isPaused.load() || session.isRunning.load();
+    // The torch goes off before the start move, which waits for a status that shows it off (a step
+    // of the status tick): when a job is ended here, when the last program left it lit, and while
+    // a torch command still owes its effect.
+    const TorchView torch = TorchNow();
+    const bool torchOff = endsJob || TorchMayBeLit(torch) || torch.unconfirmed;
+    if (torchOff) {
         session.client.SendSetOut1(false);
         torchOn = false;
+    }
+    if (endsJob) {
         session.SendStopCommand(PacketType::ResetController);
         for (std::atomic<bool>* flag : {&session.reverseRunning, &session.fromRev, &session.reverseAtStart})
             flag->exchange(false);
@@ -123,6 +134,8 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     }
 
     session.isRunning.exchange(true);
+    // Seen running by the display even when the job ends before a status shows it running.
+    prevRunning = true;
     session.stop.exchange(false);
     if (!session.connected.load()) {
         ShowMessageKey(this, wxT("message.process_no_connection"), wxT("caption.no_connection"),
@@ -131,6 +144,12 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     }
     mdiActive = false;
     manualMoveSinceRun = false;
+    programRunGeneration = generation;
+    if (torchOff) {
+        firstMoveHold.armed = true;
+        firstMoveHold.generation = generation;
+        firstMoveHold.fromLine = true;
+    }
     if (planThread.joinable()) planThread.join();
     planPending = true;
     planThread = std::thread([this, generation, n] { PlanFromLineThread(generation, n); });
@@ -152,6 +171,11 @@ void MyFrame::PlanFromLineThread(std::uint64_t generation, int line) {
 }
 
 void MyFrame::StartFromLineMove(std::uint64_t generation, std::uint32_t startIndex) {
+    // The torch not yet seen off: the status tick makes the move once it is.
+    if (firstMoveHold.armed && firstMoveHold.generation == generation) {
+        firstMoveHold.startIndex = startIndex;
+        return;
+    }
     // A stop, an alarm or a pause since Run from line: nothing moves.
     if (session.JobGeneration() != generation || !session.connected.load() || AlarmPresent() ||
         session.stop.load() || session.isPaused.load() || session.pausePend.load() ||

@@ -27,7 +27,8 @@ bool MyFrame::HandleProgramMcode(int code) {
         case 30:
             sent = session.client.SendSetOut1(false);
             if (sent) torchOn = false;
-            out3On = false;
+            // The lamp shows output 3 off from here: so must the board.
+            if (out3On.exchange(false)) session.client.SendSetOut3(false);
             lastM5Ms = MonotonicMs();
             ArcLog.Write("ARC", "M30 -> torch OFF (fin de programa)");
             break;

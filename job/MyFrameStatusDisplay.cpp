@@ -105,47 +105,58 @@ void MyFrame::RefreshStatusUi() {
         }
     }
 
-    // 2. Program complete.
-    ProgramCompleteInputs pc;
-    pc.prevRunning = prevRunning;
-    pc.alarm = alarm;
-    pc.isRunning = v.isRunning;
-    pc.isPaused = v.isPaused;
-    pc.stop = v.stop;
-    pc.reverseRunning = v.reverseRunning;
-    pc.fromRev = session.fromRev.load();
-    pc.recutPhase = recutPhase;
-    pc.programEndSeen = programEndSeen.load();
-    pc.manualMoveSinceRun = manualMoveSinceRun;
-    const std::uint32_t lastSent = session.lastSentId.load();
-    pc.allSentExecuted = lastSent == 0 || SequenceDiff(session.lastExecSeg.load(), lastSent) >= 0;
-    pc.torchSettled = !session.client.TorchUnconfirmed();
-    if (!manualMoveSinceRun) {
-        {
-            const std::lock_guard lock(session.segMutex);
-            pc.lastSourceIndex = session.segments.empty() ? -1 : session.segments.back().sourceIndex;
+    // 2. The end of a job: a program run that ran out switches the torch off (the stop paths do it
+    // themselves, manual moves leave it as the operator set it); a completion falls due on the
+    // fall and is shown once the torch has settled.
+    if (prevRunning && !v.isRunning) {
+        // A pause that reads as not running is no end.
+        if (programRunGeneration && !v.isPaused && !v.pausePend) {
+            if (*programRunGeneration == session.JobGeneration() && !v.stop && !alarm)
+                SwitchTorchOffAtRunEnd();
+            programRunGeneration.reset();
         }
-        const std::lock_guard lock(positionMutex);
-        pc.currentLine = currentLine;
-    }
-    if (ProgramCompleteDue(pc)) {
-        programEndSeen.exchange(false);
-        session.feedEnable.exchange(false);
-        // The buffer, the id maps, the feed index and the last id, and the feed thread told.
-        session.ClearProgram();
-        {
+        ProgramCompleteInputs pc;
+        pc.prevRunning = prevRunning;
+        pc.alarm = alarm;
+        pc.isRunning = v.isRunning;
+        pc.isPaused = v.isPaused;
+        pc.stop = v.stop;
+        pc.reverseRunning = v.reverseRunning;
+        pc.fromRev = session.fromRev.load();
+        pc.recutPhase = recutPhase;
+        pc.programEndSeen = programEndSeen.load();
+        pc.manualMoveSinceRun = manualMoveSinceRun;
+        if (!manualMoveSinceRun) {
+            {
+                const std::lock_guard lock(session.segMutex);
+                pc.lastSourceIndex = session.segments.empty() ? -1 : session.segments.back().sourceIndex;
+            }
             const std::lock_guard lock(positionMutex);
-            currentLine = 0;
+            pc.currentLine = currentLine;
         }
-        if (gcodeList && gcodeList->GetItemCount() > 0) gcodeList->SetSelection(0);
-        if (bannerText && bannerPanel) {
-            SetLabelFromKey(bannerText, wxT("banner.program_complete"));
-            bannerText->SetForegroundColour(*wxWHITE);
-            bannerPanel->SetBackgroundColour(ThemeRunGreen);
-            bannerText->Refresh();
-            bannerPanel->Refresh();
-            bannerHoldActive = true;
-            if (bannerTimer) bannerTimer->StartOnce(kProgramCompleteBannerMs);
+        if (ProgramCompleteDue(pc)) completionDue = session.JobGeneration();
+    }
+    if (completionDue) {
+        CompletionInputs ci;
+        ci.jobStands = *completionDue == session.JobGeneration() && !v.stop && !alarm;
+        ci.jobAgain = v.isRunning || v.isPaused || v.reverseRunning;
+        const std::uint32_t lastSent = session.lastSentId.load();
+        ci.allSentExecuted = lastSent == 0 || SequenceDiff(session.lastExecSeg.load(), lastSent) >= 0;
+        // torchOn holds this status's output 1, unless a command changed it since, which the client
+        // then still awaits.
+        ci.torchSeenOff = !session.client.TorchUnconfirmed() && !torchOn.load();
+        switch (StepCompletion(ci)) {
+            case CompletionStep::Wait:
+                break;
+            case CompletionStep::Drop:
+                // The end seen must not complete whatever moves next.
+                completionDue.reset();
+                programEndSeen.exchange(false);
+                break;
+            case CompletionStep::Show:
+                completionDue.reset();
+                ShowProgramComplete();
+                break;
         }
     }
 
@@ -307,6 +318,34 @@ void MyFrame::RefreshStatusUi() {
         lastToolX = p.x;
         lastToolY = p.y;
         previewPanel->Refresh(false);
+    }
+}
+
+void MyFrame::SwitchTorchOffAtRunEnd() {
+    if (!TorchMayBeLit(TorchNow())) return;
+    if (session.client.SendSetOut1(false)) torchOn = false;
+    lastM5Ms = MonotonicMs();
+    ArcLog.Write("ARC", "fin de programa con la antorcha encendida -> torch OFF");
+}
+
+void MyFrame::ShowProgramComplete() {
+    programEndSeen.exchange(false);
+    session.feedEnable.exchange(false);
+    // The buffer, the id maps, the feed index and the last id, and the feed thread told.
+    session.ClearProgram();
+    {
+        const std::lock_guard lock(positionMutex);
+        currentLine = 0;
+    }
+    if (gcodeList && gcodeList->GetItemCount() > 0) gcodeList->SetSelection(0);
+    if (bannerText && bannerPanel) {
+        SetLabelFromKey(bannerText, wxT("banner.program_complete"));
+        bannerText->SetForegroundColour(*wxWHITE);
+        bannerPanel->SetBackgroundColour(ThemeRunGreen);
+        bannerText->Refresh();
+        bannerPanel->Refresh();
+        bannerHoldActive = true;
+        if (bannerTimer) bannerTimer->StartOnce(kProgramCompleteBannerMs);
     }
 }
 

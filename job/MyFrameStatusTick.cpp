@@ -6,9 +6,10 @@
 // view; torch and probe inputs; the arc monitor; alarms and the link-lost and dropped-chord
 // reports; positions (positionMutex); the executing segment
 // (segMutex, through the id map only); the alarm stop; the pending commands and the recut; the
-// running rule (segMutex); the job state; the event scripts; the display and the blinkers; the
-// feed read-out; the log lines. Each lock is held for its step only, never two at once. The tick
-// never waits: it sends packets only for an alarm, an arc trip or a jog whose button is up.
+// held first move of a program run; the running rule (segMutex); the job state; the event
+// scripts; the display and the blinkers; the feed read-out; the log lines. Each lock is held for
+// its step only, never two at once. The tick never waits: it sends packets only for an alarm, an
+// arc trip, a jog whose button is up and the torch at a program run's end.
 #include <wx/textctrl.h>
 
 #include <ostream>
@@ -99,12 +100,15 @@ void MyFrame::OnStatusReply() {
 
     PollPendingTransitions(status, f.motionActive, f.busy, f.queueEmpty, f.motionPaused);
     TickRecut(status, f.motionActive, f.queueEmpty);
+    TickFirstMoveHold();
 
     RunningInputs running;
-    {
-        const std::lock_guard lock(session.segMutex);
-        running.segmentsUnsent = session.nextIndex < session.segments.size();
-    }
+    ReadJobBuild(
+        running, [this] { return planPending.load(); },
+        [this] {
+            const std::lock_guard lock(session.segMutex);
+            return session.nextIndex < session.segments.size();
+        });
     if (StepJogFinished(stepJogInFlight, f.motionActive, f.queueEmpty, status.header.sequenceId, stepJogSeq))
         stepJogInFlight = false;
     running.stop = session.stop.load();
@@ -112,7 +116,6 @@ void MyFrame::OnStatusReply() {
     running.motionActive = f.motionActive;
     running.queueEmpty = f.queueEmpty;
     running.stopPend = session.stopPend.load();
-    running.planPending = planPending.load();
     running.recordsInFlight = session.RecordsInFlight() > 0;
     if (const std::optional<bool> isRunning = RunningRule(running)) session.isRunning.exchange(*isRunning);
     // Only now, with the position and the running flag of this status in place.

@@ -111,6 +111,7 @@ void CommandWatch::OnCommandSent(PacketType type, std::uint32_t sequenceId, bool
             Arm(WatchedCommand::FlushQueue, sequenceId, false);
             break;
         case PacketType::SetOut1:
+            torchGaveUp = false;
             Arm(WatchedCommand::SetOut1, sequenceId, on);
             break;
         default:
@@ -152,13 +153,21 @@ CommandCheck CommandWatch::OnStatus(const StatusReply& status, bool onMayRepeat)
             if (c == WatchedCommand::SetOut1) check.out1On = w.on;
         } else {
             check.gaveUp[k] = true;
+            if (c == WatchedCommand::SetOut1) torchGaveUp = true;
             End(c);
         }
     }
     return check;
 }
 
+std::optional<bool> CommandWatch::AwaitedTorch() const {
+    const Watch& w = watches[static_cast<std::size_t>(WatchedCommand::SetOut1)];
+    if (!w.active) return std::nullopt;
+    return w.on;
+}
+
 void CommandWatch::Reset() {
     watches = {};
     motionAfterFlush = false;
+    torchGaveUp = false;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "link/WireFormat.h"
 
@@ -54,8 +55,12 @@ public:
     // A FlushQueue went out and no status has shown its effect yet: records sent now could run
     // behind what the board still holds.
     bool FlushUnconfirmed() const { return Active(WatchedCommand::FlushQueue); }
-    // A SetOut1 went out and no status has shown the torch in its state yet.
-    bool TorchUnconfirmed() const { return Active(WatchedCommand::SetOut1); }
+    // A SetOut1 went out and no status has shown the torch in its state yet. One whose re-sends
+    // gave up stays unconfirmed until the next SetOut1: what waits for the torch must not go on
+    // before the stop that the give-up brings.
+    bool TorchUnconfirmed() const { return Active(WatchedCommand::SetOut1) || torchGaveUp; }
+    // The state of the SetOut1 still awaited (re-sends not given up), if any.
+    std::optional<bool> AwaitedTorch() const;
     void Reset();
 
 private:
@@ -73,4 +78,5 @@ private:
 
     std::array<Watch, kWatchedCommands> watches{};
     bool motionAfterFlush = false;
+    bool torchGaveUp = false;
 };

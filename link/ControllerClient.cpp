@@ -623,6 +623,14 @@ void ControllerClient::NoteJogsSent() {
 void ControllerClient::NoteWatches() {
     flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
     torchUnconfirmed.store(commandWatch.TorchUnconfirmed());
+    const std::optional<bool> awaited = commandWatch.AwaitedTorch();
+    awaitedTorch.store(static_cast<std::int8_t>(awaited ? (*awaited ? 1 : 0) : -1));
+}
+
+std::optional<bool> ControllerClient::AwaitedTorch() const {
+    const std::int8_t awaited = awaitedTorch.load();
+    if (awaited < 0) return std::nullopt;
+    return awaited == 1;
 }
 
 CommandCheck ControllerClient::ServiceCommandWatch(const StatusReply& status, bool onMayRepeat) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -183,9 +184,11 @@ public:
     CommandCheck ServiceCommandWatch(const StatusReply& status, bool onMayRepeat);
     // A FlushQueue went out and no status has shown its effect yet; no record may follow it.
     bool FlushUnconfirmed() const { return flushUnconfirmed.load(); }
-    // A SetOut1 went out and no status has shown the torch in its state yet (nor has its watch
-    // given up).
+    // A SetOut1 went out and no status has shown the torch in its state yet (also one whose
+    // re-sends gave up, until the next SetOut1).
     bool TorchUnconfirmed() const { return torchUnconfirmed.load(); }
+    // The state of the SetOut1 still awaited, if any (CommandWatch::AwaitedTorch).
+    std::optional<bool> AwaitedTorch() const;
     StatusReply CachedStatus() const;
     StatusBookkeeping Bookkeeping() const;
 
@@ -243,7 +246,8 @@ private:
     // commandWatch's, readable without the lock; set by NoteWatches.
     std::atomic<bool> flushUnconfirmed{false};
     std::atomic<bool> torchUnconfirmed{false};
-    std::atomic<std::uint32_t> jogsSent{0};  // written under sendLock
+    std::atomic<std::int8_t> awaitedTorch{-1};  // -1 none, else the awaited state
+    std::atomic<std::uint32_t> jogsSent{0};     // written under sendLock
 
     std::mutex probeLock;  // guards probeReply and the match against probeSeq
     ProbeReply probeReply;

@@ -15,6 +15,11 @@ void SleepFor(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The program's torch commands (built in, or the macros that stand in for M3 to M5).
+bool SwitchesTorch(int code) {
+    return code == 3 || code == 4 || code == 5 || code == 30;
+}
+
 }  // namespace
 
 SessionTiming SystemSessionTiming() {
@@ -404,6 +409,14 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
     bool resumeUsed = false;
     for (;;) {
         if (!PassValid(pass)) return;
+        // Nothing follows a program's torch command before a status shows it taken effect (the
+        // command watch repeats a lost one, and its giving up stops the job): checked once per
+        // pass, as the barrier is, with no lock held. The batch is empty here, the barrier having
+        // flushed it before the M code.
+        if (torchWait.armed) {
+            if (torchWait.generation == pass.generation && client.TorchUnconfirmed()) return;
+            torchWait.armed = false;
+        }
         MotionSegment s;
         {
             std::lock_guard<std::mutex> lock(segMutex);
@@ -457,6 +470,7 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
                         return;
                     }
                     if (!Advance(pass, cursor, expectedNext)) return;
+                    if (SwitchesTorch(c)) torchWait = {true, pass.generation};
                     // Its slots are unknown until the next status.
                     return;
                 }
@@ -474,6 +488,7 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
                 }
             }
             if (!Advance(pass, cursor, expectedNext)) return;
+            if (SwitchesTorch(c)) torchWait = {true, pass.generation};
             ++cursor;
             continue;
         }

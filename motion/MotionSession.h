@@ -1,7 +1,8 @@
 // The running link to the board while a connection is open: the status poll (every 50 ms: keeps
 // the free queue slots, wakes the feeder, notifies the main window) and the feed thread (streams
 // the planned program in batches of at most 16 records, stops at every dwell and M code until the
-// board has executed everything sent, and streams the cut path backwards while reversing).
+// board has executed everything sent, holds the motion after a torch command until a status shows
+// the torch in its commanded state, and streams the cut path backwards while reversing).
 //
 // Stop paths (pause, cancel, reset, alarm, the remote's e-stop, a new load) call HaltFeeding (or
 // SendStopCommand) before their packet goes out: no batch reaches the board after that packet.
@@ -291,6 +292,12 @@ private:
     std::uint64_t wakeCount = 0;    // under feedWaitMutex
     std::atomic<std::uint64_t> statusesFed{0};
 
+    // Feed thread only: the motion after a torch command of the buffer `generation` waits for it.
+    struct TorchWait {
+        bool armed = false;
+        std::uint64_t generation = 0;
+    };
+    TorchWait torchWait;
     LostRecordsWatch lostWatch;  // feed thread only
     std::atomic<std::int32_t> lostFirstLine{-1};
     std::atomic<std::int32_t> lostLastLine{-1};

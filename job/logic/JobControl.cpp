@@ -89,6 +89,21 @@ CancelAction SelectCancelAction(const CancelInputs& in) {
     return CancelAction::PauseThenAsk;
 }
 
+bool TorchMayBeLit(const TorchView& t) {
+    if (!t.haveStatus) return true;
+    return t.awaited ? *t.awaited : t.statusOn;
+}
+
+bool TorchSeenOff(const TorchView& t) {
+    return t.haveStatus && !t.unconfirmed && !t.statusOn;
+}
+
+FirstMoveStep StepFirstMove(const FirstMoveInputs& in) {
+    if (!in.jobStands) return FirstMoveStep::Drop;
+    if (in.held || !in.torchSeenOff) return FirstMoveStep::Wait;
+    return FirstMoveStep::Go;
+}
+
 wxString EventBannerKey(JobEvent event) {
     switch (event) {
         case JobEvent::ArcLost:

@@ -1,11 +1,13 @@
 // The job buttons' decisions, free of the window: what the Run button does in the current state,
 // which branch a Pause click takes, what a Cancel does, how a resume returns to the job, the
-// pre-run checklist, and the banner of an interrupted job.
+// pre-run checklist, the torch around a program run (off before its first move and at its end),
+// and the banner of an interrupted job.
 #pragma once
 
 #include <wx/string.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "job/JobEvent.h"
@@ -122,6 +124,32 @@ struct CancelInputs {
     bool isPaused = false;
 };
 CancelAction SelectCancelAction(const CancelInputs& in);
+
+// ---- the torch around a program run
+struct TorchView {
+    bool haveStatus = false;      // a status came since the connect
+    bool statusOn = false;        // the last status shows output 1 on
+    std::optional<bool> awaited;  // the state of a SetOut1 still awaited
+    bool unconfirmed = false;     // a SetOut1 awaits its effect (or its re-sends gave up)
+};
+// Output 1 may be on: no status yet, an ON awaited, or the last status shows it on with no OFF on
+// its way. A program run then switches it off before its first move and at its end.
+bool TorchMayBeLit(const TorchView& t);
+// The board shows output 1 off and no SetOut1 still owes its effect.
+bool TorchSeenOff(const TorchView& t);
+
+// A program run's first move held until the torch is seen off, at each status.
+enum class FirstMoveStep {
+    Wait,  // not yet, or the job is held (paused, pausing, resuming, a stop or reset pending)
+    Go,    // the torch is off: the move may go
+    Drop,  // the job is gone: a stop, an alarm, a disconnect or another job came first
+};
+struct FirstMoveInputs {
+    bool jobStands = false;  // its job generation still stands, connected, no stop, no alarm
+    bool held = false;
+    bool torchSeenOff = false;
+};
+FirstMoveStep StepFirstMove(const FirstMoveInputs& in);
 
 // ---- the interrupted job's banner
 // The banner text key of why the job was interrupted; empty when the event has no banner of its

@@ -85,6 +85,15 @@ struct RunningInputs {
 // records the status could not know of yet count as queued, so a status older than the job's last
 // batch does not end it.
 std::optional<bool> RunningRule(const RunningInputs& in);
+// Reads what the rule takes of a job being built: `planPending` first, then the unsent segments.
+// The plan thread installs its program before it clears the flag, so an install between the two
+// reads is seen by one of them; in the other order neither may see it, and a job that is about to
+// feed reads as ended for one status.
+template <class PlanPending, class SegmentsUnsent>
+void ReadJobBuild(RunningInputs& in, PlanPending&& planPending, SegmentsUnsent&& segmentsUnsent) {
+    in.planPending = planPending();
+    in.segmentsUnsent = segmentsUnsent();
+}
 
 // The eight job flags in the order of their bits.
 struct JobFlags {

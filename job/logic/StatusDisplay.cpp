@@ -55,11 +55,16 @@ std::int32_t RecutButtonMode(bool canRecut, std::int32_t recutPhase) {
 
 bool ProgramCompleteDue(const ProgramCompleteInputs& in) {
     if (!in.prevRunning || in.isRunning || in.isPaused || in.stop || in.alarm) return false;
-    if (!in.allSentExecuted || !in.torchSettled) return false;
     if (in.reverseRunning || in.fromRev || in.recutPhase != 0) return false;
     const bool atEnd =
         !in.manualMoveSinceRun && in.lastSourceIndex >= 0 && in.currentLine >= in.lastSourceIndex;
     return in.programEndSeen || atEnd;
+}
+
+CompletionStep StepCompletion(const CompletionInputs& in) {
+    if (!in.jobStands || in.jobAgain) return CompletionStep::Drop;
+    if (!in.allSentExecuted || !in.torchSeenOff) return CompletionStep::Wait;
+    return CompletionStep::Show;
 }
 
 BannerCase SelectBannerCase(const BannerInputs& in) {

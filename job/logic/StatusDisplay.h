@@ -61,14 +61,24 @@ struct ProgramCompleteInputs {
     bool manualMoveSinceRun = false;
     std::int32_t lastSourceIndex = -1;  // of the buffer's last segment; -1 for an empty buffer
     std::int32_t currentLine = 0;
-    bool allSentExecuted = true;  // the board executed the last record sent
-    bool torchSettled = true;     // no status still owes the last torch command's effect
 };
 // The job just ended at the program's end: by M2/M30, or by the line rule (the current line has
-// reached the last segment's line) while no manual move was made since Run; and the board ran the
-// last record sent and shows the torch as last commanded (a lost record or torch command then
-// stops the job instead: success is never told while the torch may burn).
+// reached the last segment's line) while no manual move was made since Run. The completion is
+// then due (latched), to be shown once StepCompletion says so.
 bool ProgramCompleteDue(const ProgramCompleteInputs& in);
+
+// A due completion, at each status: shown once the board ran the last record sent and shows the
+// torch off with no torch command owing its effect (a lost record or torch command stops the job
+// instead: success is never told while the torch may burn); dropped when a new job, a stop or an
+// alarm comes first, or the machine runs or pauses again.
+enum class CompletionStep { Wait, Show, Drop };
+struct CompletionInputs {
+    bool jobStands = false;  // the job generation it was latched in still stands, no stop, no alarm
+    bool jobAgain = false;   // running, paused or reversing again
+    bool allSentExecuted = true;
+    bool torchSeenOff = true;
+};
+CompletionStep StepCompletion(const CompletionInputs& in);
 
 // ---- banner
 enum class BannerCase {

@@ -58,7 +58,11 @@ protected:
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
     }
     void Connect() { ASSERT_TRUE(h.ConnectSettled()); }
-    void Load(const std::string& text) { ASSERT_TRUE(h.LoadProgram(text)); }
+    // Loaded, and the load's torch-off seen by a status (Run would otherwise send one of its own).
+    void Load(const std::string& text) {
+        ASSERT_TRUE(h.LoadProgram(text));
+        ASSERT_TRUE(h.PumpUntil([&] { return !h->session.client.TorchUnconfirmed(); }));
+    }
     void ClickRun() {
         wxCommandEvent click(wxEVT_BUTTON, 0);
         h->OnBtnRunClicked(click);
@@ -544,8 +548,9 @@ TEST_F(MyFrameJob, CancelWhileRunningPausesThenAsksWithTheQuestionHoldingTheJob)
     EXPECT_FALSE(h->cancelConfirmPend);
 
     // Yes: the flush.
-    const std::vector<std::string> commands = CommandsFrom(mark, "PauseMotion", 3);
-    const std::vector<std::string> flushed = {"PauseMotion", "SetOut1 out1=0", "ResetController"};
+    const std::vector<std::string> commands = CommandsFrom(mark, "PauseMotion", 4);
+    const std::vector<std::string> flushed = {"PauseMotion", "SetOut1 out1=0", "SetOut3 out3=0",
+                                              "ResetController"};
     EXPECT_EQ(commands, flushed);
     EXPECT_TRUE(h->session.stop.load());
     EXPECT_FALSE(h->session.isRunning.load());
@@ -702,11 +707,26 @@ TEST_F(MyFrameJob, RunRefusesWhatItCannotStartAndLeavesTheJobIdle) {
     EXPECT_FALSE(h->session.isRunning.load());
     EXPECT_TRUE(h.CommandsSince(mark).empty());
 
-    // A rise that cannot be sent: the message, and nothing runs.
+    // A rise that cannot be sent (from a height no record can carry; no status comes in between):
+    // the message, and nothing runs.
     h.messageAnswers = {wxOK};
-    h->session.client.Close();
+    {
+        const std::lock_guard lock(h->positionMutex);
+        h->machineZ = -1e39;
+    }
     ClickRun();
     EXPECT_TRUE(h.SawMessage(wxT("message.send_z_movement_error")));
+    EXPECT_FALSE(h->session.isRunning.load());
+    EXPECT_FALSE(h->planPending.load());
+    EXPECT_FALSE(h->session.feedEnable.load());
+
+    // The link gone: no status since, so the torch goes off first, and that cannot be sent.
+    h.messageAnswers = {wxOK};
+    h->session.client.Close();
+    const std::size_t warnings = h.Warnings().size();
+    ClickRun();
+    ASSERT_GT(h.Warnings().size(), warnings);
+    EXPECT_EQ(h.Warnings().back(), Tr(wxT("log.command_send_abort")));
     EXPECT_FALSE(h->session.isRunning.load());
     EXPECT_FALSE(h->planPending.load());
     EXPECT_FALSE(h->session.feedEnable.load());

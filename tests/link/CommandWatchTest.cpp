@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/CommandWatch.h"
@@ -75,6 +76,37 @@ TEST(CommandWatchTest, OnlyLaterStatusesCountAndResendsAreBounded) {
     }
     EXPECT_EQ(resends, CommandWatch::kResends);
     EXPECT_TRUE(gaveUp);
+}
+
+// A torch command whose re-sends gave up stays unconfirmed until the next one: what waits for the
+// torch must not go on before the stop that the give-up brings.
+TEST(CommandWatchTest, ATorchCommandThatGaveUpStaysUnconfirmedUntilTheNext) {
+    CommandWatch watch;
+    watch.OnCommandSent(PacketType::SetOut1, 100, true);
+    EXPECT_EQ(watch.AwaitedTorch(), std::optional<bool>(true));
+    StatusReply unlit;
+    unlit.mf = kMfQueueEmpty;
+    const auto i = static_cast<std::size_t>(WatchedCommand::SetOut1);
+    bool gaveUp = false;
+    std::uint32_t seq = 101;
+    for (int k = 0; k < 20 && !gaveUp; ++k) {
+        unlit.header.sequenceId = seq++;
+        const CommandCheck check = watch.OnStatus(unlit, true);
+        if (check.resend[i]) watch.OnCommandSent(PacketType::SetOut1, seq++, true);
+        gaveUp = check.gaveUp[i];
+        EXPECT_TRUE(watch.TorchUnconfirmed());
+    }
+    ASSERT_TRUE(gaveUp);
+    unlit.header.sequenceId = seq++;
+    watch.OnStatus(unlit, true);
+    EXPECT_TRUE(watch.TorchUnconfirmed());
+    EXPECT_EQ(watch.AwaitedTorch(), std::nullopt);
+
+    watch.OnCommandSent(PacketType::SetOut1, seq++, false);
+    EXPECT_EQ(watch.AwaitedTorch(), std::optional<bool>(false));
+    unlit.header.sequenceId = seq++;
+    watch.OnStatus(unlit, true);
+    EXPECT_FALSE(watch.TorchUnconfirmed());
 }
 
 // The operator is told which command never took effect by its own name (the TX log's command

@@ -503,6 +503,23 @@ std::string Reports(const std::vector<int>& notes) {
     return out;
 }
 
+// The segment packets the board got after the first SetOut1 lost on the way and before the next
+// one reached it (to the end of the record when none did).
+int MotionAfterLostTorchCommand(const boardsim::BoardRecord& record) {
+    const std::vector<boardsim::PacketRecord>& packets = record.Packets();
+    std::size_t k = 0;
+    while (k < packets.size() && !(packets[k].Is(PacketType::SetOut1) &&
+                                   packets[k].disposition == boardsim::Disposition::DroppedByFault))
+        ++k;
+    int motion = 0;
+    for (++k; k < packets.size(); ++k) {
+        const boardsim::PacketRecord& p = packets[k];
+        if (p.Is(PacketType::SetOut1) && p.disposition == boardsim::Disposition::Handled) break;
+        if (p.Is(PacketType::SegmentBatch) || p.Is(PacketType::LoadSegment)) ++motion;
+    }
+    return motion;
+}
+
 // A status every 50 ms of the board's time, each datagram reaching the link when it was sent,
 // until the job has ended or been stopped, paused or halted, and then 1.5 s for every re-send to
 // settle (at most `polls` in all).
@@ -569,6 +586,8 @@ TEST_P(JobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
         if (c.fault.kind == FaultKind::DuplicateIn) sent -= static_cast<std::size_t>(c.fault.count);
         EXPECT_EQ(sent, c.sent);
     }
+    // The motion after M3 or M5 waits for a status that shows the torch switched.
+    EXPECT_EQ(MotionAfterLostTorchCommand(record), 0);
     // A torch that never went off was told; after a link loss the window's disconnect stops it.
     if (c.outcome != Outcome::Halted) {
         EXPECT_TRUE(!rig.sim.Status().TorchOutputOn() || reports.find("103") != std::string::npos);

@@ -144,8 +144,8 @@ TEST_F(OperatorDrivesAJob, ConnectRunPauseResumeCancelJogZeroMdiDisconnect) {
     h.MouseClick(f.btnRun);
     ASSERT_TRUE(h.PumpUntil([&] { return h.SawMessage(wxT("message.confirm_cancel_job")); }));
     ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
-    EXPECT_EQ(h.CommandsFrom(mark, "SetOut1 out1=0", 2),
-              (std::vector<std::string>{"SetOut1 out1=0", "ResetController"}));
+    EXPECT_EQ(h.CommandsFrom(mark, "SetOut1 out1=0", 3),
+              (std::vector<std::string>{"SetOut1 out1=0", "SetOut3 out3=0", "ResetController"}));
     EXPECT_FALSE(h->session.isPaused.load());
     EXPECT_TRUE(h->session.stop.load());
     ASSERT_TRUE(h.WaitTicks(3));

@@ -1,10 +1,11 @@
 // The job buttons' decisions as tables: the Run button by state, the pre-run checklist, the pause
-// branch, the resume table with its displacement tests, the Cancel action and the speeds of a
-// single segment sent outside the feed.
+// branch, the resume table with its displacement tests, the Cancel action, the speeds of a single
+// segment sent outside the feed and the torch around a program run.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -321,6 +322,33 @@ TEST(SingleSegment, PlannedSpeedsGoAsTheyAreOthersAtTheFallback) {
         EXPECT_DOUBLE_EQ(send.vEnd, c.sentEnd) << c.name;
         EXPECT_DOUBLE_EQ(send.feed, c.sentFeed) << c.name;
         EXPECT_DOUBLE_EQ(send.fallback, c.fallback) << c.name;
+    }
+}
+
+// Whether a program run switches the torch off at its start and end, and when the board is seen
+// to have done it.
+TEST(TorchAroundARun, LitUnlessSeenOffAndOffOnlyOnceShownSo) {
+    struct Case {
+        const char* name;
+        TorchView t;
+        bool mayBeLit;
+        bool seenOff;
+    };
+    const auto view = [](bool have, bool on, std::optional<bool> awaited) {
+        return TorchView{have, on, awaited, awaited.has_value()};
+    };
+    const Case cases[] = {
+        {"no status yet", view(false, false, std::nullopt), true, false},
+        {"shown off", view(true, false, std::nullopt), false, true},
+        {"shown on", view(true, true, std::nullopt), true, false},
+        {"an ON on its way", view(true, false, true), true, false},
+        {"an OFF on its way", view(true, true, false), false, false},
+        {"an OFF on its way, already shown", view(true, false, false), false, false},
+        {"an OFF given up", TorchView{true, true, std::nullopt, true}, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TorchMayBeLit(c.t), c.mayBeLit) << c.name;
+        EXPECT_EQ(TorchSeenOff(c.t), c.seenOff) << c.name;
     }
 }
 

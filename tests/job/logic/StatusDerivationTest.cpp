@@ -176,6 +176,32 @@ TEST(RunningRule, PendingStopPlanAndStepJog) {
     EXPECT_EQ(RunningRule(late), std::optional<bool>(false));
 }
 
+// The plan thread installs the program, then clears planPending: wherever that lands between the
+// tick's two reads, the job reads as running.
+TEST(RunningRule, APlanInstalledBetweenTheReadsStillRuns) {
+    for (int installAfter = 0; installAfter <= 2; ++installAfter) {
+        bool pending = true;
+        bool unsent = false;
+        int reads = 0;
+        const auto read = [&](const bool& value) {
+            const bool seen = value;
+            if (++reads == installAfter) {
+                unsent = true;
+                pending = false;
+            }
+            return seen;
+        };
+        if (installAfter == 0) {
+            unsent = true;
+            pending = false;
+        }
+        RunningInputs in;
+        ReadJobBuild(
+            in, [&] { return read(pending); }, [&] { return read(unsent); });
+        EXPECT_EQ(RunningRule(in), std::optional<bool>(true)) << "install after read " << installAfter;
+    }
+}
+
 TEST(RunningRule, OnlyAStatusRequestedAfterTheJogEndsIt) {
     struct Case {
         bool inFlight, active, empty;

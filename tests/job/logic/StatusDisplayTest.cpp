@@ -157,19 +157,39 @@ TEST(ProgramComplete, LineRuleOnlyWithoutAManualMoveAndOnlyOnceTheJobEnded) {
              in.currentLine = 12;
          }),
          false},
-        // Records lost after the last M code: the session stops the job, it is no success.
-        {"the last record sent not executed", ended([](auto& in) {
-             in.currentLine = 12;
-             in.allSentExecuted = false;
-         }),
-         false},
-        {"the last torch command not yet seen", ended([](auto& in) {
-             in.programEndSeen = true;
-             in.torchSettled = false;
-         }),
-         false},
     };
     for (const Case& c : cases) EXPECT_EQ(ProgramCompleteDue(c.in), c.due) << c.name;
+}
+
+// The completion latched at the end waits for the torch and the last record, and gives way to
+// whatever comes first.
+TEST(ProgramComplete, TheLatchWaitsForTheTorchAndTheLastRecordAndGivesWay) {
+    struct Case {
+        const char* name;
+        CompletionInputs in;
+        CompletionStep step;
+    };
+    const auto latched = [](auto change) {
+        CompletionInputs in;
+        in.jobStands = true;
+        change(in);
+        return in;
+    };
+    const Case cases[] = {
+        {"settled", latched([](auto&) {}), CompletionStep::Show},
+        {"the torch command not yet seen", latched([](auto& in) { in.torchSeenOff = false; }),
+         CompletionStep::Wait},
+        // Records lost after the last M code: the session stops the job, it is no success.
+        {"the last record sent not executed", latched([](auto& in) { in.allSentExecuted = false; }),
+         CompletionStep::Wait},
+        {"a new job, a stop or an alarm", latched([](auto& in) {
+             in.jobStands = false;
+             in.torchSeenOff = false;
+         }),
+         CompletionStep::Drop},
+        {"running or paused again", latched([](auto& in) { in.jobAgain = true; }), CompletionStep::Drop},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StepCompletion(c.in), c.step) << c.name;
 }
 
 TEST(BannerCases, AlarmsFirstThenStopThenThePendingStatesThenTheJob) {
