@@ -2,8 +2,9 @@
 // kept with its list, open file, unsaved edits and log), the file list, opening a file and the
 // tool bar's commands. Every result is a line in the macro log; only deleting a file, a test run
 // while connected and dropping unsaved edits are asked first. Names typed for a new file are
-// decided by ResolveNewMacroName, paths are joined by the toolkit, the list comes from
-// ScanMacroFolder.
+// decided by ResolveNewMacroName and its first text by NewMacroTemplate, paths are joined by the
+// toolkit, the list comes from ScanMacroFolder, and a save replaces the file only once the new
+// text is whole on disk (WriteFileWhole).
 #include <wx/aui/auibook.h>
 #include <wx/file.h>
 #include <wx/filename.h>
