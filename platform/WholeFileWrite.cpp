@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -49,15 +48,18 @@ std::optional<std::string> FollowLinks(std::string path) {
     return std::nullopt;
 }
 
-// A fresh file beside the target, named so that folder listings which skip hidden files (the
-// macro list) never show it. -1 when none could be made.
+// A fresh file beside the target, named as the toolkit names its temporaries (the file's name and
+// six letters or digits), so that what a write cut off by a crash leaves is known for what it is
+// (the start-up removes those of the settings files). It no longer ends in the target's
+// extension: the macro list does not show it. -1 when none could be made.
 int CreateTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
     if (Faulted(WholeFileStep::Create)) return -1;
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-        tempPath = folder + "/." + name + suffix + ".tmp";
+        std::string suffix(6, '0');
+        for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+        tempPath = folder + "/" + name + suffix;
         int fd;
         do {
             fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/SettingsFile.h"
 #include "core/SettingsTransfer.h"
+#include "platform/WholeFileWrite.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -258,6 +260,28 @@ TEST_F(Transfer, ExportThatFailsPartWayKeepsTheEarlierExport) {
     ExpectOneNoticeOrNone(wxT("message.config_exported"), NoticeIcon::Information);
     EXPECT_TRUE(ReadFile("out.ini") == large);
     EXPECT_EQ(fs::status("out.ini").permissions(), fs::perms(0600));
+}
+
+// A backup cut off before its rename (a crash) leaves a temporary file the next start removes.
+TEST_F(Transfer, ABackupCutOffLeavesATemporaryTheNextStartRemoves) {
+    TempDir dir;
+    ScopedChdir cd(dir.Path());
+    WriteFile("settings.ini", kGood);
+    std::vector<std::string> pending;
+    const WholeFileFaultHook previous = SetWholeFileFaultHook([&pending](WholeFileStep step) {
+        if (step == WholeFileStep::Rename)
+            for (const auto& entry : fs::directory_iterator("."))
+                if (entry.path().filename() != "settings.ini")
+                    pending.push_back(entry.path().filename().string());
+        return false;
+    });
+    BackupSettingsAtStartup();
+    SetWholeFileFaultHook(previous);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(ReadFile("settings.ini.bak"), kGood);
+    WriteFile(pending[0], "left by a crash\n");
+    EXPECT_EQ(RemoveStraySettingsTemporaries(), pending);
+    EXPECT_TRUE(fs::exists("settings.ini.bak"));
 }
 
 }  // namespace

@@ -147,9 +147,10 @@ TEST_F(PathTrace, AnExportThatFailsPartWayKeepsTheEarlierDrawing) {
     EXPECT_TRUE(h->tracing);
     EXPECT_EQ(h->tracePoints.size(), 4u);
     EXPECT_EQ(testsupport::ReadFile(Path("trazado.dxf")), "0\nEOF\n");
-    for (const fs::directory_entry& entry : fs::directory_iterator(h.Dir()))
-        EXPECT_EQ(entry.path().filename().string().find(".trazado.dxf"), std::string::npos)
-            << "a temporary file stays behind";
+    for (const fs::directory_entry& entry : fs::directory_iterator(h.Dir())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "trazado.dxf" || name.rfind("trazado.dxf", 0) != 0) << name << " stays behind";
+    }
 }
 
 TEST_F(PathTrace, OnlyTheStartPointIsDroppedWithoutAsking) {
