@@ -231,7 +231,8 @@ TEST_F(MacroEditor, ASaveThatFailsPartWayKeepsTheMacroOnDisk) {
     New("M5");
     const fs::path file = Macros() / "M5.lua";
     const std::string before = testsupport::ReadFile(file);
-    const wxString edited = wxT("SetTorch(false)\n") + wxString(wxT('-'), 4000) + wxT("\n");
+    const wxString edited = wxString::FromUTF8("SetTorch(false)  -- antorcha apagada, sin más\n") +
+                            wxString(wxT('-'), 4000) + wxT("\n");
     h->macroEditor->SetText(edited);
     {
         const testsupport::ScopedFileSizeLimit full(1024);
