@@ -296,6 +296,7 @@ struct RegionComparison {
     int pathMissed = 0;
     int clearPixels = 0;
     int clearDrawn = 0;
+    int gridPixels = 0;    // clear pixels on the reference's grid lines
     int gridLines = 0;     // columns and rows with enough clear pixels to compare
     int gridLinesOff = 0;  // of them, where the grid's brightness differs
 };
@@ -343,6 +344,7 @@ RegionComparison CompareRegions(const wxImage& picture, const wxImage& reference
             if (MaxDifference(shown, wanted) > 24) ++r.clearDrawn;
             const int pictureGrid = Brightness(shown) - Brightness(ThemeConsoleBackground);
             const int referenceGrid = Brightness(wanted) - Brightness(ThemeConsoleBackground);
+            if (referenceGrid > 0) ++r.gridPixels;
             pictureColumns[x] += pictureGrid;
             referenceColumns[x] += referenceGrid;
             pictureRows[y] += pictureGrid;
@@ -385,7 +387,7 @@ std::string Mismatch(const RegionComparison& r) {
     if (r.clearDrawn > r.clearPixels / 1000)
         why += std::to_string(r.clearDrawn) + " of " + std::to_string(r.clearPixels) +
                " pixels drawn where nothing belongs; ";
-    if (r.gridLines <= 100) why += "too few columns and rows to compare the grid; ";
+    if (r.gridLines <= 100 || r.gridPixels <= 1000) why += "too little of the grid to compare; ";
     if (r.gridLinesOff > r.gridLines / 50)
         why += std::to_string(r.gridLinesOff) + " of " + std::to_string(r.gridLines) +
                " grid columns and rows differ; ";
@@ -425,7 +427,7 @@ TEST_P(PreviewMatchesReference, DrawsThePathWhereItBelongsAndTheGridElsewhere) {
     h->previewSliceWork = 997;
     const wxImage picture = Picture();
     const wxImage reference = ReferencePicture(blocks, view, kSize);
-    const wxImage empty = ReferencePicture(blocks, view, kSize, {false, 0});
+    const wxImage empty = ReferencePicture(blocks, view, kSize, {.program = false});
     const RegionComparison r = CompareRegions(picture, reference, empty, view);
     EXPECT_EQ(Mismatch(r), "");
     // ZELKA_PREVIEW_DUMP=folder keeps both pictures there, to look at.
@@ -457,15 +459,18 @@ TEST_F(PreviewPicture, TheRegionComparisonFailsAMissingProgramAndAWrongGrid) {
     for (const PreviewView view : {PreviewView{1.6, 90, 0}, PreviewView{0.05, 200, 0}}) {
         SCOPED_TRACE(view.zoom);
         const wxImage reference = ReferencePicture(blocks, view, kSize);
-        const wxImage empty = ReferencePicture(blocks, view, kSize, {false, true, 0});
+        const wxImage empty = ReferencePicture(blocks, view, kSize, {.program = false});
         EXPECT_EQ(Mismatch(CompareRegions(reference, reference, empty, view)), "");
+        // Against an empty drawing without its grid the grid would count as program: no comparison.
+        const wxImage bare = ReferencePicture(blocks, view, kSize, {.program = false, .grid = false});
+        EXPECT_NE(Mismatch(CompareRegions(reference, reference, bare, view)), "");
         const RegionComparison undrawn = CompareRegions(empty, reference, empty, view);
         EXPECT_EQ(undrawn.pathMissed, undrawn.pathPixels);
         EXPECT_NE(Mismatch(undrawn), "");
         const double halfStep = view.zoom * PreviewGridStep(view.zoom) / 2;
         for (const ReferenceContent wrong :
-             {ReferenceContent{true, false, 0}, ReferenceContent{true, true, halfStep},
-              ReferenceContent{true, true, 2}}) {
+             {ReferenceContent{.grid = false}, ReferenceContent{.gridShiftPx = halfStep},
+              ReferenceContent{.gridShiftPx = 2}}) {
             SCOPED_TRACE(wrong.gridShiftPx);
             const RegionComparison r =
                 CompareRegions(ReferencePicture(blocks, view, kSize, wrong), reference, empty, view);
