@@ -90,6 +90,9 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::option
     struct stat old {};
     const bool exists = ::stat(target->c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return false;  // a folder or a device is never replaced
+    // A file the writer may not write stays as it is, as it would for a plain write: the rename
+    // alone would replace it wherever the folder is writable.
+    if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
 
     const std::string folder = FolderOf(*target);
     std::string tempPath;

@@ -11,8 +11,8 @@
 // Writes `bytes` as the whole content of `path`. A symbolic link is followed to the file it names,
 // which is the one replaced. An existing file keeps its permissions (and, where allowed, its owner
 // and group) unless `mode` is given; a new one gets `mode`, or 0666 less the umask. A target that
-// exists but is not a regular file (a folder, a device) is refused. False on any failure, with the
-// target untouched and no temporary file left behind.
+// exists but is not a regular file (a folder, a device), or that the writer may not write, is
+// refused. False on any failure, with the target untouched and no temporary file left behind.
 bool WriteFileWhole(const std::string& path, std::string_view bytes,
                     std::optional<unsigned> mode = std::nullopt);
 

@@ -1,8 +1,10 @@
 // Writing a file whole: the content replaced with the old file's mode kept, links written through,
 // and every failure (a step refused, a file size the system will not take, a target that is no
-// regular file) leaving the old file as it was and no temporary file behind.
+// regular file or may not be written) leaving the old file as it was and no temporary file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -129,6 +131,35 @@ TEST(WriteFileWhole, RefusesWhatIsNoRegularFile) {
     EXPECT_FALSE(WriteFileWhole((dir / "pipe").string(), "x"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
     EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"folder", "loop", "pipe"}));
+}
+
+// A file made read-only is not replaced, though the rename alone could replace it in a folder
+// everyone may write. Root may write any file: the write is then made as an ordinary user.
+TEST(WriteFileWhole, LeavesAFileTheWriterMayNotWrite) {
+    testsupport::TempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0777));
+    const fs::path file = dir / "M5.lua";
+    testsupport::WriteFile(file, "SetTorch(false)\n");
+    fs::permissions(file, fs::perms(0444));
+    bool written = true;
+    if (::geteuid() != 0) {
+        written = WriteFileWhole(file.string(), "print(1)\n");
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool asNobody = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(!asNobody ? 2 : WriteFileWhole(file.string(), "print(1)\n") ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "could not become an ordinary user";
+        written = WEXITSTATUS(status) == 1;
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(testsupport::ReadFile(file), "SetTorch(false)\n");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"M5.lua"}));
 }
 
 }  // namespace
