@@ -2,6 +2,7 @@
 
 #include <wx/confbase.h>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -17,6 +18,12 @@ void ReadBool(const wxConfigBase& settings, const char* key, bool& target) {
     const std::optional<std::string> text = ReadSettingText(settings, key);
     if (!text) return;
     if (const std::optional<std::int32_t> value = ParseSettingInt32(*text)) target = *value != 0;
+}
+
+void ReadBool(const wxConfigBase& settings, const char* key, std::atomic<bool>& target) {
+    bool value = target.load();
+    ReadBool(settings, key, value);
+    target = value;
 }
 
 void ReadInt32(const wxConfigBase& settings, const char* key, std::int32_t& target) {
@@ -39,6 +46,17 @@ void ReadCheckedDouble(const wxConfigBase& settings, bool& allValid, const char*
         allValid = false;
     }
 }
+
+namespace {
+
+void ReadCheckedDouble(const wxConfigBase& settings, bool& allValid, const char* key,
+                       std::atomic<double>& target, bool positiveRequired, double fallback) {
+    double value = target.load();
+    ReadCheckedDouble(settings, allValid, key, value, positiveRequired, fallback);
+    target = value;
+}
+
+}  // namespace
 
 bool ValidateControllerConfig(ControllerConfig& config) {
     const ControllerConfig defaults = DefaultControllerConfig();

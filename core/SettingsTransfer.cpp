@@ -1,18 +1,20 @@
 #include "core/SettingsTransfer.h"
 
-#include <wx/ffile.h>
-#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 #include "core/LogChannels.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsSave.h"
-#include "platform/FileSync.h"
+#include "platform/WholeFileWrite.h"
 
 namespace {
 
@@ -23,32 +25,35 @@ bool IsCompleteConfiguration(const wxString& path) {
     return HasPositiveXYSteps(*OpenSettingsFile(path));
 }
 
-// The backup is the last known good copy. The toolkit's copy removes its target before it
-// writes, so a copy that fails part-way (a full disk) would destroy it: the copy goes to a
-// temporary file beside it and is renamed over it only when complete.
-void CopyToBackup() {
-    wxLogNull quiet;  // a failed backup copy is not reported
-    wxFFile in(kSettingsFileName, wxT("rb"));
-    if (!in.IsOpened()) return;
-    wxFile out;
-    const wxString temp = wxFileName::CreateTempFileName(wxString(wxT("./")) + kSettingsBackupFileName, &out);
-    if (temp.empty()) return;
-    bool copied = true;
-    char buffer[8192];
-    while (copied) {
-        const size_t got = in.Read(buffer, sizeof buffer);
-        if (got > 0 && out.Write(buffer, got) != got) copied = false;
-        if (got < sizeof buffer) break;
-    }
-    copied = copied && !in.Error() && out.Close();
-    const std::string tempPath = temp.utf8_string();
-    // The temporary file starts private; the backup keeps the permissions of the settings file.
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadWholeFile(const wxString& path) {
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(bytes).str();
+}
+
+// The permissions of the settings file, for the copies made of it.
+std::optional<unsigned> SettingsFileMode() {
     std::error_code error;
-    const auto settingsStatus = std::filesystem::status(wxString(kSettingsFileName).utf8_string(), error);
-    if (!error) std::filesystem::permissions(tempPath, settingsStatus.permissions(), error);
-    copied = copied && SyncFileToDisk(tempPath) &&
-             RenameReplacing(tempPath, wxString(kSettingsBackupFileName).utf8_string());
-    if (!copied) wxRemoveFile(temp);
+    const auto status = std::filesystem::status(wxString(kSettingsFileName).utf8_string(), error);
+    if (error) return std::nullopt;
+    return static_cast<unsigned>(status.permissions()) & 07777u;
+}
+
+// Copies "settings.ini" whole to `path`, replacing a file there only once the copy is complete:
+// the toolkit's copy removes its target before it writes, so one that fails part-way (a full
+// disk) would destroy the last good backup or an earlier export.
+bool CopySettingsFileTo(const wxString& path, std::optional<unsigned> mode) {
+    const std::optional<std::string> bytes = ReadWholeFile(kSettingsFileName);
+    return bytes && WriteFileWhole(path.utf8_string(), *bytes, mode);
+}
+
+// The backup keeps the permissions of the settings file.
+void CopyToBackup() {
+    CopySettingsFileTo(kSettingsBackupFileName, SettingsFileMode());  // a failed backup is not reported
 }
 
 }  // namespace
@@ -75,8 +80,8 @@ void ExportSettings(bool saved, const ChooseConfigFile& choose, const ShowConfig
     bool copied = true;
     // Copying a file onto itself would empty it; that file already holds the export.
     if (!wxFileName(*path).SameAs(wxFileName(kSettingsFileName))) {
-        wxLogNull quiet;
-        copied = wxCopyFile(kSettingsFileName, *path, true);
+        // A file already there keeps its own permissions; a new one gets those of the settings.
+        copied = CopySettingsFileTo(*path, wxFileName::Exists(*path) ? std::nullopt : SettingsFileMode());
     }
     if (copied)
         notify(wxT("message.config_exported"), NoticeIcon::Information);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -42,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::isfinite(mirror.junctionDeviationMm) && mirror.junctionDeviationMm > 0);
     Check(std::isfinite(mirror.jerkMaxMmS3) && mirror.jerkMaxMmS3 > 0);
     Check(std::isfinite(mirror.safeZMm) && mirror.safeZMm > 0);
-    for (const double v : {mirror.torchOffDelayS, mirror.pierceHeightMm, mirror.torchOffsetMm,
-                           mirror.torchTimeS, mirror.recutMarginMm})
+    for (const double v :
+         std::initializer_list<double>{mirror.torchOffDelayS, mirror.pierceHeightMm, mirror.torchOffsetMm,
+                                       mirror.torchTimeS, mirror.recutMarginMm})
         Check(std::isfinite(v));
     Check(mirror.maxVarcPct >= 100 && mirror.maxVarcPct <= 400);
     Check(languageAndUnits.language >= 0 && languageAndUnits.language <= 2);

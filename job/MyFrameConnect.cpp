@@ -135,11 +135,13 @@ MyFrame::ConfigSync MyFrame::SyncControllerConfig() {
     // A lost SetConfig would leave the board stepping with its own scaling while the console
     // computes with this one: what the board reports now must be what it was sent.
     ControllerConfig stored{};
-    if (!session.client.Connect(stored)) {
+    std::size_t carried = 0;
+    if (!session.client.Connect(stored, &carried)) {
         DiagLog.Write("CONN", "CONNECT FALLO: la placa no respondio al releer la configuracion enviada");
         return ConfigSync::NotConfirmed;
     }
-    if (ConfigDiffers(controllerConfig, stored)) {
+    // A short reply is accepted with the rest left zero: only the bytes it carried can confirm.
+    if (ConfigDiffers(controllerConfig, stored, carried)) {
         DiagLog.Write("CONN", "CONNECT FALLO: la configuracion releida no coincide con la enviada");
         return ConfigSync::NotConfirmed;
     }

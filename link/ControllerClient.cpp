@@ -384,7 +384,7 @@ bool ControllerClient::WriteConfig(const ControllerConfig& config) {
     return SendSimpleCommand(PacketType::SaveConfig);
 }
 
-bool ControllerClient::Connect(ControllerConfig& configOut) {
+bool ControllerClient::Connect(ControllerConfig& configOut, std::size_t* bytesCopied) {
     if (!IsOpen()) return false;
     const std::uint32_t seq = TakeSequenceIds(1);
     const auto request = EncodeSimpleCommand(PacketType::GetConfig, seq);
@@ -458,6 +458,7 @@ bool ControllerClient::Connect(ControllerConfig& configOut) {
             OverlayControllerConfig(buffer.data() + kHeaderSize, length - kHeaderSize, configOut);
         DiagLog.WriteFormat(kConnTag, "CONNECT OK: config copiada (%d de %u bytes del struct)",
                             static_cast<int>(copied), static_cast<unsigned>(kControllerConfigSize));
+        if (bytesCopied) *bytesCopied = copied;
         return true;
     }
 }

@@ -153,8 +153,9 @@ public:
     bool WriteConfig(const ControllerConfig& config);
 
     // The GetConfig exchange: the board's block (or its first bytes) over `configOut`, which the
-    // caller zeroes first. Run only while no other thread receives on the client.
-    bool Connect(ControllerConfig& configOut);
+    // caller zeroes first; `bytesCopied`, when given, gets how many bytes the reply carried. Run
+    // only while no other thread receives on the client.
+    bool Connect(ControllerConfig& configOut, std::size_t* bytesCopied = nullptr);
     // The DiagRequest exchange. Same conditions as Connect. The reply is also kept for
     // TakeDiagReply.
     bool RequestDiag(DiagReply& diagOut);

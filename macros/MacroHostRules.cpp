@@ -1,5 +1,7 @@
 #include "macros/MacroHostRules.h"
 
+#include "core/SettingsMirror.h"
+
 bool MacroMayAct(const MacroReadyInputs& in) {
     const bool alarm = in.eStop || in.eStopLatched || in.limitX || in.limitY || in.limitZ;
     return in.connected && !alarm && !in.needsReset && !in.resetPend && !in.stop &&
@@ -8,6 +10,23 @@ bool MacroMayAct(const MacroReadyInputs& in) {
 
 bool MacroWaitStopDue(bool connected, bool isPaused, bool pausePend) {
     return connected && !isPaused && !pausePend;
+}
+
+double CutParamValue(const SettingsMirror& settings, int index) {
+    switch (index) {
+        case 1:
+            return settings.torchOffDelayS.load();
+        case 2:
+            return settings.pierceHeightMm.load();
+        case 3:
+            return settings.torchOffsetMm.load();
+        case 4:
+            return settings.torchTimeS.load();
+        case 5:
+            return settings.m3TouchOff.load() ? 1.0 : 0.0;
+        default:
+            return 0.0;
+    }
 }
 
 std::uint64_t MacroPromptAnswer::Begin() {

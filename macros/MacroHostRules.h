@@ -1,11 +1,14 @@
 // The macro host's decisions, free of the window: when a macro may act on the machine, when a
-// motion wait it gave up on must stop the board, the operator notice's answer shared between the
-// macro's thread and the UI thread, and the edges of the state that start the event scripts.
+// motion wait it gave up on must stop the board, the cutting values it reads, the operator
+// notice's answer shared between the macro's thread and the UI thread, and the edges of the state
+// that start the event scripts.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
+
+struct SettingsMirror;
 
 struct MacroReadyInputs {
     bool connected = false;
@@ -30,6 +33,11 @@ bool MacroMayAct(const MacroReadyInputs& in);
 // (an alarm, a stop, a reset) takes the extra stop as a no-op; the job's running flag is no guide,
 // since the macro's own move makes the status tick count the machine as running.
 bool MacroWaitStopDue(bool connected, bool isPaused, bool pausePend);
+
+// "GetCutParam"'s value by index: 1 "/Torch/OffDelayS", 2 "/Torch/PierceHeightMm",
+// 3 "/Torch/OffsetMm", 4 "/Torch/TimeS", 5 "/Safety/M3TouchOff" as 1 or 0, any other 0. Safe on
+// the macro's thread while the UI thread changes the settings.
+double CutParamValue(const SettingsMirror& settings, int index);
 
 // The operator notice's answer: -1 pending, 0 cancelled, 1 continue. Each notice has its own id,
 // so the late answer of a notice whose macro was aborted cannot become the next notice's answer.

@@ -44,8 +44,8 @@ void MyFrame::RefreshSettingsControls() {
     ShowText(ipEntry, wxString::FromUTF8(IpToText(controllerConfig.ipAddress)));
     ShowText(portEntry, wxString::Format("%u", unsigned{controllerConfig.port}));
     ShowCheck(sCurveCheck, settings.sCurveEnabled);
-    ShowText(torchOffDelayEntry, wxString::Format("%.1f", settings.torchOffDelayS));
-    ShowText(pierceTimeEntry, wxString::Format("%.1f", settings.torchTimeS));
+    ShowText(torchOffDelayEntry, wxString::Format("%.1f", settings.torchOffDelayS.load()));
+    ShowText(pierceTimeEntry, wxString::Format("%.1f", settings.torchTimeS.load()));
     RefreshUnitFields();
 
     const ThcTexts thc = FormatThcFields(ThcFieldsOf(controllerConfig, settings.maxVarcPct));

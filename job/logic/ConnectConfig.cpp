@@ -8,30 +8,41 @@
 
 namespace {
 
-// Bytes 54 to 65, 68 to 73, 78 and 79, in offset order.
-constexpr std::array<std::uint8_t ControllerConfig::*, 20> kComparedBytes = {
-    &ControllerConfig::xDirInverted,  &ControllerConfig::yDirInverted,
-    &ControllerConfig::zDirInverted,  &ControllerConfig::out1Inverted,
-    &ControllerConfig::probeEnabled,  &ControllerConfig::probeInverted,
-    &ControllerConfig::xLimitEnabled, &ControllerConfig::xLimitInverted,
-    &ControllerConfig::yLimitEnabled, &ControllerConfig::yLimitInverted,
-    &ControllerConfig::zLimitEnabled, &ControllerConfig::zLimitInverted,
-    &ControllerConfig::eStopEnabled,  &ControllerConfig::eStopInverted,
-    &ControllerConfig::arcOkEnabled,  &ControllerConfig::arcOkInverted,
-    &ControllerConfig::aSlaveOf,      &ControllerConfig::aSlaveDirInverted,
-    &ControllerConfig::zero78,        &ControllerConfig::thcAntiDivePct,
+struct ComparedByte {
+    std::size_t offset;
+    std::uint8_t ControllerConfig::*field;
 };
+
+// Bytes 54 to 65, 68 to 73, 78 and 79, in offset order.
+constexpr std::array<ComparedByte, 20> kComparedBytes = {{
+    {54, &ControllerConfig::xDirInverted},  {55, &ControllerConfig::yDirInverted},
+    {56, &ControllerConfig::zDirInverted},  {57, &ControllerConfig::out1Inverted},
+    {58, &ControllerConfig::probeEnabled},  {59, &ControllerConfig::probeInverted},
+    {60, &ControllerConfig::xLimitEnabled}, {61, &ControllerConfig::xLimitInverted},
+    {62, &ControllerConfig::yLimitEnabled}, {63, &ControllerConfig::yLimitInverted},
+    {64, &ControllerConfig::zLimitEnabled}, {65, &ControllerConfig::zLimitInverted},
+    {68, &ControllerConfig::eStopEnabled},  {69, &ControllerConfig::eStopInverted},
+    {70, &ControllerConfig::arcOkEnabled},  {71, &ControllerConfig::arcOkInverted},
+    {72, &ControllerConfig::aSlaveOf},      {73, &ControllerConfig::aSlaveDirInverted},
+    {78, &ControllerConfig::zero78},        {79, &ControllerConfig::thcAntiDivePct},
+}};
 
 }  // namespace
 
-bool ConfigDiffers(const ControllerConfig& a, const ControllerConfig& b) {
+bool ConfigDiffers(const ControllerConfig& a, const ControllerConfig& b, std::size_t comparedBytes) {
+    const auto within = [comparedBytes](std::size_t offset, std::size_t width) {
+        return offset + width <= comparedBytes;
+    };
     // The float keys are exactly the twelve fields at 6 to 50 and the seven at 82 to 106.
     for (const ConfigFloatKey& key : kConfigFloatKeys) {
-        if (!(std::fabs(a.*key.field - b.*key.field) <= kConfigFloatTolerance)) return true;
+        if (within(key.offset, sizeof(float)) &&
+            !(std::fabs(a.*key.field - b.*key.field) <= kConfigFloatTolerance))
+            return true;
     }
-    for (const auto field : kComparedBytes)
-        if (a.*field != b.*field) return true;
-    return a.limitDebounceMs != b.limitDebounceMs || a.thcPierceDelayMs != b.thcPierceDelayMs;
+    for (const ComparedByte& byte : kComparedBytes)
+        if (within(byte.offset, 1) && a.*byte.field != b.*byte.field) return true;
+    return (within(66, 2) && a.limitDebounceMs != b.limitDebounceMs) ||
+           (within(80, 2) && a.thcPierceDelayMs != b.thcPierceDelayMs);
 }
 
 bool BoardAddressUnset(const ControllerConfig& config) {

@@ -3,6 +3,7 @@
 // shows and logs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,8 +15,10 @@ inline constexpr float kConfigFloatTolerance = 0.0001f;
 
 // True when a field the board must store differs: a float by more than the tolerance (in single
 // precision; a value that is not a number always differs), every other stored byte exactly. The
-// address, the port and the board-reported bytes are not compared.
-bool ConfigDiffers(const ControllerConfig& a, const ControllerConfig& b);
+// address, the port and the board-reported bytes are not compared, nor any field that does not
+// lie wholly within the first `comparedBytes` bytes (what a short GetConfig reply carried).
+bool ConfigDiffers(const ControllerConfig& a, const ControllerConfig& b,
+                   std::size_t comparedBytes = kControllerConfigSize);
 
 // No board can be reached at this address and port: either is unset. The connect then takes the
 // board's own over.

@@ -2,8 +2,9 @@
 // kept with its list, open file, unsaved edits and log), the file list, opening a file and the
 // tool bar's commands. Every result is a line in the macro log; only deleting a file, a test run
 // while connected and dropping unsaved edits are asked first. Names typed for a new file are
-// decided by ResolveNewMacroName, paths are joined by the toolkit, the list comes from
-// ScanMacroFolder.
+// decided by ResolveNewMacroName and its first text by NewMacroTemplate, paths are joined by the
+// toolkit, the list comes from ScanMacroFolder, and a save replaces the file only once the new
+// text is whole on disk (WriteFileWhole).
 #include <wx/aui/auibook.h>
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -16,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "core/SettingsFile.h"
 #include "core/UiTexts.h"
@@ -24,21 +26,14 @@
 #include "job/MyFrame.h"
 #include "macros/MacroFileNames.h"
 #include "macros/MacroFolderScan.h"
+#include "macros/NewMacroTemplate.h"
+#include "platform/WholeFileWrite.h"
 
 namespace {
 
 wxString ListedPath(wxListBox* list, unsigned index) {
     auto* data = static_cast<wxStringClientData*>(list->GetClientObject(index));
     return data ? data->GetData() : wxString();
-}
-
-std::string MacroTemplate(const std::string& name, bool isEvent) {
-    std::string text = "-- " + name + "\n";
-    text += "-- API: Message(s)  print(...)\n";
-    text += "--      x,y,z = GetPos()   IsConnected() IsRunning() IsPaused() IsTorchOn() Probe()\n";
-    text += "--      SetTorch(on)   MoveTo{x=,y=,z=,feed=}   Sleep(ms)   WaitProbe(ms)\n";
-    if (isEvent) text += "-- (evento: durante un programa en marcha SOLO lectura; en idle puede actuar)\n";
-    return text + "\n";
 }
 
 }  // namespace
@@ -160,12 +155,18 @@ void MyFrame::OnMacroNew(wxCommandEvent&) {
     } else {
         const wxLogNull quiet;
         wxFile out;
-        const std::string text = MacroTemplate(relative, name.isEvent);
-        if (out.Create(fullPath, false, kMacroFilePermissions) &&
-            out.Write(text.data(), text.size()) == text.size() && out.Close())
+        const std::string text = NewMacroTemplate(name);
+        const bool made = out.Create(fullPath, false, kMacroFilePermissions);
+        if (made && out.Write(text.data(), text.size()) == text.size() && out.Close()) {
             AppendMacroLog(wxString::Format(wxT("Creado: %s\n"), shown));
-        else
+        } else {
+            // A template cut short (a full disk) must not stay behind as the code's macro.
+            if (made) {
+                out.Close();
+                wxRemoveFile(fullPath);
+            }
             AppendMacroLog(wxString::Format(wxT("No se pudo crear: %s\n"), shown));
+        }
     }
     RefreshMacroList();
     OpenMacroFile(fullPath);
@@ -176,12 +177,14 @@ void MyFrame::OnMacroSave(wxCommandEvent&) {
         AppendMacroLog(wxT("No hay fichero abierto.\n"));
         return;
     }
-    bool saved = false;
-    {
-        const wxLogNull quiet;
-        saved = macroEditor->SaveFile(macroCurrentFile);
-    }
-    if (!saved) {
+    // The control's own save empties the file before it writes: a full disk would leave an empty
+    // macro, and an empty M5 "runs" without switching the torch off. The same bytes (the
+    // control's encoding) go through a file beside it that replaces the macro once complete.
+    const wxString text = macroEditor->GetValue();
+    const wxScopedCharBuffer bytes = text.mb_str(*wxConvCurrent);
+    const bool encoded = text.empty() || bytes.length() > 0;
+    if (!encoded ||
+        !WriteFileWhole(macroCurrentFile.utf8_string(), std::string_view(bytes.data(), bytes.length()))) {
         AppendMacroLog(wxT("Error al guardar.\n"));
         return;
     }

@@ -140,20 +140,7 @@ void MyFrame::SetAxisPosition(int axis, double valueMm) {
 }
 
 double MyFrame::GetCutParam(int index) {
-    switch (index) {
-        case 1:
-            return settings.torchOffDelayS;
-        case 2:
-            return settings.pierceHeightMm;
-        case 3:
-            return settings.torchOffsetMm;
-        case 4:
-            return settings.torchTimeS;
-        case 5:
-            return settings.m3TouchOff ? 1.0 : 0.0;
-        default:
-            return 0.0;
-    }
+    return CutParamValue(settings, index);
 }
 
 std::string MyFrame::LengthText(double lengthMm, int decimals) {

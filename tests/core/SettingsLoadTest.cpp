@@ -24,16 +24,15 @@ struct Loaded {
     bool valid = false;
 };
 
-// Loads `text` as "settings.ini" of a fresh working folder into the window's start values.
-Loaded LoadText(const std::string& text, const std::function<void(Loaded&)>& before = {}) {
+// Loads `text` as "settings.ini" of a fresh working folder into the window's start values (the
+// mirror holds atomics: it is filled in place).
+void LoadText(Loaded& out, const std::string& text, const std::function<void(Loaded&)>& before = {}) {
     TempDir dir;
     ScopedChdir cd(dir.Path());
     WriteFile("settings.ini", text);
-    Loaded out;
     if (before) before(out);
     out.valid = LoadSettingsFile(out.mirror, out.config, out.languageAndUnits);
     EXPECT_EQ(ReadFile("settings.ini"), text) << "the load must not write";
-    return out;
 }
 
 struct LoadCase {
@@ -226,7 +225,8 @@ std::vector<LoadCase> Cases() {
 TEST(SettingsLoad, TableOfFiles) {
     for (const LoadCase& c : Cases()) {
         SCOPED_TRACE(c.name);
-        const Loaded loaded = LoadText(c.file, c.before);
+        Loaded loaded;
+        LoadText(loaded, c.file, c.before);
         EXPECT_EQ(loaded.valid, c.valid);
         c.check(loaded);
     }

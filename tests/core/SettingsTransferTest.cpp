@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/SettingsFile.h"
 #include "core/SettingsTransfer.h"
+#include "platform/WholeFileWrite.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -102,15 +102,10 @@ TEST_F(Transfer, BackupThatFailsPartWayKeepsThePreviousBackup) {
     const std::string large = kGood + "[Notes]\nText=" + std::string(8 * 1024, 'x') + "\n";
     WriteFile("settings.ini", large);
     WriteFile("settings.ini.bak", kOldBackup);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    BackupSettingsAtStartup();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const testsupport::ScopedFileSizeLimit full(4096);
+        BackupSettingsAtStartup();
+    }
 
     const std::string backup = ReadFile("settings.ini.bak");
     EXPECT_TRUE(backup == kOldBackup) << "the backup now holds " << backup.size() << " bytes";
@@ -237,6 +232,56 @@ TEST_F(Transfer, ExportTable) {
             EXPECT_EQ(ReadFile("settings.ini"), kGood);
         }
     }
+}
+
+// An export over an earlier one that fails part-way (the file-size limit, as a full disk would)
+// leaves the earlier export whole; one that goes through keeps that file's permissions.
+TEST_F(Transfer, ExportThatFailsPartWayKeepsTheEarlierExport) {
+    TempDir dir;
+    ScopedChdir cd(dir.Path());
+    const std::string large = kGood + "[Notes]\nText=" + std::string(8 * 1024, 'x') + "\n";
+    WriteFile("settings.ini", large);
+    WriteFile("out.ini", "old export");
+    fs::permissions("out.ini", fs::perms(0600));
+    const wxString path((dir / "out.ini").string());
+    {
+        const testsupport::ScopedFileSizeLimit full(4096);
+        ExportSettings(true, Choose(path), Notify());
+    }
+    ExpectOneNoticeOrNone(wxT("message.config_export_failed"), NoticeIcon::Error);
+    EXPECT_TRUE(ReadFile("out.ini") == "old export");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.ini", "settings.ini"}));
+
+    notices.clear();
+    ExportSettings(true, Choose(path), Notify());
+    ExpectOneNoticeOrNone(wxT("message.config_exported"), NoticeIcon::Information);
+    EXPECT_TRUE(ReadFile("out.ini") == large);
+    EXPECT_EQ(fs::status("out.ini").permissions(), fs::perms(0600));
+}
+
+// A backup cut off before its rename (a crash) leaves a temporary file the next start removes.
+TEST_F(Transfer, ABackupCutOffLeavesATemporaryTheNextStartRemoves) {
+    TempDir dir;
+    ScopedChdir cd(dir.Path());
+    WriteFile("settings.ini", kGood);
+    std::vector<std::string> pending;
+    const WholeFileFaultHook previous = SetWholeFileFaultHook([&pending](WholeFileStep step) {
+        if (step == WholeFileStep::Rename)
+            for (const auto& entry : fs::directory_iterator("."))
+                if (entry.path().filename() != "settings.ini")
+                    pending.push_back(entry.path().filename().string());
+        return false;
+    });
+    BackupSettingsAtStartup();
+    SetWholeFileFaultHook(previous);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(ReadFile("settings.ini.bak"), kGood);
+    WriteFile(pending[0], "left by a crash\n");
+    EXPECT_EQ(RemoveStraySettingsTemporaries(), pending);
+    EXPECT_TRUE(fs::exists("settings.ini.bak"));
 }
 
 }  // namespace

@@ -141,6 +141,35 @@ TEST(MyFrameConnect, ALostSetConfigFailsTheConnectWithAMessage) {
     EXPECT_TRUE(h->session.connected.load());
 }
 
+// A board whose GetConfig reply carries only the first 52 bytes of its block: the read-back
+// confirms what the reply carried (the zeros after it are not the board's), and a lost SetConfig
+// still shows in those bytes.
+TEST(MyFrameConnect, ABoardWithAShortConfigReplyIsConfirmedByWhatItCarries) {
+    FrameHarness h;
+    h.Sim().WithModel([](boardsim::BoardModel& m) {
+        m.SetGetConfigBehaviour({boardsim::GetConfigMode::Short, 52});
+    });
+    const std::size_t mark = h.PacketMark();
+    h.ClickConnect();
+    ASSERT_TRUE(h->session.connected.load());
+    EXPECT_TRUE(h.messages.empty());
+    const auto commands = h.CommandsSince(mark);
+    ASSERT_GE(commands.size(), 5u) << testing::PrintToString(commands);
+    EXPECT_EQ(
+        std::vector<std::string>(commands.begin(), commands.begin() + 5),
+        (std::vector<std::string>{"GetConfig", "SetConfig", "SaveConfig", "GetConfig", "ResetController"}));
+    EXPECT_EQ(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.StoredConfig().xStepsPerMm; }), 80.0f);
+    EXPECT_EQ(h->controllerConfig.fwMajor, 0);  // beyond what the reply carried
+
+    h.ClickConnect();  // disconnects
+    ASSERT_FALSE(h->session.connected.load());
+    h->controllerConfig.xStepsPerMm = 90;
+    h.Sim().AddFault(PacketType::SetConfig, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1});
+    h.ClickConnect();
+    EXPECT_FALSE(h->session.connected.load());
+    EXPECT_TRUE(h.SawMessage(wxT("message.config_not_confirmed")));
+}
+
 TEST(MyFrameConnect, TheExchangeTakesTheBoardsAddressWhenOursIsUnset) {
     FrameHarness h;
     ASSERT_TRUE(h->session.client.Open("127.0.0.1", h.Sim().Port()));

@@ -155,10 +155,8 @@ TEST_F(FirmwareUpdate, SuccessOnAPathThatIsNotAsciiThenTheRestartLosesTheLinkOnc
     });
     Press();
     EXPECT_TRUE(h.SawMessage(wxT("message.ota_ok")));
-    // The banner comes with the run panel; until then there is none to write.
-    if (h->bannerText) {
-        EXPECT_EQ(h->bannerText->GetLabel(), Tr(wxT("banner.ota_rebooting")));
-    }
+    ASSERT_NE(h->bannerText, nullptr);
+    EXPECT_EQ(h->bannerText->GetLabel(), Tr(wxT("banner.ota_rebooting")));
     EXPECT_EQ(h.progressClosed, 1);
     EXPECT_NE(diagLog.Text().find("[OTA]\timagen aceptada y verificada por el controlador; reiniciando"),
               std::string::npos);

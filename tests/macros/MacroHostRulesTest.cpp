@@ -1,12 +1,17 @@
 // The macro host's decisions: when a macro may act (every alarm, reset and stop, a job with and
-// without its own M-code macro), when a wait given up stops the board, the notice's answer by id,
-// and the event edges over status sequences (probe active at connect, reconnect, link loss).
+// without its own M-code macro), when a wait given up stops the board, the cutting values read
+// while the UI thread writes them, the notice's answer by id, and the event edges over status
+// sequences (probe active at connect, reconnect, link loss).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/SettingsMirror.h"
 #include "macros/MacroHostRules.h"
 
 namespace {
@@ -66,6 +71,49 @@ TEST(MacroHostRules, AWaitGivenUpStopsTheBoardUnlessAPauseHoldsItOrTheLinkIsGone
     };
     for (const Case& c : cases)
         EXPECT_EQ(MacroWaitStopDue(c.connected, c.isPaused, c.pausePend), c.stops) << c.name;
+}
+
+TEST(MacroHostRules, CutParametersByIndex) {
+    SettingsMirror settings;
+    settings.torchOffDelayS = 0.5;
+    settings.pierceHeightMm = 3.8;
+    settings.torchOffsetMm = 1.5;
+    settings.torchTimeS = 600;
+    settings.m3TouchOff = false;
+    const std::pair<int, double> cases[] = {{1, 0.5}, {2, 3.8}, {3, 1.5}, {4, 600}, {5, 0},
+                                            {0, 0},   {6, 0},   {-1, 0},  {99, 0}};
+    for (const auto& [index, value] : cases) EXPECT_EQ(CutParamValue(settings, index), value) << index;
+    settings.m3TouchOff = true;
+    EXPECT_EQ(CutParamValue(settings, 5), 1.0);
+}
+
+// A macro reads the values on its own thread while the operator changes them on the settings page:
+// every read gives one of the values written (the thread sanitizer build checks the sharing).
+TEST(MacroHostRules, CutParametersReadWhileTheUiThreadWritesThem) {
+    SettingsMirror settings;
+    settings.torchOffDelayS = settings.pierceHeightMm = settings.torchOffsetMm = settings.torchTimeS = 1.0;
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        for (int i = 0; i < 2000; ++i) {
+            const bool odd = (i % 2) != 0;
+            settings.torchOffDelayS = odd ? 1.0 : 2.0;
+            settings.pierceHeightMm = odd ? 1.0 : 2.0;
+            settings.torchOffsetMm = odd ? 1.0 : 2.0;
+            settings.torchTimeS = odd ? 1.0 : 2.0;
+            settings.m3TouchOff = odd;
+        }
+        done = true;
+    });
+    int unexpected = 0;
+    do {
+        for (int index = 1; index <= 5; ++index) {
+            const double value = CutParamValue(settings, index);
+            const bool known = index == 5 ? (value == 0.0 || value == 1.0) : (value == 1.0 || value == 2.0);
+            if (!known) ++unexpected;
+        }
+    } while (!done.load());
+    ui.join();
+    EXPECT_EQ(unexpected, 0);
 }
 
 TEST(MacroHostRules, EachNoticeTakesOnlyItsOwnAnswer) {

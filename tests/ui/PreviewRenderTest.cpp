@@ -1,8 +1,8 @@
 // The toolpath preview's picture as the main window draws it, pixels probed: rapids dashed with
 // their arrows from 20 px on, cuts solid, the selected line, the trace, the crosshair and the
 // rounded frame; and small programs at the zooms a person uses compared with a straightforward
-// drawing (one graphics path per block, every chord), which they must match but for
-// anti-aliasing in a small share of pixels.
+// drawing (one graphics path per block, every chord), region by region: the path where it must
+// be drawn, nothing where it must not, and the grid.
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
@@ -174,7 +174,16 @@ TEST_F(PreviewPicture, TheCrosshairFollowsTheToolAndTheFrameRoundsTheCorners) {
 
 // ---- The straightforward drawing: one path per block, every chord, pens in pixels. ----
 
-wxImage ReferencePicture(const std::vector<GcodeBlock>& blocks, const PreviewView& view, wxSize size) {
+// What the straightforward drawing shows: the program or not, and its grid shifted by some pixels
+// (to show that a wrong grid is caught).
+struct ReferenceContent {
+    bool program = true;
+    bool grid = true;
+    double gridShiftPx = 0;
+};
+
+wxImage ReferencePicture(const std::vector<GcodeBlock>& blocks, const PreviewView& view, wxSize size,
+                         const ReferenceContent& content = {}) {
     wxBitmap bitmap(size.x, size.y, 24);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(wxBrush(ThemeConsoleBackground));
@@ -184,16 +193,18 @@ wxImage ReferencePicture(const std::vector<GcodeBlock>& blocks, const PreviewVie
     const ScreenMap map = PreviewScreenMap(view, size.y);
     const double stepPx = view.zoom * PreviewGridStep(view.zoom);
     wxGraphicsPath grid = gc->CreatePath();
-    for (double x = map.originX - std::floor(map.originX / stepPx) * stepPx; x <= size.x; x += stepPx) {
+    const double gridX = map.originX + content.gridShiftPx;
+    const double gridY = map.originY + content.gridShiftPx;
+    for (double x = gridX - std::floor(gridX / stepPx) * stepPx; x <= size.x; x += stepPx) {
         grid.MoveToPoint(x, 0);
         grid.AddLineToPoint(x, size.y);
     }
-    for (double y = map.originY - std::floor(map.originY / stepPx) * stepPx; y <= size.y; y += stepPx) {
+    for (double y = gridY - std::floor(gridY / stepPx) * stepPx; y <= size.y; y += stepPx) {
         grid.MoveToPoint(0, y);
         grid.AddLineToPoint(size.x, y);
     }
     gc->SetPen(gc->CreatePen(wxGraphicsPenInfo(ThemePreviewGrid, 1)));
-    gc->StrokePath(grid);
+    if (content.grid) gc->StrokePath(grid);
 
     // Each block a path of its own, merged by colour into one path per pen.
     wxGraphicsPath rapidPath = gc->CreatePath();
@@ -201,6 +212,7 @@ wxImage ReferencePicture(const std::vector<GcodeBlock>& blocks, const PreviewVie
     std::vector<std::pair<PreviewPoint, PreviewPoint>> rapids;
     double cx = 0, cy = 0;
     for (const GcodeBlock& b : blocks) {
+        if (!content.program) break;
         if (!b.command.present) continue;
         const double ex = b.x.present ? b.x.value : cx;
         const double ey = b.y.present ? b.y.value : cy;
@@ -262,6 +274,126 @@ wxImage ReferencePicture(const std::vector<GcodeBlock>& blocks, const PreviewVie
     return bitmap.ConvertToImage();
 }
 
+int MaxDifference(const wxColour& a, const wxColour& b) {
+    return std::max(
+        {std::abs(a.Red() - b.Red()), std::abs(a.Green() - b.Green()), std::abs(a.Blue() - b.Blue())});
+}
+
+int Brightness(const wxColour& c) {
+    return c.Red() + c.Green() + c.Blue();
+}
+
+// A picture against the straightforward drawing, region by region, so that neither a small program
+// nor a faint grid drowns in the pixel count of the whole panel:
+// - path: where the reference shows a cut or a rapid in its full colour, the picture must show
+//   that colour there or one pixel off (anti-aliasing and rounding may move a line that far);
+// - clear: away from the program and the axes the picture must be what the reference's background
+//   and grid are there, never a path colour;
+// - grid: in the clear region, the grid's brightness per column and per row (smoothed over three
+//   pixels, so anti-aliasing may spread a line differently) must follow the reference's.
+struct RegionComparison {
+    int pathPixels = 0;
+    int pathMissed = 0;
+    int clearPixels = 0;
+    int clearDrawn = 0;
+    int gridPixels = 0;    // clear pixels on the reference's grid lines
+    int gridLines = 0;     // columns and rows with enough clear pixels to compare
+    int gridLinesOff = 0;  // of them, where the grid's brightness differs
+};
+
+RegionComparison CompareRegions(const wxImage& picture, const wxImage& reference, const wxImage& empty,
+                                const PreviewView& view) {
+    const int w = reference.GetWidth();
+    const int h = reference.GetHeight();
+    const ScreenMap map = PreviewScreenMap(view, h);
+    const auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * w + x; };
+    // Where the reference differs from its empty drawing at all, widened by two pixels.
+    std::vector<char> program(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (MaxDifference(PixelAt(reference, x, y), PixelAt(empty, x, y)) > 2)
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h)
+                            program[at(x + dx, y + dy)] = 1;
+    const auto onAxes = [&](int x, int y) {
+        return std::abs(x - map.originX) <= 2.5 || std::abs(y - map.originY) <= 2.5;
+    };
+
+    RegionComparison r;
+    std::vector<double> pictureColumns(w, 0), referenceColumns(w, 0), pictureRows(h, 0), referenceRows(h, 0);
+    std::vector<int> clearInColumn(w, 0), clearInRow(h, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const wxColour ref = PixelAt(reference, x, y);
+            for (const wxColour& pen : {ThemePreviewCut, ThemePreviewRapid}) {
+                if (MaxDifference(ref, pen) > 40) continue;
+                ++r.pathPixels;
+                bool seen = false;
+                for (int dy = -1; dy <= 1 && !seen; ++dy)
+                    for (int dx = -1; dx <= 1 && !seen; ++dx)
+                        seen = x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
+                               MaxDifference(PixelAt(picture, x + dx, y + dy), pen) <= 64;
+                if (!seen) ++r.pathMissed;
+            }
+            if (program[at(x, y)] || onAxes(x, y)) continue;
+            ++r.clearPixels;
+            const wxColour shown = PixelAt(picture, x, y);
+            const wxColour wanted = PixelAt(empty, x, y);
+            // More than the grid itself stands out from the background.
+            if (MaxDifference(shown, wanted) > 24) ++r.clearDrawn;
+            const int pictureGrid = Brightness(shown) - Brightness(ThemeConsoleBackground);
+            const int referenceGrid = Brightness(wanted) - Brightness(ThemeConsoleBackground);
+            if (referenceGrid > 0) ++r.gridPixels;
+            pictureColumns[x] += pictureGrid;
+            referenceColumns[x] += referenceGrid;
+            pictureRows[y] += pictureGrid;
+            referenceRows[y] += referenceGrid;
+            ++clearInColumn[x];
+            ++clearInRow[y];
+        }
+    }
+    const double line = Brightness(ThemePreviewGrid) - Brightness(ThemeConsoleBackground);
+    const auto compareProfiles = [&r, line](const std::vector<double>& pictureSums,
+                                            const std::vector<double>& referenceSums,
+                                            const std::vector<int>& counts, int across) {
+        const int n = static_cast<int>(counts.size());
+        for (int i = 1; i + 1 < n; ++i) {
+            double p = 0, q = 0;
+            int c = 0;
+            for (int k = i - 1; k <= i + 1; ++k) {
+                p += pictureSums[k];
+                q += referenceSums[k];
+                c += counts[k];
+            }
+            if (c < 3 * across / 4) continue;  // mostly program or axes here
+            ++r.gridLines;
+            // Off by more than a third of a grid line within the three pixels.
+            if (std::abs(p - q) / c > line / 9) ++r.gridLinesOff;
+        }
+    };
+    compareProfiles(pictureColumns, referenceColumns, clearInColumn, h);
+    compareProfiles(pictureRows, referenceRows, clearInRow, w);
+    return r;
+}
+
+// Why the picture does not match; empty when it does.
+std::string Mismatch(const RegionComparison& r) {
+    std::string why;
+    if (r.pathPixels <= 20) why += "the reference shows too little of the program to compare; ";
+    if (r.pathMissed > r.pathPixels / 50)
+        why +=
+            std::to_string(r.pathMissed) + " of " + std::to_string(r.pathPixels) + " path pixels not drawn; ";
+    if (r.clearDrawn > r.clearPixels / 1000)
+        why += std::to_string(r.clearDrawn) + " of " + std::to_string(r.clearPixels) +
+               " pixels drawn where nothing belongs; ";
+    if (r.gridLines <= 100 || r.gridPixels <= 1000) why += "too little of the grid to compare; ";
+    if (r.gridLinesOff > r.gridLines / 50)
+        why += std::to_string(r.gridLinesOff) + " of " + std::to_string(r.gridLines) +
+               " grid columns and rows differ; ";
+    return why;
+}
+
 // A flange with four bolt holes, a bracket with rounded corners and a slot, the rapids between.
 const char* const kPlasmaParts =
     "G21 G90\n"
@@ -282,7 +414,7 @@ struct ReferenceCase {
 
 class PreviewMatchesReference : public PreviewPicture, public testing::WithParamInterface<ReferenceCase> {};
 
-TEST_P(PreviewMatchesReference, DiffersOnlyByAntiAliasingInFewPixels) {
+TEST_P(PreviewMatchesReference, DrawsThePathWhereItBelongsAndTheGridElsewhere) {
     Load(kPlasmaParts);
     const PreviewView view = GetParam().view;
     h->SetPreviewView(view);
@@ -295,29 +427,16 @@ TEST_P(PreviewMatchesReference, DiffersOnlyByAntiAliasingInFewPixels) {
     h->previewSliceWork = 997;
     const wxImage picture = Picture();
     const wxImage reference = ReferencePicture(blocks, view, kSize);
-    int drawn = 0;
-    int differing = 0;
-    int largest = 0;
-    for (int y = 0; y < kSize.y; ++y) {
-        for (int x = 0; x < kSize.x; ++x) {
-            const wxColour a = PixelAt(picture, x, y);
-            const wxColour b = PixelAt(reference, x, y);
-            if (!Near(b, ThemeConsoleBackground, 0)) ++drawn;
-            const int d = std::max({std::abs(a.Red() - b.Red()), std::abs(a.Green() - b.Green()),
-                                    std::abs(a.Blue() - b.Blue())});
-            largest = std::max(largest, d);
-            if (d > 48) ++differing;
-        }
-    }
-    const double share = static_cast<double>(differing) / (kSize.x * kSize.y);
-    EXPECT_LT(share, 0.005) << differing << " of " << drawn << " drawn pixels differ by more than 48";
+    const wxImage empty = ReferencePicture(blocks, view, kSize, {.program = false});
+    const RegionComparison r = CompareRegions(picture, reference, empty, view);
+    EXPECT_EQ(Mismatch(r), "");
     // ZELKA_PREVIEW_DUMP=folder keeps both pictures there, to look at.
     if (const char* dump = std::getenv("ZELKA_PREVIEW_DUMP")) {
         const std::string base = std::string(dump) + "/" + GetParam().name;
         picture.SaveFile(wxString::FromUTF8(base + "-picture.png"), wxBITMAP_TYPE_PNG);
         reference.SaveFile(wxString::FromUTF8(base + "-reference.png"), wxBITMAP_TYPE_PNG);
-        std::printf("%s: %d of %d drawn pixels differ by more than 48, largest difference %d\n",
-                    GetParam().name, differing, drawn, largest);
+        std::printf("%s: path %d missed of %d, clear %d drawn of %d, grid %d off of %d\n", GetParam().name,
+                    r.pathMissed, r.pathPixels, r.clearDrawn, r.clearPixels, r.gridLinesOff, r.gridLines);
     }
 }
 
@@ -327,5 +446,38 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"Reset", {2, 200, 0}}, ReferenceCase{"Close", {8, -300, 200}},
                     ReferenceCase{"Closer", {40, -880, 0}}, ReferenceCase{"Far", {0.05, 200, 0}}),
     [](const testing::TestParamInfo<ReferenceCase>& param) { return std::string(param.param.name); });
+
+// The comparison itself: the reference matches itself, and fails a picture without the program
+// (also where the program is a few pixels small) and pictures whose grid is missing or misplaced.
+TEST_F(PreviewPicture, TheRegionComparisonFailsAMissingProgramAndAWrongGrid) {
+    Load(kPlasmaParts);
+    std::vector<GcodeBlock> blocks;
+    {
+        const std::lock_guard lock(h->positionMutex);
+        blocks = h->gcodeBlocks;
+    }
+    for (const PreviewView view : {PreviewView{1.6, 90, 0}, PreviewView{0.05, 200, 0}}) {
+        SCOPED_TRACE(view.zoom);
+        const wxImage reference = ReferencePicture(blocks, view, kSize);
+        const wxImage empty = ReferencePicture(blocks, view, kSize, {.program = false});
+        EXPECT_EQ(Mismatch(CompareRegions(reference, reference, empty, view)), "");
+        // Against an empty drawing without its grid the grid would count as program: no comparison.
+        const wxImage bare = ReferencePicture(blocks, view, kSize, {.program = false, .grid = false});
+        EXPECT_NE(Mismatch(CompareRegions(reference, reference, bare, view)), "");
+        const RegionComparison undrawn = CompareRegions(empty, reference, empty, view);
+        EXPECT_EQ(undrawn.pathMissed, undrawn.pathPixels);
+        EXPECT_NE(Mismatch(undrawn), "");
+        const double halfStep = view.zoom * PreviewGridStep(view.zoom) / 2;
+        for (const ReferenceContent wrong :
+             {ReferenceContent{.grid = false}, ReferenceContent{.gridShiftPx = halfStep},
+              ReferenceContent{.gridShiftPx = 2}}) {
+            SCOPED_TRACE(wrong.gridShiftPx);
+            const RegionComparison r =
+                CompareRegions(ReferencePicture(blocks, view, kSize, wrong), reference, empty, view);
+            EXPECT_GT(r.gridLinesOff, r.gridLines / 50);
+            EXPECT_NE(Mismatch(r), "");
+        }
+    }
+}
 
 }  // namespace

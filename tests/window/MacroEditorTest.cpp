@@ -211,6 +211,50 @@ TEST_F(MacroEditor, SaveReloadAndDeleteWithTheirLogLines) {
     EXPECT_EQ(Listed().size(), 0u);
 }
 
+// A macro for a torch code replaces the console's own switch: new, it switches the torch as the
+// console would; a template cut short by a full disk is not left behind in its place.
+TEST_F(MacroEditor, ANewTorchMacroSwitchesTheTorchAndNoHalfFileStays) {
+    New("M5");
+    const std::string text = testsupport::ReadFile(Macros() / "M5.lua");
+    EXPECT_NE(text.find("\nSetTorch(false)"), std::string::npos) << text;
+    {
+        const testsupport::ScopedFileSizeLimit full(32);
+        New("M3");
+    }
+    EXPECT_TRUE(LogHas("No se pudo crear: M3.lua\n"));
+    EXPECT_FALSE(fs::exists(Macros() / "M3.lua"));
+}
+
+// A save that fails part-way (a full disk) keeps the macro on disk as it was: an emptied M5 would
+// no longer switch the torch off. The edits stay unsaved in the editor.
+TEST_F(MacroEditor, ASaveThatFailsPartWayKeepsTheMacroOnDisk) {
+    New("M5");
+    const fs::path file = Macros() / "M5.lua";
+    const std::string before = testsupport::ReadFile(file);
+    const wxString edited = wxString::FromUTF8("SetTorch(false)  -- antorcha apagada, sin más\n") +
+                            wxString(wxT('-'), 4000) + wxT("\n");
+    h->macroEditor->SetText(edited);
+    {
+        const testsupport::ScopedFileSizeLimit full(1024);
+        Press(wxT("Guardar"));
+    }
+    EXPECT_TRUE(Log().EndsWith(wxT("Error al guardar.\n")));
+    EXPECT_EQ(testsupport::ReadFile(file), before);
+    EXPECT_TRUE(h->macroEditor->IsModified());
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Macros()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"M5.lua", "events"}));
+
+    // With room again it is saved, keeping the macro's permissions.
+    Press(wxT("Guardar"));
+    EXPECT_TRUE(LogHas("Guardado: macros/M5.lua\n"));
+    EXPECT_EQ(testsupport::ReadFile(file), edited.utf8_string());
+    EXPECT_EQ(Mode(file), 0644u);
+    EXPECT_FALSE(h->macroEditor->IsModified());
+}
+
 TEST_F(MacroEditor, SwitchingFilesAsksBeforeUnsavedEditsGo) {
     New("M1");
     New("M2");

@@ -6,6 +6,7 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,18 @@ std::vector<FlatButton*> StepButtons(MyFrame& frame) {
 TEST(MyFrameSettingsPages, TypedEntriesCommitEveryTextThatReadsInRange) {
     FrameHarness h;
     MyFrame& f = h.Frame();
+    // A mirror value, plain or one that macros read from their own thread.
+    struct Field {
+        Field(const double* value) : plain(value) {}
+        Field(const std::atomic<double>* value) : shared(value) {}
+        double operator*() const { return plain ? *plain : shared->load(); }
+        const double* plain = nullptr;
+        const std::atomic<double>* shared = nullptr;
+    };
     struct Step {
         RoundedEntry* entry;
         const char* text;
-        const double* field;
+        Field field;
         double expected;
     };
     const Step steps[] = {

@@ -132,6 +132,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, PathTraceEnd,
                              return std::string(param.param.name);
                          });
 
+// An export over an earlier drawing that fails part-way (a full disk) leaves that drawing whole,
+// tells the operator and keeps tracing.
+TEST_F(PathTrace, AnExportThatFailsPartWayKeepsTheEarlierDrawing) {
+    testsupport::WriteFile(Path("trazado.dxf"), "0\nEOF\n");
+    TraceFourPoints();
+    h.dialogAnswers = {wxID_YES};
+    h.fileAnswers = {wxString::FromUTF8(Path("trazado.dxf"))};
+    {
+        const testsupport::ScopedFileSizeLimit full(64);
+        h.Click(h->btnTrace);
+    }
+    EXPECT_TRUE(h.SawMessage(wxT("message.export_trace_failed")));
+    EXPECT_TRUE(h->tracing);
+    EXPECT_EQ(h->tracePoints.size(), 4u);
+    EXPECT_EQ(testsupport::ReadFile(Path("trazado.dxf")), "0\nEOF\n");
+    for (const fs::directory_entry& entry : fs::directory_iterator(h.Dir())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "trazado.dxf" || name.rfind("trazado.dxf", 0) != 0) << name << " stays behind";
+    }
+}
+
 TEST_F(PathTrace, OnlyTheStartPointIsDroppedWithoutAsking) {
     h.Click(h->btnTrace);
     h.Click(h->btnTrace);

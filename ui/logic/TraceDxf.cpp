@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+
+#include "platform/WholeFileWrite.h"
 
 namespace {
 
@@ -56,12 +57,6 @@ std::string TraceDxfText(const std::vector<PreviewPoint>& points) {
 
 bool WriteTraceDxfFile(const std::string& path, const std::vector<PreviewPoint>& points) {
     if (points.size() < 2) return false;
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return false;
-    const std::string text = TraceDxfText(points);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    // The close reports what the buffered writes could not (a full disk, a lost share).
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
+    // A failed write must not destroy the drawing an export replaces.
+    return WriteFileWhole(path, TraceDxfText(points));
 }

@@ -10,6 +10,7 @@
 // The file's text; numbers fixed-point with four decimals.
 std::string TraceDxfText(const std::vector<PreviewPoint>& points);
 
-// Creates or truncates the file at path (UTF-8) and writes the text. False, without a file, for
-// fewer than two points or a file that does not open; false too when a write or the close fails.
+// Writes the text as the whole file at path (UTF-8), replacing it only once it is complete. False,
+// without a file, for fewer than two points; false, with an old file as it was, when the file
+// cannot be written.
 bool WriteTraceDxfFile(const std::string& path, const std::vector<PreviewPoint>& points);

@@ -137,7 +137,7 @@ void MyFrame::BuildSettingsTab() {
         row1->Add(unitsChoice, 0, wxALL | kCentreV, 5);
         row1->Add(Label(box, wxT("Torch Off delay (s)")), 0, wxLEFT | kCentreV, 18);
         torchOffDelayEntry = new RoundedEntry(
-            box, wxID_ANY, wxString::Format("%.1f", settings.torchOffDelayS), wxSize(52, 30));
+            box, wxID_ANY, wxString::Format("%.1f", settings.torchOffDelayS.load()), wxSize(52, 30));
         row1->Add(torchOffDelayEntry, 0, wxALL | kCentreV, 5);
         logsTabCheck = CheckBox(box, wxT("Tab Logs"), ReadLogsTabEnabled());
         row1->Add(logsTabCheck, 0, wxLEFT | kCentreV, 18);

@@ -64,6 +64,36 @@ TEST(ConfigDiffers, EveryStoredFieldCountsAndTheBoardBytesDoNot) {
     }
 }
 
+// A short GetConfig reply carried only its first bytes: a field counts only when it lies wholly
+// within them.
+TEST(ConfigDiffers, AShortReplyIsComparedOnlyWhereItCarriedWholeFields) {
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        std::function<void(ControllerConfig&)> change;
+        bool differs;
+    };
+    const Case cases[] = {
+        {"X steps (6-9) in 52 bytes", 52, [](ControllerConfig& c) { c.xStepsPerMm = 80; }, true},
+        {"A max accel (50-53) cut by 52 bytes", 52, [](ControllerConfig& c) { c.aMaxAccelDegS2 += 1; },
+         false},
+        {"A max accel (50-53) in 54 bytes", 54, [](ControllerConfig& c) { c.aMaxAccelDegS2 += 1; }, true},
+        {"set-point (82) beyond 52 bytes", 52, [](ControllerConfig& c) { c.thcSetpointV += 1; }, false},
+        {"X direction (54) beyond 54 bytes", 54, [](ControllerConfig& c) { c.xDirInverted = 1; }, false},
+        {"X direction (54) in 55 bytes", 55, [](ControllerConfig& c) { c.xDirInverted = 1; }, true},
+        {"debounce (66-67) cut by 67 bytes", 67, [](ControllerConfig& c) { c.limitDebounceMs = 21; }, false},
+        {"debounce (66-67) in 68 bytes", 68, [](ControllerConfig& c) { c.limitDebounceMs = 21; }, true},
+        {"divider factor (106-109) in the whole block", 118, [](ControllerConfig& c) { c.thcDivFactor += 1; },
+         true},
+        {"nothing carried", 0, [](ControllerConfig& c) { c.xStepsPerMm = 1; }, false},
+    };
+    for (const Case& c : cases) {
+        ControllerConfig changed = Defaults();
+        c.change(changed);
+        EXPECT_EQ(ConfigDiffers(Defaults(), changed, c.bytes), c.differs) << c.name;
+    }
+}
+
 TEST(ConnectConfig, TheBoardBytesAreTakenOverAndNothingElse) {
     ControllerConfig working = Defaults();
     working.xStepsPerMm = 80;

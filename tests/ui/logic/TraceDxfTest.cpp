@@ -1,5 +1,6 @@
-// The DXF export of a traced path: the exact text of a four-point trace, the refusals, and the
-// file read back by an independent DXF reader (Debian's python3-ezdxf) when it is installed.
+// The DXF export of a traced path: the exact text of a four-point trace, the refusals, a failed
+// write, and the file read back by an independent DXF reader (Debian's python3-ezdxf) when it is
+// installed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/WholeFileWrite.h"
 #include "tests/support/TestSupport.h"
 #include "ui/logic/TraceDxf.h"
 
@@ -58,10 +60,16 @@ TEST(TraceDxf, RefusesWhatCannotBeWritten) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(WriteTraceDxfFile((dir.Path() / "missing" / "trazado.dxf").string(), kFourPoints));
     EXPECT_FALSE(WriteTraceDxfFile(dir.Path().string(), kFourPoints));  // a folder
-    // A device that takes no data: the failure shows when the buffered text is written.
-    if (fs::exists("/dev/full")) {
-        EXPECT_FALSE(WriteTraceDxfFile("/dev/full", kFourPoints));
+
+    // A write that fails part-way leaves the drawing it was to replace as it was.
+    testsupport::WriteFile(file, "0\nEOF\n");
+    {
+        const WholeFileFaultHook previous =
+            SetWholeFileFaultHook([](WholeFileStep step) { return step == WholeFileStep::Write; });
+        EXPECT_FALSE(WriteTraceDxfFile(file.string(), kFourPoints));
+        SetWholeFileFaultHook(previous);
     }
+    EXPECT_EQ(testsupport::ReadFile(file), "0\nEOF\n");
 }
 
 // Output of a shell command, and its exit status.
