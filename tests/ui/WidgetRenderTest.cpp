@@ -5,6 +5,9 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include <memory>
+#include <vector>
+
 #include "UiTestSupport.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
@@ -305,9 +308,10 @@ TEST_F(WidgetRender, SplitterPaintsItsSashOnlyWhileSplit) {
 
 TEST_F(WidgetRender, ProgramRowsColouredByCurrentLine) {
     auto* list = new GcodeListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 200));
-    list->lines.Add("N10 G0 X0");
-    list->lines.Add("N20 G1 X5");
-    list->SetItemCount(2);
+    std::vector<GcodeBlock> blocks(2);
+    blocks[0].rawLine = "N10 G0 X0";
+    blocks[1].rawLine = "N20 G1 X5";
+    list->SetRows(std::make_shared<const ProgramRows>(blocks));
     list->SetSelection(1);
     EXPECT_EQ(list->OnMeasureItem(0), list->FromDIP(23));
     wxBitmap bitmap(300, 23, 24);
