@@ -200,8 +200,8 @@ public:
     std::vector<MotionSegment> BuildMotionProgram(const std::optional<Point3>& start = std::nullopt);
     // After gcodeBlocks was replaced: the program list refilled, the preview told to redraw.
     void ShowLoadedProgram();
-    // The same with the rows and the drawing list of the new gcodeBlocks already made (paths not
-    // built: the preview builds them when it needs them).
+    // The same with the list's rows and the drawing list of the new gcodeBlocks made already (a
+    // drawing list not built is built by the preview when it needs it).
     void ShowProgram(std::shared_ptr<const ProgramRows> rows, PreviewPaths paths);
 
     // ---- planning and the plan test: motion/window/MyFramePlanTest.cpp ----

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(dir);
     frame = new MyFrame(wxT("Zelka bench"), wxPoint(0, 0), wxSize(1280, 800));
     frame->Show();
-    for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
+    benchloop::LetTheWindowSettle();
     frame->previewPanel->SetSize(kWidth, kHeight);
 
     // One run of the library: it does not take a second.

@@ -169,9 +169,7 @@ int main(int argc, char** argv) {
     }
     frame = new MyFrame(wxT("Zelka bench"), wxPoint(200, 40), wxSize(1280, 800));
     frame->Show();
-    // What the window does once after it first shows is done before the click.
-    const Clock::time_point settled = Clock::now() + std::chrono::seconds(3);
-    benchloop::RunLoopUntil([&] { return Clock::now() > settled; });
+    benchloop::LetTheWindowSettle();
 
     // Each row once: the first read of the file in the process, and the first open of it.
     benchmark::RegisterBenchmark("ProgramLoad/PlainLineRead/1M_lines", PlainRead)

@@ -91,4 +91,11 @@ inline bool RunLoopUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// A frame just shown does work of its own once (its first paints, the toolkit's late start-up):
+// the event loop runs for a while first, so that a measurement starts from a window at rest.
+inline void LetTheWindowSettle() {
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(3);
+    RunLoopUntil([until] { return Clock::now() > until; });
+}
+
 }  // namespace benchloop

@@ -137,6 +137,7 @@ bool MyFrame::LoadGcodeFile(const wxString& path) {
 
 bool MyFrame::RefuseWhileProgramLoads() {
     if (!programLoad) return false;
+    const wxBusyCursorSuspender arrow;  // the box takes an answer now
     ShowMessageKey(this, wxT("message.program_loading"), wxT("caption.file_in_use"), wxOK | wxICON_WARNING);
     return true;
 }
