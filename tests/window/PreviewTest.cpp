@@ -7,11 +7,13 @@
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
 #include "ui/GcodeListBox.h"
+#include "ui/preview/PreviewRender.h"
 
 namespace {
 
@@ -196,6 +198,33 @@ TEST_F(PreviewOnTheFrame, ATimerDueWhileAPictureIsDrawnRunsBetweenItsSlices) {
     EXPECT_TRUE(seen.pictureUnfinished);
     EXPECT_FALSE(h->previewJob);
     EXPECT_TRUE(h->previewCacheValid);
+}
+
+// A slice draws about the work it is given, the blend of the masks into the picture included
+// (one pass over every row of the panel), and where the slices fall changes no pixel.
+TEST_F(PreviewOnTheFrame, ASliceKeepsToItsWorkAndSlicingChangesNoPixel) {
+    Load("G0 X10 Y10\nG1 X60 Y10 F1000\nG2 X60 Y40 I0 J15\nG0 X5 Y5\n");
+    PreviewScene scene;
+    scene.paths = &h->previewPaths;
+    scene.view = h->CurrentPreviewView();
+    scene.size = kSize;
+    scene.background = h->previewBackground;
+    const auto draw = [&scene](std::size_t work, int& slices) {
+        PreviewRenderJob job(scene);
+        for (slices = 1; !job.RunSlice(work); ++slices) {
+        }
+        return job.TakeBitmap().ConvertToImage();
+    };
+    int whole = 0;
+    const wxImage once = draw(std::size_t{1} << 40, whole);
+    EXPECT_EQ(whole, 1);
+    constexpr int kRowsPerSlice = 10;
+    int sliced = 0;
+    const wxImage inSlices = draw(static_cast<std::size_t>(kSize.x) * 3 * kRowsPerSlice, sliced);
+    EXPECT_GE(sliced, kSize.y / kRowsPerSlice);
+    ASSERT_TRUE(once.IsOk() && inSlices.IsOk());
+    EXPECT_EQ(
+        0, std::memcmp(once.GetData(), inSlices.GetData(), static_cast<std::size_t>(kSize.x) * kSize.y * 3));
 }
 
 TEST_F(PreviewOnTheFrame, TheWheelZoomsAboutTheCursorAndStaysInItsRange) {
