@@ -200,6 +200,7 @@ void MyFrame::BindEvents() {
     for (FlatButton* apply : {btnApplyConnectivity, btnApplyAxes, btnApplyAxisA, btnApplyInputs})
         if (apply) apply->Bind(wxEVT_BUTTON, &MyFrame::OnBtnApplyGroup, this, apply->GetId());
     if (previewPanel) previewPanel->Bind(wxEVT_PAINT, &MyFrame::OnPreviewPaint, this);
+    if (previewPanel) previewPanel->Bind(wxEVT_IDLE, &MyFrame::OnPreviewIdle, this);
     bindButton(btnLoadFile, &MyFrame::OnBtnOpenFile);
     bindButton(btnEditFile, &MyFrame::EditGcodeInNotepad);
     bindButton(btnCloseFile, &MyFrame::OnBtnCloseFile);

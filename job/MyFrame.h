@@ -10,6 +10,7 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include <array>
@@ -47,6 +48,8 @@
 #include "ui/logic/FeedEntryText.h"
 #include "ui/logic/PreviewPaths.h"
 #include "ui/logic/PreviewView.h"
+#include "ui/logic/ProgramLoad.h"
+#include "ui/logic/ProgramRows.h"
 
 class CncRemote;
 class ConsoleInputFilter;
@@ -74,6 +77,7 @@ class wxMouseEvent;
 class wxMouseCaptureLostEvent;
 class wxActivateEvent;
 class wxPaintEvent;
+class wxIdleEvent;
 class wxSizeEvent;
 class wxTimerEvent;
 class wxWindow;
@@ -180,8 +184,15 @@ public:
 
     // ---- G-code files: motion/window/MyFrameFiles.cpp ----
     void OnBtnOpenFile(wxCommandEvent& event);
-    // True when the program was replaced (false when refused while a job is busy).
+    // Starts opening the file: the board is stopped and the segment buffer emptied now, the file is
+    // parsed and drawn on the load's worker, and FinishProgramLoad installs the result. True when
+    // the load started (false when refused: a job busy, or a load already running).
     bool LoadGcodeFile(const wxString& path);
+    // A load has started and its result is not installed yet.
+    bool ProgramLoadRunning() const { return programLoad != nullptr; }
+    // While a load runs: the operator is told and true is returned (what the load replaces must not
+    // be run, edited or closed meanwhile).
+    bool RefuseWhileProgramLoads();
     void EditGcodeInNotepad(wxCommandEvent& event);
     void OnBtnCloseFile(wxCommandEvent& event);
     void OnGcodeLineSelected(wxCommandEvent& event);
@@ -191,6 +202,9 @@ public:
     std::vector<MotionSegment> BuildMotionProgram(const std::optional<Point3>& start = std::nullopt);
     // After gcodeBlocks was replaced: the program list refilled, the preview told to redraw.
     void ShowLoadedProgram();
+    // The same with the list's rows and the drawing list of the new gcodeBlocks made already (a
+    // drawing list not built is built by the preview when it needs it).
+    void ShowProgram(std::shared_ptr<const ProgramRows> rows, PreviewPaths paths);
 
     // ---- planning and the plan test: motion/window/MyFramePlanTest.cpp ----
     // Plans the segments in place with the limits in force now (one snapshot per plan).
@@ -703,6 +717,15 @@ public:
     // +1 whenever the program is replaced or closed; the preview redraws when it changes.
     std::uint64_t programRevision = 0;
     std::int32_t selectedLine = -1;
+    // The load under way (null: none), joined when it goes, the busy cursor it shows and the
+    // file it opens; the serial (+1 per load) names the load a hand-over is for.
+    std::unique_ptr<ProgramLoadWorker> programLoad;
+    std::optional<wxBusyCursor> programLoadCursor;
+    wxString programLoadPath;
+    std::uint64_t programLoadSerial = 0;
+    // Tests: runs on the load's worker once the program is parsed and drawn, before the hand-over
+    // is posted (a test holds the load there). Taken by each load when it starts.
+    std::function<void()> programLoadReadyHook;
 
     // ---- members of the connect flow and the status tick ----
     // The alarms of the previous status (AlarmBits): the alarm stop acts on every new one.
@@ -875,7 +898,6 @@ public:
     // The picture in progress, drawn in slices between other events, and the view it is for.
     std::unique_ptr<PreviewRenderJob, PreviewRenderJobDeleter> previewJob;
     PreviewCacheKeys previewJobKeys;
-    bool previewSlicePosted = false;
     // Work of one slice (vertices visited and pixels stroked); tests make it small.
     std::size_t previewSliceWork = kPreviewSliceWork;
     std::uint64_t previewRenderCount = 0;  // pictures started
@@ -1056,6 +1078,11 @@ private:
     void StopWorkers();
     bool workersStopped = false;
 
+    // ---- G-code files: motion/window/MyFrameFiles.cpp ----
+    // Deferred by the load's worker once its result is ready: the rest of the load, unless the
+    // window closes, the load is not the one under way, or a job started meanwhile.
+    void FinishProgramLoad(std::uint64_t serial);
+
     // ---- preview: ui/preview/Preview.cpp ----
     PreviewCacheKeys CurrentPreviewKeys(const wxSize& size) const;
     void EnsurePreviewPaths();
@@ -1065,7 +1092,9 @@ private:
     void StartPreviewPicture(const PreviewCacheKeys& keys, const wxSize& size);
     // One slice of the picture in progress; true when that completed it.
     bool RunPreviewSlice();
+    // The picture in progress goes on by one slice (from the panel's idle events).
     void ContinuePreviewPicture();
+    void OnPreviewIdle(wxIdleEvent& event);
 
     // ---- path trace: ui/preview/PathTrace.cpp ----
     void TraceChanged();

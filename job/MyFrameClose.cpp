@@ -1,8 +1,8 @@
 // Closing the main window and its destructor (UI thread). The close asks first (unless the close
 // cannot be vetoed), stops the machine while the link is still up, applies the five settings
 // groups quietly, saves the settings and writes the configuration to the board, then ends the
-// threads in a fixed order: the macro thread, the feed thread, the status-poll thread, the plan
-// thread, and the socket last.
+// threads in a fixed order: a program load's worker, the macro thread, the feed thread, the
+// status-poll thread, the plan thread, and the socket last.
 #include <wx/msgdlg.h>
 
 #include "core/window/UiTextControls.h"
@@ -49,6 +49,9 @@ void MyFrame::StopWorkers() {
     // A plan still being computed is never installed.
     session.BumpJobGeneration();
     session.closing = true;
+    // A program being opened is dropped: its worker stops and is joined.
+    programLoad.reset();
+    programLoadCursor.reset();
     macroEngine.RequestAbort();
     if (macroThread.joinable()) macroThread.join();
     session.feedEnable.exchange(false);

@@ -90,6 +90,7 @@ void MyFrame::OnBtnRunClicked(wxCommandEvent&) {
 }
 
 void MyFrame::StartJob() {
+    if (RefuseWhileProgramLoads()) return;
     bool empty;
     bool threading;
     Point3 start;

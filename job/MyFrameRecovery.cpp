@@ -148,7 +148,7 @@ bool MyFrame::CanRecut() {
 }
 
 void MyFrame::StartRecut(wxCommandEvent&) {
-    if (!CanRecut()) return;
+    if (!CanRecut() || RefuseWhileProgramLoads()) return;
     RecutParams params;
     params.torchTimeS = settings.torchTimeS;
     params.recutMarginMm = settings.recutMarginMm;

@@ -34,6 +34,7 @@ bool MyFrame::AlarmPresent() const {
 }
 
 void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
+    if (RefuseWhileProgramLoads()) return;
     if (!session.connected.load()) {
         ShowMessageKey(this, wxT("message.controller_not_connected"), wxT("caption.error"),
                        wxOK | wxICON_ERROR);

@@ -66,6 +66,14 @@ public:
     const char* data() const { return view().data(); }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // Where the line lies in its buffer, and that buffer's whole text (empty for an empty line
+    // of its own): a reader of many lines keeps one line as its handle on the buffer and only the
+    // others' offsets.
+    std::uint32_t offset() const { return offset_; }
+    std::string_view bufferView() const {
+        return shared_ ? std::string_view(shared_->bytes, shared_->size) : std::string_view();
+    }
+    bool SharesBufferWith(const GcodeRawLine& other) const { return shared_ == other.shared_; }
 
     friend bool operator==(const GcodeRawLine& a, std::string_view b) { return a.view() == b; }
     friend std::ostream& operator<<(std::ostream& out, const GcodeRawLine& line);

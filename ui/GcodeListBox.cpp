@@ -1,5 +1,7 @@
 #include "ui/GcodeListBox.h"
 
+#include <utility>
+
 #include "ui/Theme.h"
 
 GcodeRowColumns SplitGcodeRow(const wxString& line) {
@@ -9,7 +11,20 @@ GcodeRowColumns SplitGcodeRow(const wxString& line) {
     return {line.substr(0, cut), start == wxString::npos ? wxString() : line.substr(start)};
 }
 
+wxString GcodeRowText(std::string_view bytes) {
+    if (bytes.empty()) return wxString();
+    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (text.empty()) text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+    return text;
+}
+
 GcodeListBox::~GcodeListBox() = default;
+
+void GcodeListBox::SetRows(std::shared_ptr<const ProgramRows> programRows) {
+    rows = std::move(programRows);
+    SetItemCount(rows ? rows->size() : 0);
+    Refresh();
+}
 
 wxCoord GcodeListBox::OnMeasureItem(size_t) const {
     return FromDIP(23);
@@ -22,8 +37,8 @@ void GcodeListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) cons
 }
 
 void GcodeListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
-    if (n >= lines.size()) return;
-    const GcodeRowColumns columns = SplitGcodeRow(lines[n]);
+    if (!rows || n >= rows->size()) return;
+    const GcodeRowColumns columns = SplitGcodeRow(GcodeRowText((*rows)[n]));
     dc.SetFont(GetFont());
     dc.SetTextForeground(IsSelected(n) ? ThemeListRowFill : *wxWHITE);
     const int y = rect.y + (rect.height - dc.GetCharHeight()) / 2;

@@ -2,8 +2,12 @@
 // on the accent blue.
 #pragma once
 
-#include <wx/arrstr.h>
 #include <wx/vlbox.h>
+
+#include <memory>
+#include <string_view>
+
+#include "ui/logic/ProgramRows.h"
 
 // A program row split into its two columns: the part before the first blank or TAB, and the text
 // from the first character after it that is neither blank nor TAB.
@@ -13,13 +17,18 @@ struct GcodeRowColumns {
 };
 GcodeRowColumns SplitGcodeRow(const wxString& line);
 
+// A program line as the list shows it: UTF-8 as it should be, Latin-1 where a file is not.
+wxString GcodeRowText(std::string_view bytes);
+
 class GcodeListBox : public wxVListBox {
 public:
     using wxVListBox::wxVListBox;
     ~GcodeListBox() override;
 
-    // One string per row; the owner fills it and sets the item count.
-    wxArrayString lines;
+    // The program's rows, shared with the loaded program; texts are made only for the rows drawn.
+    std::shared_ptr<const ProgramRows> rows;
+    // New rows (null: none): the item count follows, the list is redrawn.
+    void SetRows(std::shared_ptr<const ProgramRows> programRows);
 
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
     wxCoord OnMeasureItem(size_t n) const override;

@@ -4,6 +4,9 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
+#include <memory>
+#include <vector>
+
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatButton.h"
@@ -107,9 +110,10 @@ wxWindow* NotebookWithProgram(WidgetGallery& g, wxWindow* parent) {
     g.splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, &VisibleSplitter::OnSashMoved, g.splitter);
     g.splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &VisibleSplitter::OnSashMoved, g.splitter);
     g.program = new GcodeListBox(g.splitter, wxID_ANY);
+    std::vector<GcodeBlock> rows;
     for (const char* line : {"N10 G0 X0 Y0", "N20\tG1 X50 F1500", "N30 M3", "N40 G1 Y40", "N50"})
-        g.program->lines.Add(line);
-    g.program->SetItemCount(g.program->lines.size());
+        rows.emplace_back().rawLine = line;
+    g.program->SetRows(std::make_shared<const ProgramRows>(rows));
     g.program->SetSelection(1);
     auto* right = new wxPanel(g.splitter);
     right->SetBackgroundColour(ThemeWhite);

@@ -1,7 +1,10 @@
 // The toolpath preview on a program of a million drawn chords, through the main window's own
-// entry points on a 1280 x 800 panel: the first paint after a load (drawing list and picture),
-// a full re-render, a repaint from the cached picture, the longest time a queued status tick
-// waits while a picture is drawn (in slices), and the drawing list's bytes per chord.
+// entry points on a 1280 x 800 panel of the shown frame: the first picture of a program (its
+// drawing list built first, as the load's worker builds it, then the picture painted by the event
+// loop; the first iteration on its own), a full re-render, a repaint from the cached picture, a
+// zoom notch's picture drawn by the event loop with the longest gap of a 10 ms timer and the
+// longest wait of a queued status tick meanwhile, and the bytes per chord the drawing list and the
+// cached picture keep.
 // It starts the toolkit, so it needs a display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_Preview
 #include <benchmark/benchmark.h>
@@ -13,17 +16,17 @@
 #include <wx/panel.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/window_support/BenchToolkit.h"
+#include "bench/window_support/EventLoopProbes.h"
 #include "job/MyFrame.h"
 #include "motion/GcodeParser.h"
 
@@ -96,20 +99,61 @@ void ViewReset() {
     frame->SetPreviewView(ResetView(2.0, kWidth));
 }
 
-double Ms(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
+using benchloop::Clock;
+using benchloop::Ms;
+
+// The picture of the current view is complete and cached.
+bool PictureShown() {
+    return !frame->previewJob && frame->previewCacheValid &&
+           frame->previewCacheKeys.zoom == frame->previewZoom &&
+           frame->previewCacheKeys.panX == frame->previewPanX &&
+           frame->previewCacheKeys.panY == frame->previewPanY &&
+           frame->previewCacheKeys.programRevision == frame->programRevision;
+}
+
+// What the drawing list and the cached picture keep, per chord.
+double BytesPerChord() {
+    const double picture =
+        static_cast<double>(frame->previewBitmap.GetWidth()) * frame->previewBitmap.GetHeight() * 4;
+    return (static_cast<double>(frame->previewPaths.MemoryBytes()) + picture) /
+           static_cast<double>(frame->previewPaths.ChordCount());
 }
 
 void FirstPaint(benchmark::State& state, void (*view)()) {
-    wxBitmap bitmap;
+    double firstMs = -1;
+    double firstListMs = 0;
+    double longestGap = 0;
     for (auto _ : state) {
         frame->ClearPreviewCache();
         view();
-        frame->RenderPreview(bitmap, wxSize(kWidth, kHeight));
+        const Clock::time_point start = Clock::now();
+        PreviewPaths paths;
+        {
+            const std::lock_guard lock(frame->positionMutex);
+            paths = BuildPreviewPaths(frame->gcodeBlocks);
+        }
+        const double listMs = Ms(Clock::now() - start);
+        frame->previewPaths = std::move(paths);
+        // The timer from here: the list is built on the load's worker in the console.
+        benchloop::GapTimer timer;
+        frame->previewPanel->Refresh(false);
+        if (!benchloop::RunLoopUntil(&PictureShown)) {
+            state.SkipWithError("no picture came");
+            return;
+        }
+        const double ms = Ms(Clock::now() - start);
+        state.SetIterationTime(ms / 1000);
+        if (firstMs < 0) {
+            firstMs = ms;
+            firstListMs = listMs;
+        }
+        longestGap = std::max(longestGap, timer.Longest());
     }
+    state.counters["first_iteration_ms"] = firstMs;
+    state.counters["first_drawing_list_ms"] = firstListMs;
+    state.counters["longest_timer_gap_ms"] = longestGap;
     state.counters["chords"] = static_cast<double>(frame->previewPaths.ChordCount());
-    state.counters["bytes_per_chord"] = static_cast<double>(frame->previewPaths.MemoryBytes()) /
-                                        static_cast<double>(frame->previewPaths.ChordCount());
+    state.counters["bytes_per_chord"] = BytesPerChord();
 }
 
 void FullRender(benchmark::State& state, void (*view)()) {
@@ -125,49 +169,42 @@ void RepaintFromCache(benchmark::State& state, void (*view)()) {
     wxBitmap target(kWidth, kHeight, 24);
     wxMemoryDC dc(target);
     frame->PaintPreview(dc);  // draws the picture (in slices)
-    while (frame->previewJob) wxTheApp->ProcessPendingEvents();
+    if (!benchloop::RunLoopUntil(&PictureShown)) {
+        state.SkipWithError("no picture came");
+        return;
+    }
     const std::uint64_t renders = frame->previewRenderCount;
     for (auto _ : state) frame->PaintPreview(dc);
     if (frame->previewRenderCount != renders) state.SkipWithError("a repaint drew the picture anew");
 }
 
-// A zoom notch on the panel, then the picture drawn by the event loop, while another thread
-// queues an event every 2 ms as the status poll queues its ticks: the longest any of them
-// waited in the queue is the longest a status tick waits behind the preview.
+// A zoom notch on the panel of a drawn program, then its picture drawn by the event loop as the
+// console runs it, while another thread queues a call every 2 ms as the status poll queues its
+// ticks: the longest gap of a 10 ms timer (input waits as long) and the longest wait of a tick.
 void TickWait(benchmark::State& state, void (*view)()) {
-    wxBitmap target(kWidth, kHeight, 24);
-    frame->RenderPreview(target, wxSize(kWidth, kHeight));  // the drawing list exists
-    wxMemoryDC dc(target);
-    std::mutex lock;
-    std::vector<double> waits;
-    std::atomic<bool> stop{false};
-    std::thread ticker([&] {
-        while (!stop.load()) {
-            const auto queued = std::chrono::steady_clock::now();
-            frame->CallAfter([queued, &lock, &waits] {
-                const std::lock_guard guard(lock);
-                waits.push_back(Ms(std::chrono::steady_clock::now() - queued));
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    if (!frame->previewPaths.built) {
+        const std::lock_guard lock(frame->positionMutex);
+        frame->previewPaths = BuildPreviewPaths(frame->gcodeBlocks);
+    }
+    benchloop::QueuedCalls ticks(frame);
+    double longestGap = 0;
     int notch = 0;
-    std::uint64_t renders = frame->previewRenderCount;
+    const std::uint64_t renders = frame->previewRenderCount;
     for (auto _ : state) {
         view();
         // Every time another zoom, so that every time a picture is drawn.
         frame->SetPreviewView(
             ZoomAboutPoint(frame->CurrentPreviewView(), kHeight, 640, 400, 1.25 + 0.01 * ++notch));
-        frame->PaintPreview(dc);
-        while (frame->previewJob) wxTheApp->ProcessPendingEvents();
+        benchloop::GapTimer timer;
+        frame->previewPanel->Refresh(false);
+        if (!benchloop::RunLoopUntil(&PictureShown)) {
+            state.SkipWithError("no picture came");
+            return;
+        }
+        longestGap = std::max(longestGap, timer.Longest());
     }
-    stop = true;
-    ticker.join();
-    wxTheApp->ProcessPendingEvents();
-    const std::lock_guard guard(lock);
-    state.counters["longest_tick_wait_ms"] =
-        waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
-    state.counters["ticks"] = static_cast<double>(waits.size());
+    state.counters["longest_timer_gap_ms"] = longestGap;
+    state.counters["longest_tick_wait_ms"] = ticks.Longest();
     state.counters["pictures"] = static_cast<double>(frame->previewRenderCount - renders);
 }
 
@@ -182,7 +219,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     frame = new MyFrame(wxT("Zelka bench"), wxPoint(0, 0), wxSize(1280, 800));
-    for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+    frame->Show();
+    benchloop::LetTheWindowSettle();
     frame->previewPanel->SetSize(kWidth, kHeight);
 
     // One run of the library: it does not take a second.
@@ -204,7 +242,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((base + "/FirstPaint/WholeTable").c_str(),
                                      with(FirstPaint, &ViewWholeTable))
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(3)
+            ->UseManualTime();
         benchmark::RegisterBenchmark((base + "/FullRender/WholeTable").c_str(),
                                      with(FullRender, &ViewWholeTable))
             ->Unit(benchmark::kMillisecond);

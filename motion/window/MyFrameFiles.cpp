@@ -2,9 +2,13 @@
 // program list's selection, and the program walk that turns the loaded blocks into segments.
 //
 // Everything runs on the UI thread except BuildMotionProgram, which the plan thread and the plan
-// test call. positionMutex guards gcodeBlocks, currentLine and the tool position and is held only
-// for copies and replacements, never across a parse, a dialog or the editor; segMutex is taken
-// (inside the session) only for the buffer reset of a load.
+// test call, and the load's worker. A load stops the board and empties the segment buffer at the
+// click; the worker parses the file and builds the list's rows and the drawing list from its own
+// data (no lock, no window), then posts FinishProgramLoad, which installs the result unless the
+// window closes or a job started meanwhile. While a load runs the busy cursor shows and what the
+// load replaces cannot be run, edited or closed. positionMutex guards gcodeBlocks, currentLine and
+// the tool position and is held only for copies and replacements, never across a parse, a dialog
+// or the editor; segMutex is taken (inside the session) only for the buffer reset of a load.
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -17,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -33,17 +39,9 @@
 #include "motion/SegmentBuilder.h"
 #include "platform/ChildProcess.h"
 #include "ui/GcodeListBox.h"
+#include "ui/logic/ProgramLoad.h"
 
 namespace {
-
-// A program line for the list: UTF-8 as it should be, Latin-1 where a file is not.
-wxString RawLineText(const GcodeRawLine& line) {
-    const std::string_view bytes = line.view();
-    if (bytes.empty()) return wxString();
-    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (text.empty()) text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
-    return text;
-}
 
 std::string ProgramText(const std::vector<GcodeBlock>& blocks) {
     std::string text;
@@ -95,6 +93,7 @@ bool RunEditorAndWait(const wxString& path, std::string& error) {
 }  // namespace
 
 void MyFrame::OnBtnOpenFile(wxCommandEvent&) {
+    if (RefuseWhileProgramLoads()) return;
     FileDialogRequest request;
     request.title = Tr(wxT("dialog.open_gcode_file.title"));
     request.wildcard = Tr(wxT("dialog.open_gcode_file.filter"));
@@ -111,6 +110,7 @@ bool MyFrame::LoadGcodeFile(const wxString& path) {
                        wxOK | wxICON_WARNING);
         return false;
     }
+    if (RefuseWhileProgramLoads()) return false;
     // A plan still being computed belongs to the program this load replaces.
     session.BumpJobGeneration();
     session.HaltFeeding();
@@ -126,47 +126,74 @@ bool MyFrame::LoadGcodeFile(const wxString& path) {
     torchOn = false;
     session.ClearProgram();
 
-    GcodeParser parser;
-    std::vector<GcodeBlock> blocks = parser.ParseFile(path.utf8_string());
-    const bool problems = parser.ReportProblems();
+    const std::uint64_t serial = ++programLoadSerial;
+    programLoadPath = path;
+    programLoadCursor.emplace();
+    programLoad =
+        std::make_unique<ProgramLoadWorker>(path.utf8_string(), [this, serial, hook = programLoadReadyHook] {
+            if (hook) hook();
+            CallAfter(&MyFrame::FinishProgramLoad, serial);
+        });
+    return true;
+}
+
+bool MyFrame::RefuseWhileProgramLoads() {
+    if (!programLoad) return false;
+    const wxBusyCursorSuspender arrow;  // the box takes an answer now
+    ShowMessageKey(this, wxT("message.program_loading"), wxT("caption.file_in_use"), wxOK | wxICON_WARNING);
+    return true;
+}
+
+void MyFrame::FinishProgramLoad(std::uint64_t serial) {
+    // The close joins the worker and drops its result itself.
+    if (session.closing.load() || !programLoad || serial != programLoadSerial) return;
+    std::optional<LoadedProgram> loaded = programLoad->Take();
+    programLoad.reset();
+    programLoadCursor.reset();
+    if (!loaded) return;
+    // A job started while the file was read (an MDI line) keeps its program.
+    if (JobBusy()) {
+        ShowMessageKey(this, wxT("message.load_program_running"), wxT("caption.program_running"),
+                       wxOK | wxICON_WARNING);
+        return;
+    }
+    const bool problems = loaded->parser.ReportProblems();
+    std::vector<GcodeBlock> replaced;  // freed after the lock
     {
         const std::lock_guard lock(positionMutex);
-        gcodeBlocks = std::move(blocks);
+        replaced.swap(gcodeBlocks);
+        gcodeBlocks = std::move(loaded->blocks);
         currentLine = 0;
+        if (loaded->firstFeed) session.defaultFeed = *loaded->firstFeed;
     }
-    ShowLoadedProgram();
-    {
-        const std::lock_guard lock(positionMutex);
-        const auto firstFeed = std::find_if(gcodeBlocks.begin(), gcodeBlocks.end(),
-                                            [](const GcodeBlock& b) { return b.f.present && b.f.value > 0; });
-        if (firstFeed != gcodeBlocks.end()) session.defaultFeed = firstFeed->f.value;
-    }
+    ShowProgram(std::move(loaded->rows), std::move(loaded->paths));
     ShowFeedValue(std::max(feedOverridePct / 100.0, 0.01) * session.defaultFeed.load());
-    const wxString fileName = wxFileName(path).GetFullName();
+    const wxString fileName = wxFileName(programLoadPath).GetFullName();
     if (fileNameLabel) fileNameLabel->SetLabel(fileName);
     if (previewPanel) previewPanel->Refresh();
 
-    if (!problems && parser.usedInches && !DisplayInches) {
+    if (!problems && loaded->parser.usedInches && !DisplayInches) {
         DiagLog.Write("UNITS",
                       "G20 program loaded with the app in mm: " + std::string(fileName.utf8_string()));
         ShowMessageKey(this, wxT("message.file_in_inches"), wxT("caption.file_in_inches"),
                        wxOK | wxICON_INFORMATION);
     }
-    return true;
 }
 
 void MyFrame::ShowLoadedProgram() {
-    ClearPreviewCache();
-    ++programRevision;
-    if (!gcodeList) return;
-    gcodeList->lines.Clear();
+    std::shared_ptr<const ProgramRows> rows;
     {
         const std::lock_guard lock(positionMutex);
-        gcodeList->lines.Alloc(gcodeBlocks.size());
-        for (const GcodeBlock& b : gcodeBlocks) gcodeList->lines.Add(RawLineText(b.rawLine));
+        rows = std::make_shared<const ProgramRows>(gcodeBlocks);
     }
-    gcodeList->SetItemCount(gcodeList->lines.GetCount());
-    gcodeList->Refresh();
+    ShowProgram(std::move(rows), PreviewPaths{});
+}
+
+void MyFrame::ShowProgram(std::shared_ptr<const ProgramRows> rows, PreviewPaths paths) {
+    ClearPreviewCache();
+    previewPaths = std::move(paths);
+    ++programRevision;
+    if (gcodeList) gcodeList->SetRows(std::move(rows));
 }
 
 void MyFrame::EditGcodeInNotepad(wxCommandEvent&) {
@@ -176,6 +203,7 @@ void MyFrame::EditGcodeInNotepad(wxCommandEvent&) {
         blocks = gcodeBlocks;
     }
     if (blocks.empty()) return;
+    if (RefuseWhileProgramLoads()) return;
     if (JobBusy()) {
         ShowMessageKey(this, wxT("message.edit_program_running"), wxT("caption.program_running"),
                        wxOK | wxICON_WARNING);
@@ -213,6 +241,15 @@ void MyFrame::EditGcodeInNotepad(wxCommandEvent&) {
         return;
     }
 
+    // The event loop ran while the editor was open: a job may have started meanwhile, with the
+    // program it was started on.
+    if (JobBusy()) {
+        ShowMessageKey(this, wxT("message.edit_program_running"), wxT("caption.program_running"),
+                       wxOK | wxICON_WARNING);
+        removeTemp();
+        return;
+    }
+
     const std::optional<std::string> edited = ReadWholeFile(tempPath);
     if (!edited) {
         WarnAndLog(Tr(wxT("log.temp_file_read_failed")));
@@ -232,6 +269,7 @@ void MyFrame::EditGcodeInNotepad(wxCommandEvent&) {
 }
 
 void MyFrame::OnBtnCloseFile(wxCommandEvent&) {
+    if (RefuseWhileProgramLoads()) return;
     if (session.isRunning.load()) {
         ShowMessageKey(this, wxT("message.file_close_running"), wxT("caption.file_in_use"),
                        wxOK | wxICON_WARNING);

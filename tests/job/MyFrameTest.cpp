@@ -81,7 +81,7 @@ class MyFrameBindings : public testing::Test {
 protected:
     void LoadProgram(const std::string& text) {
         testsupport::WriteFile(h.Dir() / "prog.nc", text);
-        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "prog.nc").string())));
+        ASSERT_TRUE(h.LoadFile(wxString::FromUTF8((h.Dir() / "prog.nc").string())));
     }
     FrameHarness h;
 };

@@ -28,7 +28,7 @@ class PreviewPicture : public testing::Test {
 protected:
     void Load(const std::string& text) {
         testsupport::WriteFile(h.Dir() / "part.nc", text);
-        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "part.nc").string())));
+        ASSERT_TRUE(h.LoadFile(wxString::FromUTF8((h.Dir() / "part.nc").string())));
     }
     void View(double zoom, double panX, double panY) { h->SetPreviewView({zoom, panX, panY}); }
     ScreenPoint At(double x, double y) const {

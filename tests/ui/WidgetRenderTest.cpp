@@ -6,7 +6,9 @@
 #include <wx/dcmemory.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "ui/Banner.h"
@@ -389,9 +391,10 @@ TEST_F(WidgetRender, SplitterPaintsItsSashOnlyWhileSplit) {
 
 TEST_F(WidgetRender, ProgramRowsColouredByCurrentLine) {
     auto* list = new GcodeListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 200));
-    list->lines.Add("N10 G0 X0");
-    list->lines.Add("N20 G1 X5");
-    list->SetItemCount(2);
+    std::vector<GcodeBlock> blocks(2);
+    blocks[0].rawLine = "N10 G0 X0";
+    blocks[1].rawLine = "N20 G1 X5";
+    list->SetRows(std::make_shared<const ProgramRows>(blocks));
     list->SetSelection(1);
     EXPECT_EQ(list->OnMeasureItem(0), list->FromDIP(23));
     wxBitmap bitmap(300, 23, 24);

@@ -89,6 +89,7 @@ TEST_F(OperatorDrivesAJob, ConnectRunPauseResumeCancelJogZeroMdiDisconnect) {
     testsupport::WriteFile(h.Dir() / "square.nc", "G0 X0 Y0\nG1 X40 F600\nG1 Y40\nG1 X0\nG1 Y0\n");
     h.fileAnswers.push_back(wxString::FromUTF8((h.Dir() / "square.nc").string()));
     h.MouseClick(f.btnLoadFile);
+    ASSERT_TRUE(h.WaitProgramLoaded());
     ASSERT_EQ(f.gcodeList->GetItemCount(), 5u);
     EXPECT_EQ(f.fileNameLabel->GetLabel(), wxT("square.nc"));
     ASSERT_TRUE(h.WaitTicks(2));
@@ -220,7 +221,7 @@ TEST_F(OperatorDrivesAJob, ABatchLostOnTheWayIsShownAndARunFromTheNamedLineGoesO
     std::string program = "G0 X0 Y0\n";
     for (int k = 1; k <= 300; ++k) program += "G1 X" + std::to_string(k) + (k == 1 ? " F3000\n" : "\n");
     testsupport::WriteFile(h.Dir() / "line.nc", program);
-    ASSERT_TRUE(f.LoadGcodeFile(wxString::FromUTF8((h.Dir() / "line.nc").string())));
+    ASSERT_TRUE(h.LoadFile(wxString::FromUTF8((h.Dir() / "line.nc").string())));
     ASSERT_TRUE(h.WaitTicks(2));
     h.Sim().AddFault(PacketType::SegmentBatch, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 2});
     h.MouseClick(f.btnRun);

@@ -2,14 +2,18 @@
 // it, the picture drawn in slices with queued events running between them, the mouse (wheel
 // zoom about the cursor, right-button pan, the resets, picking a line) and the centring on the
 // tool after an arc-monitor trip.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/evtloop.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
 #include "ui/GcodeListBox.h"
+#include "ui/preview/PreviewRender.h"
 
 namespace {
 
@@ -26,17 +30,18 @@ protected:
     }
     void Load(const std::string& text) {
         testsupport::WriteFile(h.Dir() / "part.nc", text);
-        ASSERT_TRUE(h->LoadGcodeFile(wxString::FromUTF8((h.Dir() / "part.nc").string())));
+        ASSERT_TRUE(h.LoadFile(wxString::FromUTF8((h.Dir() / "part.nc").string())));
         h->previewPanel->SetSize(kSize);  // whatever the load's layout did
     }
     void Paint() {
         wxMemoryDC dc(target);
         h->PaintPreview(dc);
     }
-    void Mouse(wxEventType type, int x, int y, int rotation = 0) {
+    void Mouse(wxEventType type, int x, int y, int rotation = 0, bool rightDown = false) {
         wxMouseEvent event(type);
         event.m_x = x;
         event.m_y = y;
+        event.m_rightDown = rightDown;
         event.m_wheelRotation = rotation;
         event.m_wheelDelta = 120;
         event.SetEventObject(h->previewPanel);
@@ -69,7 +74,7 @@ TEST_F(PreviewOnTheFrame, OnlyAChangedViewDrawsThePictureAnew) {
     Mouse(wxEVT_RIGHT_DOWN, 200, 150);
     EXPECT_TRUE(h->previewPanning);
     for (int step = 1; step <= 5; ++step) {
-        Mouse(wxEVT_MOTION, 200 + 10 * step, 150 - 4 * step);
+        Mouse(wxEVT_MOTION, 200 + 10 * step, 150 - 4 * step, 0, true);
         Paint();
     }
     EXPECT_EQ(h->previewRenderCount, 1u);
@@ -135,6 +140,91 @@ TEST_F(PreviewOnTheFrame, ABigPictureIsDrawnInSlicesWithQueuedEventsBetween) {
     Paint();
     ASSERT_TRUE(h.PumpUntil([&] { return !h->previewJob; }));
     EXPECT_EQ(h->previewCacheKeys.zoom, 4);
+}
+
+// The release of a pan went elsewhere (a dialog opened mid-drag): the first motion without the
+// right button ends the pan, so the picture is drawn again, a program loaded since included.
+TEST_F(PreviewOnTheFrame, AMotionWithoutTheRightButtonEndsAPanWhoseReleaseWasLost) {
+    Load("G0 X10 Y10\nG1 X60 Y10 F1000\n");
+    Paint();
+    Mouse(wxEVT_RIGHT_DOWN, 200, 150);
+    Mouse(wxEVT_MOTION, 210, 150, 0, true);
+    ASSERT_TRUE(h->previewPanning);
+    Mouse(wxEVT_MOTION, 230, 160);
+    EXPECT_FALSE(h->previewPanning);
+    EXPECT_EQ(h->panOffsetX, 0);
+    EXPECT_DOUBLE_EQ(h->previewPanX, 110);  // only the step with the button held
+    Mouse(wxEVT_MOTION, 260, 170);
+    EXPECT_DOUBLE_EQ(h->previewPanX, 110);
+
+    Load("G1 X20 Y20 F1000\nG1 X40 Y20\n");
+    Paint();
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->previewJob; }));
+    EXPECT_TRUE(h->previewCacheValid);
+    EXPECT_EQ(h->previewCacheKeys.programRevision, h->programRevision);
+}
+
+// The slices of a picture go on from the event loop's idle time, so a timer that falls due
+// meanwhile runs before the picture is complete (not after a chain of slices).
+TEST_F(PreviewOnTheFrame, ATimerDueWhileAPictureIsDrawnRunsBetweenItsSlices) {
+    std::string program = "G0 X0 Y0\nG1 F1000\n";
+    for (int k = 0; k < 3000; ++k)
+        program += "X" + std::to_string(k % 150) + " Y" + std::to_string(k % 97) + "\n";
+    Load(program);
+    h->previewSliceWork = 500;
+    Paint();
+    ASSERT_TRUE(h->previewJob);
+    struct Seen {
+        MyFrame* frame;
+        bool ran = false;
+        bool pictureUnfinished = false;
+    } seen{&h.Frame()};
+    // Queued behind the picture's next step, as a status tick would be: a timer due at once.
+    h->CallAfter([&seen] {
+        g_timeout_add(
+            0,
+            [](gpointer data) -> gboolean {
+                auto* s = static_cast<Seen*>(data);
+                s->ran = true;
+                s->pictureUnfinished = static_cast<bool>(s->frame->previewJob);
+                return G_SOURCE_REMOVE;
+            },
+            &seen);
+    });
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (int pass = 0; pass < 100000 && (h->previewJob || !seen.ran); ++pass) loop.Dispatch();
+    EXPECT_TRUE(seen.ran);
+    EXPECT_TRUE(seen.pictureUnfinished);
+    EXPECT_FALSE(h->previewJob);
+    EXPECT_TRUE(h->previewCacheValid);
+}
+
+// A slice draws about the work it is given, the blend of the masks into the picture included
+// (one pass over every row of the panel), and where the slices fall changes no pixel.
+TEST_F(PreviewOnTheFrame, ASliceKeepsToItsWorkAndSlicingChangesNoPixel) {
+    Load("G0 X10 Y10\nG1 X60 Y10 F1000\nG2 X60 Y40 I0 J15\nG0 X5 Y5\n");
+    PreviewScene scene;
+    scene.paths = &h->previewPaths;
+    scene.view = h->CurrentPreviewView();
+    scene.size = kSize;
+    scene.background = h->previewBackground;
+    const auto draw = [&scene](std::size_t work, int& slices) {
+        PreviewRenderJob job(scene);
+        for (slices = 1; !job.RunSlice(work); ++slices) {
+        }
+        return job.TakeBitmap().ConvertToImage();
+    };
+    int whole = 0;
+    const wxImage once = draw(std::size_t{1} << 40, whole);
+    EXPECT_EQ(whole, 1);
+    constexpr int kRowsPerSlice = 10;
+    int sliced = 0;
+    const wxImage inSlices = draw(static_cast<std::size_t>(kSize.x) * 3 * kRowsPerSlice, sliced);
+    EXPECT_GE(sliced, kSize.y / kRowsPerSlice);
+    ASSERT_TRUE(once.IsOk() && inSlices.IsOk());
+    EXPECT_EQ(
+        0, std::memcmp(once.GetData(), inSlices.GetData(), static_cast<std::size_t>(kSize.x) * kSize.y * 3));
 }
 
 TEST_F(PreviewOnTheFrame, TheWheelZoomsAboutTheCursorAndStaysInItsRange) {

@@ -308,7 +308,7 @@ TEST(RunPanelFeed, RoundTripAtHalfOverride) {
 
     // A program without F keeps the base; the entry shows it at the override.
     testsupport::WriteFile(h.Dir() / "square.nc", "G0 X0 Y0\nG1 X10\n");
-    ASSERT_TRUE(f.LoadGcodeFile(wxString::FromUTF8((h.Dir() / "square.nc").string())));
+    ASSERT_TRUE(h.LoadFile(wxString::FromUTF8((h.Dir() / "square.nc").string())));
     EXPECT_EQ(f.feedEntry->GetLabel(), wxT("750"));
     PressEnter(h);
     EXPECT_EQ(f.session.defaultFeed.load(), 1500.0);

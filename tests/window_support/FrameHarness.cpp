@@ -430,7 +430,15 @@ std::vector<std::string> FrameHarness::CommandsFrom(std::size_t mark, const std:
 
 bool FrameHarness::LoadProgram(const std::string& text) {
     testsupport::WriteFile(Dir() / "job.nc", text);
-    return frame_->LoadGcodeFile(wxString::FromUTF8((Dir() / "job.nc").string())) && WaitTicks(1);
+    return LoadFile(wxString::FromUTF8((Dir() / "job.nc").string())) && WaitTicks(1);
+}
+
+bool FrameHarness::LoadFile(const wxString& path) {
+    return frame_->LoadGcodeFile(path) && WaitProgramLoaded();
+}
+
+bool FrameHarness::WaitProgramLoaded() {
+    return PumpUntil([this] { return !frame_->ProgramLoadRunning(); });
 }
 
 bool FrameHarness::CloseFrame(bool force) {

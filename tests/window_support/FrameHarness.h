@@ -181,6 +181,10 @@ public:
     // Writes `text` as "job.nc" in the case's folder and loads it as the operator would; true once
     // loaded and a status has ticked (a load stops and resets the board: its packets are in by then).
     bool LoadProgram(const std::string& text);
+    // The frame's LoadGcodeFile, then WaitProgramLoaded: true when the load started and ended.
+    bool LoadFile(const wxString& path);
+    // Pumps until no program load runs (the worker's result installed or refused); true then.
+    bool WaitProgramLoaded();
 
     // ---- the end
     // Closes the frame as the window manager would (`force`: the close cannot be vetoed) and

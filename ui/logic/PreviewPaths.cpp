@@ -2,12 +2,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "motion/ArcGeometry.h"
+#include "platform/LargeBufferAdvice.h"
 
 namespace {
 
 constexpr double kArcStepRad = 0.05;
+
+// What one block with a command draws from the drawing position: nothing (a command that only
+// moves the position), a straight line, or an arc of `chords` chords about (cx, cy).
+struct BlockPath {
+    enum class Kind { None, Line, Arc } kind = Kind::None;
+    PreviewPen pen = PreviewPen::Cut;
+    PreviewPoint end;
+    double cx = 0;
+    double cy = 0;
+    double r = 0;
+    double a0 = 0;
+    double step = 0;
+    int chords = 1;
+};
+
+BlockPath PathOf(const GcodeBlock& block, PreviewPoint position) {
+    BlockPath path;
+    path.end = {block.x.present ? block.x.value : position.x, block.y.present ? block.y.value : position.y};
+    const std::int32_t command = block.command.value;
+    if (command == 0 || command == 1) {
+        path.kind = BlockPath::Kind::Line;
+        path.pen = command == 0 ? PreviewPen::Rapid : PreviewPen::Cut;
+    } else if (command == 2 || command == 3) {
+        if (!block.i.present && !block.j.present) {
+            path.kind = BlockPath::Kind::Line;
+            return path;
+        }
+        path.kind = BlockPath::Kind::Arc;
+        const double i = block.i.present ? block.i.value : 0.0;
+        const double j = block.j.present ? block.j.value : 0.0;
+        path.cx = position.x + i;
+        path.cy = position.y + j;
+        path.r = std::sqrt(i * i + j * j);
+        path.a0 = std::atan2(position.y - path.cy, position.x - path.cx);
+        const double theta =
+            ArcSweepAngle(command == 2, position.x, position.y, path.end.x, path.end.y, i, j);
+        path.chords = std::max(2, static_cast<int>(std::ceil(std::fabs(theta) / kArcStepRad)));
+        path.step = theta / path.chords;
+    }
+    return path;
+}
 
 // The vertex a path starting at `position` begins with: the previous path's end when it is
 // there, else a new one.
@@ -16,11 +59,16 @@ std::uint32_t StartVertex(PreviewPaths& paths, PreviewPoint position) {
     return static_cast<std::uint32_t>(paths.vertices.size() - 1);
 }
 
-void AppendStraight(PreviewPaths& paths, PreviewPoint from, PreviewPoint to, std::uint32_t index,
-                    PreviewPen pen) {
-    const std::uint32_t first = StartVertex(paths, from);
-    paths.vertices.push_back(to);
-    paths.entries.push_back({index, first, static_cast<std::uint32_t>(paths.vertices.size() - 1), pen});
+void Append(PreviewPaths& paths, const BlockPath& path, PreviewPoint position, std::uint32_t index) {
+    const std::uint32_t first = StartVertex(paths, position);
+    if (path.kind == BlockPath::Kind::Arc) {
+        for (int k = 1; k < path.chords; ++k) {
+            const double a = path.a0 + path.step * k;
+            paths.vertices.push_back({path.cx + path.r * std::cos(a), path.cy + path.r * std::sin(a)});
+        }
+    }
+    paths.vertices.push_back(path.end);
+    paths.entries.push_back({index, first, static_cast<std::uint32_t>(paths.vertices.size() - 1), path.pen});
 }
 
 }  // namespace
@@ -44,46 +92,37 @@ std::size_t PreviewPaths::ChordCount() const {
 void DrawPreviewBlock(PreviewPaths& paths, const GcodeBlock& block, PreviewPoint& position,
                       std::uint32_t index) {
     if (!block.command.present) return;
-    const PreviewPoint end{block.x.present ? block.x.value : position.x,
-                           block.y.present ? block.y.value : position.y};
-    const std::int32_t command = block.command.value;
-    if (command == 0 || command == 1) {
-        AppendStraight(paths, position, end, index, command == 0 ? PreviewPen::Rapid : PreviewPen::Cut);
-    } else if (command == 2 || command == 3) {
-        if (!block.i.present && !block.j.present) {
-            AppendStraight(paths, position, end, index, PreviewPen::Cut);
-        } else {
-            const double i = block.i.present ? block.i.value : 0.0;
-            const double j = block.j.present ? block.j.value : 0.0;
-            const double cx = position.x + i;
-            const double cy = position.y + j;
-            const double r = std::sqrt(i * i + j * j);
-            const double a0 = std::atan2(position.y - cy, position.x - cx);
-            const double theta = ArcSweepAngle(command == 2, position.x, position.y, end.x, end.y, i, j);
-            int n = static_cast<int>(std::ceil(std::fabs(theta) / kArcStepRad));
-            if (n <= 1) n = 2;
-            const double step = theta / n;
-            const std::uint32_t first = StartVertex(paths, position);
-            for (int k = 1; k < n; ++k) {
-                const double a = a0 + step * k;
-                paths.vertices.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-            }
-            paths.vertices.push_back(end);
-            paths.entries.push_back(
-                {index, first, static_cast<std::uint32_t>(paths.vertices.size() - 1), PreviewPen::Cut});
-        }
-    }
-    position = end;
+    const BlockPath path = PathOf(block, position);
+    if (path.kind != BlockPath::Kind::None) Append(paths, path, position, index);
+    position = path.end;
 }
 
 PreviewPaths BuildPreviewPaths(const std::vector<GcodeBlock>& blocks) {
+    // Counted first, so that the arrays are filled once at their final size: growing them copies
+    // and faults in their memory over and over, most of the build's time for a large program.
+    std::size_t vertexCount = 0;
+    std::size_t entryCount = 0;
+    {
+        PreviewPoint position;
+        std::optional<PreviewPoint> lastVertex;
+        for (const GcodeBlock& b : blocks) {
+            if (!b.command.present) continue;
+            const BlockPath path = PathOf(b, position);
+            if (path.kind != BlockPath::Kind::None) {
+                if (!(lastVertex && *lastVertex == position)) ++vertexCount;
+                vertexCount += path.kind == BlockPath::Kind::Arc ? static_cast<std::size_t>(path.chords) : 1;
+                ++entryCount;
+                lastVertex = path.end;
+            }
+            position = path.end;
+        }
+    }
     PreviewPaths paths;
+    ReserveLargeBuffer(paths.vertices, vertexCount);
+    ReserveLargeBuffer(paths.entries, entryCount);
     PreviewPoint position;
     for (std::size_t k = 0; k < blocks.size(); ++k)
         DrawPreviewBlock(paths, blocks[k], position, static_cast<std::uint32_t>(k));
-    // The growth slack of the arrays would be up to as much again as the list itself.
-    paths.vertices.shrink_to_fit();
-    paths.entries.shrink_to_fit();
     paths.built = true;
     return paths;
 }

@@ -24,6 +24,7 @@ struct PreviewPathEntry {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     PreviewPen pen = PreviewPen::Cut;
+    bool operator==(const PreviewPathEntry&) const = default;
 };
 
 struct PreviewPaths {

@@ -1,13 +1,17 @@
 // The toolpath preview on the main tab: its paint, the cached picture drawn in slices, the mouse
 // (wheel zoom, right-button pan, the two resets, picking a line) and the centring on the tool.
 //
-// UI thread only. The drawing list previewPaths is built from gcodeBlocks under positionMutex
-// once per program (ClearPreviewCache forgets it when the program changes); the tool position
+// UI thread only. The drawing list previewPaths comes with a program opened from a file (built by
+// the load's worker); otherwise it is built from gcodeBlocks under positionMutex when first needed
+// (ClearPreviewCache forgets it when the program changes). The tool position
 // comes through GetMachinePosition. A paint draws the cached picture, then the crosshair and the
 // rounded frame; when the view changed since that picture, it starts a new one and draws its
-// first slice at once, the rest from queued calls, so that status ticks queued meanwhile run
-// between slices. Until the new picture is complete the previous one is shown where the current
-// view puts it. A right-button pan only shifts the picture; the release draws it anew.
+// first slice at once, the rest from idle events, so that timers, input and the status ticks
+// queued meanwhile run between slices. Until the new picture is complete the previous one is
+// shown where the current view puts it. A right-button pan only shifts the picture; the release
+// draws it anew, and so does the first motion without the right button (a release the panel
+// never saw).
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/panel.h>
@@ -158,15 +162,18 @@ bool MyFrame::RunPreviewSlice() {
         previewCacheValid = previewBitmap.IsOk();
         return true;
     }
-    if (!previewSlicePosted) {
-        previewSlicePosted = true;
-        CallAfter(&MyFrame::ContinuePreviewPicture);
-    }
+    // The event loop's idle pass asks for each further slice once it has nothing else to do.
+    wxWakeUpIdle();
     return false;
 }
 
+void MyFrame::OnPreviewIdle(wxIdleEvent& event) {
+    event.Skip();
+    ContinuePreviewPicture();
+    if (previewJob) event.RequestMore();
+}
+
 void MyFrame::ContinuePreviewPicture() {
-    previewSlicePosted = false;
     if (session.closing.load() || !previewJob || !previewPanel) return;
     // A view changed since: the paint its change asked for starts the picture of that view.
     if (CurrentPreviewKeys(previewPanel->GetClientSize()) != previewJobKeys) {
@@ -231,6 +238,12 @@ void MyFrame::OnPreviewPanStart(wxMouseEvent& event) {
 void MyFrame::OnPreviewDrag(wxMouseEvent& event) {
     event.Skip();
     if (!previewPanning) return;
+    // The release went elsewhere (a dialog opened mid-drag): the pan ends, or it would go on with
+    // every move and keep the picture from being drawn.
+    if (!event.RightIsDown()) {
+        OnPreviewPanEnd(event);
+        return;
+    }
     const int dx = event.GetX() - panLastX;
     const int dy = event.GetY() - panLastY;
     previewPanX += dx;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "ui/Theme.h"
@@ -81,8 +82,7 @@ bool PreviewRenderJob::RunSlice(std::size_t work) {
                 spent += CutSlice(left);
                 break;
             case Phase::Blend:
-                BlendMasks();
-                phase_ = scene_.paths && !scene_.paths->Empty() ? Phase::Arrows : Phase::Overlay;
+                spent += BlendSlice(left);
                 break;
             case Phase::Arrows:
                 spent += ArrowSlice(left);
@@ -167,16 +167,20 @@ std::size_t PreviewRenderJob::CutSlice(std::size_t work) {
     return spent();
 }
 
-void PreviewRenderJob::BlendMasks() {
+std::size_t PreviewRenderJob::BlendSlice(std::size_t work) {
     const int width = scene_.size.x;
-    const int first = std::min({grid_.FirstRow(), rapids_.FirstRow(), cuts_.FirstRow()});
+    const int first = std::max(0, std::min({grid_.FirstRow(), rapids_.FirstRow(), cuts_.FirstRow()}));
     const int last = std::max({grid_.LastRow(), rapids_.LastRow(), cuts_.LastRow()});
     const struct {
         const CoverageMask& mask;
         wxColour colour;
     } pens[] = {{grid_, ThemePreviewGrid}, {rapids_, ThemePreviewRapid}, {cuts_, ThemePreviewCut}};
     unsigned char* data = image_.GetData();
-    for (int y = std::max(0, first); y <= last; ++y) {
+    // A row costs its pixels once per pen; next_ is the row the blend goes on at.
+    const std::size_t rowWork = static_cast<std::size_t>(width) * std::size(pens);
+    std::size_t spent = 0;
+    int y = std::max(first, static_cast<int>(next_));
+    for (; y <= last && spent < work; ++y, spent += rowWork) {
         unsigned char* row = data + static_cast<std::size_t>(y) * width * 3;
         for (const auto& pen : pens) {
             const std::uint8_t* cover = pen.mask.Row(y);
@@ -197,12 +201,17 @@ void PreviewRenderJob::BlendMasks() {
             }
         }
     }
+    next_ = static_cast<std::size_t>(y);
+    if (y <= last) return spent;
+    next_ = 0;
     bitmap_ = wxBitmap(image_, 24);
     image_ = wxImage();
     dc_ = std::make_unique<wxMemoryDC>(bitmap_);
     gc_.reset(wxGraphicsContext::Create(*dc_));
     // Coordinates are where the pixels are: no half-pixel shift for odd pen widths.
     gc_->DisableOffset();
+    phase_ = scene_.paths && !scene_.paths->Empty() ? Phase::Arrows : Phase::Overlay;
+    return spent;
 }
 
 std::size_t PreviewRenderJob::ArrowSlice(std::size_t work) {

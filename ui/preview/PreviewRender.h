@@ -53,9 +53,9 @@ private:
     enum class Phase { Rapids, Cuts, Blend, Arrows, Overlay, Done };
 
     void DrawGrid();
-    // The masks into the picture (grid, rapids, cuts over them), which becomes the bitmap the
-    // rest is drawn on with the graphics context.
-    void BlendMasks();
+    // The masks into the picture (grid, rapids, cuts over them), a band of rows at a time; after
+    // the last row the picture becomes the bitmap the rest is drawn on with the graphics context.
+    std::size_t BlendSlice(std::size_t work);
     // Each draws up to about `work` of its phase and returns the work done.
     std::size_t RapidSlice(std::size_t work);
     std::size_t CutSlice(std::size_t work);
