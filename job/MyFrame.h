@@ -469,6 +469,8 @@ public:
     void BuildAboutTab();
     // Every page change of the main notebook: choosing the About page loads its file anew.
     void OnAboutPageShown(wxAuiNotebookEvent& event);
+    // The about view (or, without one, the failure text), made on the page's first showing.
+    void MakeAboutView();
     // The about file of the UI language (English when it has none) into the web view.
     void LoadAboutPage();
     // The about view's navigation veto and its refusal of new windows.
@@ -955,7 +957,8 @@ public:
     FlatButton* btnApplyThc = nullptr;  // id 1002
     // optional pages and About
     wxWindow* aboutPage = nullptr;
-    wxWebView* aboutWebView = nullptr;  // null when no web view could be created
+    bool aboutViewMade = false;         // the page's first showing tried to make its view
+    wxWebView* aboutWebView = nullptr;  // null before that, and when no web view could be created
     wxString aboutPageUrl;              // the file URL the about view was last sent to
     wxPanel* logsPanel = nullptr;
     wxCheckBox* chkDiagLog = nullptr;
