@@ -329,6 +329,8 @@ public:
 
     // ---- THC view and arc-monitor toggle: job/MyFrameThcView.cpp ----
     void RefreshThcPanel();
+    // The text shape (the text with every digit as "0") each THC label was last sized for.
+    wxString thcVoltageShape, thcStatusShape;
     // Switches the arc monitor on or off; its timers start afresh.
     void OnBtnArcMonitor(wxCommandEvent& event);
 
