@@ -301,6 +301,7 @@ double ThreadCpuUs() {
 
 struct TickTimes {
     double us = 0;
+    double handlerUs = 0;  // the window's handler alone, before the loop runs what it caused
     double cpuUs = 0;
     int idlePasses = 0;
 };
@@ -314,6 +315,7 @@ bool TimedTick(TickTimes& t) {
     const double cpuStart = ThreadCpuUs();
     const auto start = Clock::now();
     rig->frame->OnControllerNotify(notify);
+    t.handlerUs = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     t.idlePasses = RunToIdle();
     t.us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     t.cpuUs = ThreadCpuUs() - cpuStart;
@@ -332,11 +334,12 @@ void BM_StatusTick(benchmark::State& state) {
     TickTimes t;
     for (int k = 0; k < kWarmUpTicks; ++k)
         if (!TimedTick(t)) return state.SkipWithError("no status from the poll thread");
-    std::vector<double> ticks, cpu;
+    std::vector<double> ticks, handler, cpu;
     double idlePasses = 0;
     for (auto _ : state) {
         if (!TimedTick(t)) return state.SkipWithError("no status from the poll thread");
         ticks.push_back(t.us);
+        handler.push_back(t.handlerUs);
         cpu.push_back(t.cpuUs);
         idlePasses += t.idlePasses;
         state.SetIterationTime(t.us / 1e6);
@@ -348,6 +351,8 @@ void BM_StatusTick(benchmark::State& state) {
     state.counters["median_us"] = median;
     state.counters["p99_us"] = p99;
     state.counters["max_us"] = Percentile(ticks, 1.0);
+    state.counters["handler_median_us"] = Percentile(handler, 0.5);
+    state.counters["handler_p99_us"] = Percentile(handler, 0.99);
     state.counters["cpu_median_us"] = Percentile(cpu, 0.5);
     state.counters["cpu_p99_us"] = Percentile(cpu, 0.99);
     state.counters["x_goal_median"] = median / kGoalMedianUs;
