@@ -36,6 +36,7 @@ endfunction()
 zelka_wx_config(wx_base base)
 if(ZELKA_GUI)
   zelka_wx_config(wx_gui std,aui,stc,webview)
+  zelka_wx_config(wx_core core,base)
   # The About page's web view is adjusted through its native object's signals.
   pkg_check_modules(GOBJECT REQUIRED IMPORTED_TARGET gobject-2.0)
   add_library(gobject_dep INTERFACE IMPORTED GLOBAL)

@@ -83,6 +83,13 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     Bind(wxEVT_TIMER, &MyFrame::RestoreBannerColour, this, bannerTimer->GetId());
 
     DefaultControllerConfig(controllerConfig);
+    // The window handles no update-UI events, and idle events only in the few windows that say so
+    // (wxWS_EX_PROCESS_IDLE: the frame, the flat buttons and sliders, the macro editor). Sent to
+    // every window, each update-UI event climbing to the frame, they would make the idle pass that
+    // follows every status search the handlers of the whole window tree.
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     BuildLayout();
 
     macroEngine.SetHost(this);

@@ -356,6 +356,8 @@ public:
 
     // ---- THC view and arc-monitor toggle: job/MyFrameThcView.cpp ----
     void RefreshThcPanel();
+    // The text shape (the text with every digit as "0") each THC label was last sized for.
+    wxString thcVoltageShape, thcStatusShape;
     // Switches the arc monitor on or off; its timers start afresh.
     void OnBtnArcMonitor(wxCommandEvent& event);
 
@@ -502,6 +504,8 @@ public:
     void BuildAboutTab();
     // Every page change of the main notebook: choosing the About page loads its file anew.
     void OnAboutPageShown(wxAuiNotebookEvent& event);
+    // The about view (or, without one, the failure text), made on the page's first showing.
+    void MakeAboutView();
     // The about file of the UI language (English when it has none) into the web view.
     void LoadAboutPage();
     // The about view's navigation veto and its refusal of new windows.
@@ -1021,7 +1025,8 @@ public:
     FlatButton* btnApplyThc = nullptr;  // id 1002
     // optional pages and About
     wxWindow* aboutPage = nullptr;
-    wxWebView* aboutWebView = nullptr;  // null when no web view could be created
+    bool aboutViewMade = false;         // the page's first showing tried to make its view
+    wxWebView* aboutWebView = nullptr;  // null before that, and when no web view could be created
     wxString aboutPageUrl;              // the file URL the about view was last sent to
     wxPanel* logsPanel = nullptr;
     wxCheckBox* chkDiagLog = nullptr;

@@ -21,11 +21,14 @@
 #include "ui/GcodeListBox.h"
 #include "ui/LedIndicator.h"
 #include "ui/RoundedEntry.h"
+#include "ui/logic/PreviewView.h"
 
 namespace {
 
 constexpr int kProgramCompleteBannerMs = 3000;
 constexpr std::int64_t kBannerMessageMs = 3000;
+// Pixels either side of a crosshair line that its repaint covers (the line is 1.5 px, smoothed).
+constexpr int kCrosshairMargin = 3;
 
 const wxColour kBannerGrey(200, 200, 200);
 const wxColour kBannerAlarmOrange(255, 70, 0);
@@ -36,16 +39,23 @@ const wxColour kAlarmRed(220, 38, 38);
 const wxColour kFeedAmber(255, 215, 80);
 const wxColour kFeedGreen(120, 220, 120);
 
-void SetBackgroundIfChanged(wxWindow* window, const wxColour& colour) {
-    if (window && window->GetBackgroundColour() != colour) window->SetBackgroundColour(colour);
+// Each true when it changed something (and so the control wants a repaint).
+bool SetBackgroundIfChanged(wxWindow* window, const wxColour& colour) {
+    if (!window || window->GetBackgroundColour() == colour) return false;
+    window->SetBackgroundColour(colour);
+    return true;
 }
 
-void SetForegroundIfChanged(wxWindow* window, const wxColour& colour) {
-    if (window && window->GetForegroundColour() != colour) window->SetForegroundColour(colour);
+bool SetForegroundIfChanged(wxWindow* window, const wxColour& colour) {
+    if (!window || window->GetForegroundColour() == colour) return false;
+    window->SetForegroundColour(colour);
+    return true;
 }
 
-void SetTextIfDifferent(wxWindow* window, const wxString& text) {
-    if (window && window->GetLabel() != text) window->SetLabel(text);
+bool SetTextIfDifferent(wxWindow* window, const wxString& text) {
+    if (!window || window->GetLabel() == text) return false;
+    window->SetLabel(text);
+    return true;
 }
 
 // A button's look for its mode: the blink key is stopped first, then mode 2 blinks in the
@@ -203,12 +213,12 @@ void MyFrame::RefreshStatusUi() {
             StartBlink(wxT("banner"), bannerText, *wxWHITE, *wxBLACK, 10, true, *wxBLACK);
             SetTextIfDifferent(bannerText, text);
         } else if (c == BannerCase::Running) {
-            SetTextIfDifferent(bannerText, text);
+            const bool newText = SetTextIfDifferent(bannerText, text);
+            // Repainted only when its look changed: a repaint on every status redraws the banner
+            // and the card under it twenty times a second for nothing.
             if (!alertShows) {
-                SetBackgroundIfChanged(bannerPanel, kRunningFill);
-                SetForegroundIfChanged(bannerText, kRunningText);
-                if (bannerPanel) bannerPanel->Refresh();
-                bannerText->Refresh();
+                if (SetBackgroundIfChanged(bannerPanel, kRunningFill)) bannerPanel->Refresh();
+                if (SetForegroundIfChanged(bannerText, kRunningText) || newText) bannerText->Refresh();
             }
         } else if (c == BannerCase::Idle) {
             if (!alertShows) SetBackgroundIfChanged(bannerPanel, kBannerGrey);
@@ -313,11 +323,16 @@ void MyFrame::RefreshStatusUi() {
         feedEntry->Refresh();
     }
 
-    // 14. Preview: repainted when the tool moved.
+    // 14. Preview: when the tool moved, the strips of the crosshair's old and new lines are
+    // repainted (from the cached picture); the whole panel on every status cost a fifth of the tick.
     if (previewPanel && (p.x != lastToolX || p.y != lastToolY)) {
+        const wxSize size = previewPanel->GetClientSize();
+        const ScreenMap map = PreviewScreenMap(CurrentPreviewView(), size.y);
+        for (const ScreenPoint at : {map.ToScreen(lastToolX, lastToolY), map.ToScreen(p.x, p.y)})
+            for (const PixelRect& r : CrosshairStrips(at.x, at.y, size.x, size.y, kCrosshairMargin))
+                previewPanel->RefreshRect(wxRect(r.x, r.y, r.width, r.height), false);
         lastToolX = p.x;
         lastToolY = p.y;
-        previewPanel->Refresh(false);
     }
 }
 

@@ -67,8 +67,8 @@ void AdvanceBlinkEntries() {
         }
         e.phaseOn = !e.phaseOn;
         ApplyBlinkColour(e, e.phaseOn ? e.highlight : e.normal);
+        // Not painted at once: the toolkit paints every toggled control together after the tick.
         control->Refresh(true);
-        control->Update();
         if (e.togglesLeft >= 1 && --e.togglesLeft == 0) {
             ApplyBlinkColour(e, e.restore);
             control->Refresh(true);

@@ -40,6 +40,8 @@ FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& label, c
     Bind(wxEVT_LEAVE_WINDOW, &FlatButton::OnLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &FlatButton::OnCaptureLost, this);
     Bind(wxEVT_TIMER, &FlatButton::OnBlinkTimer, this, blinkTimer.GetId());
+    // Idle events go only to the windows that ask for them (see MyFrame's constructor).
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE, &FlatButton::OnIdle, this);
 }
 
@@ -194,8 +196,7 @@ void FlatButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
 
 void FlatButton::OnBlinkTimer(wxTimerEvent&) {
     blinkPhase = !blinkPhase;
-    Refresh();
-    Update();
+    Refresh();  // painted by the toolkit right after, with whatever else waits
 }
 
 void FlatButton::OnPaint(wxPaintEvent&) {

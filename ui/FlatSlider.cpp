@@ -65,6 +65,8 @@ FlatSlider::FlatSlider(wxWindow* parent, wxWindowID id, std::int32_t initial, st
     Bind(wxEVT_MOTION, &FlatSlider::OnMotion, this);
     Bind(wxEVT_SIZE, [](wxSizeEvent& e) { RefreshOnEvent(e); });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &FlatSlider::OnCaptureLost, this);
+    // Idle events go only to the windows that ask for them (see MyFrame's constructor).
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE, &FlatSlider::OnIdle, this);
 }
 

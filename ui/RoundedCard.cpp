@@ -18,7 +18,9 @@ RoundedCard::RoundedCard(wxWindow* parent, const wxColour& fill, const wxColour&
 }
 
 void RoundedCard::OnPaint(wxPaintEvent&) {
-    wxBufferedPaintDC dc(this);
+    // Where the toolkit buffers itself (GTK does), straight onto its buffer and clipped to what
+    // changed: a card sits under every read-out and repaints with each of them.
+    wxAutoBufferedPaintDC dc(this);
     Render(dc);
 }
 

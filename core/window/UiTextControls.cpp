@@ -38,8 +38,9 @@ void SetTextIfChanged(wxTextCtrl* control, const wxString& text) {
     if (!control || wxWindow::FindFocus() == control) return;
     if (control->GetValue() == text) return;
     control->ChangeValue(text);
+    // Painted with everything else once the tick is done: painting now would repaint every
+    // region waiting in the frame (the cards, the banner) once per read-out.
     control->Refresh();
-    control->Update();
 }
 
 int ShowMessageKey(wxWindow* parent, const wxString& messageKey, const wxString& captionKey, long style) {

@@ -1,6 +1,7 @@
 #include "job/logic/StatusDisplay.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/UiTexts.h"
 #include "job/logic/JobControl.h"
@@ -193,6 +194,18 @@ wxString ThcVoltageText(bool fresh, float arcVoltage, float setpointV) {
     if (!fresh) return wxT("--- V");
     return wxString::Format(wxT("%.1f V   (%d%%)"), static_cast<double>(arcVoltage),
                             static_cast<int>(ThcPercent(arcVoltage, setpointV)));
+}
+
+std::vector<PixelRect> CrosshairStrips(double x, double y, int width, int height, int margin) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return {PixelRect{0, 0, width, height}};
+    // Clamped before the conversion: a far-off tool at a large zoom is beyond any int.
+    const auto pixel = [margin](double v, int size) {
+        return static_cast<int>(std::floor(std::clamp(v, -2.0 * margin, size + 2.0 * margin)));
+    };
+    const int px = pixel(x, width);
+    const int py = pixel(y, height);
+    return {PixelRect{0, py - margin, width, 2 * margin + 1},
+            PixelRect{px - margin, 0, 2 * margin + 1, height}};
 }
 
 wxString ThcStatusText(bool fresh, bool thcActive, bool arcOk) {

@@ -139,3 +139,16 @@ wxString ThcVoltageText(bool fresh, float arcVoltage, float setpointV);
 // The percentage of the set point (0 for a set point of 1 V or less).
 std::int32_t ThcPercent(float arcVoltage, float setpointV);
 wxString ThcStatusText(bool fresh, bool thcActive, bool arcOk);
+
+// ---- preview
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+// What shows the preview's crosshair at the screen point (x, y) on a panel of width x height: the
+// row and the column through it, `margin` pixels either side, across the panel; a point off the
+// panel is kept just outside it. A point that is no number gives the whole panel.
+std::vector<PixelRect> CrosshairStrips(double x, double y, int width, int height, int margin);

@@ -89,7 +89,10 @@ TEST_F(ConsoleStartup, SelfTestModeWritesItsResultExitsZeroAndClearsOldLogsWhenA
 
 TEST_F(ConsoleStartup, DumpUiWritesTheWindowTreeAndExitsZero) {
     ASSERT_EQ(Run({"--dumpui", "tree.txt"}), 0) << Output(1);
-    std::istringstream tree(testsupport::ReadFile(work / "tree.txt"));
+    const std::string text = testsupport::ReadFile(work / "tree.txt");
+    // The About page's browser is made when the page is first shown, which a dump never does.
+    EXPECT_EQ(text.find("WebView"), std::string::npos);
+    std::istringstream tree(text);
     std::string line;
     ASSERT_TRUE(std::getline(tree, line));
     EXPECT_EQ(line, std::string("wxFrame | ") + kTitleBanner);

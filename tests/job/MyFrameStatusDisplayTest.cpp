@@ -1,8 +1,8 @@
 // The status display on the built window: the banner of every job state (the pending states'
 // short-lived banners not overwritten), the held banners and the alarm that ends a hold, the
 // program-complete rule with its clearing, the history on the wheel, the alert's
-// acknowledgement, the lamps and read-outs, the THC view and the arc-monitor toggle, and the
-// Enter key's one step of focus.
+// acknowledgement, the lamps and read-outs, the THC view and the arc-monitor toggle, the Enter
+// key's one step of focus, and the moved crosshair on the screen.
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
 #include <wx/stattext.h>
@@ -15,10 +15,12 @@
 #include "core/UiTexts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
+#include "tests/window_support/ScreenCapture.h"
 #include "ui/Banner.h"
 #include "ui/BlinkRegistry.h"
 #include "ui/LedIndicator.h"
 #include "ui/RoundedEntry.h"
+#include "ui/logic/PreviewView.h"
 
 namespace {
 
@@ -281,6 +283,32 @@ TEST_F(MyFrameStatusDisplay, LampsReadOutsAndTheRunButtonFollowTheState) {
     EXPECT_EQ(h->btnRun->GetLabel(), Tr(wxT("button.run")));
 }
 
+// The THC labels are sized only when the shape of their text changes: every reading still fits,
+// whether it grows (more digits, readings after none), shrinks, or keeps its shape.
+TEST_F(MyFrameStatusDisplay, TheThcLabelsFitEveryReading) {
+    struct Reading {
+        bool fresh;
+        float volts;
+        bool active;
+    };
+    const Reading readings[] = {{true, 9.5f, false},    {true, 118.0f, true}, {true, 111.1f, true},
+                                {true, 188.8f, true},   {false, 0, false},    {true, 288.8f, false},
+                                {true, 1000.4f, false}, {true, 99.9f, true}};
+    h->controllerConfig.thcSetpointV = 110;
+    for (const Reading& r : readings) {
+        h->vdFresh = r.fresh;
+        h->arcVoltage = r.volts;
+        h->thcActive = r.active;
+        h->arcOk = r.active;
+        h->RefreshThcPanel();
+        for (wxStaticText* label : {h->thcVoltageLabel, h->thcVdStatusLabel}) {
+            const wxString text = label->GetLabel();
+            EXPECT_GE(label->GetSize().x, label->GetTextExtent(text).x) << text.utf8_string();
+            EXPECT_GE(label->GetEffectiveMinSize().x, label->GetTextExtent(text).x) << text.utf8_string();
+        }
+    }
+}
+
 TEST_F(MyFrameStatusDisplay, TheThcViewAndTheArcMonitorToggle) {
     ASSERT_NE(h->thcVoltageLabel, nullptr);
     h->controllerConfig.thcSetpointV = 110;
@@ -394,4 +422,71 @@ TEST_F(MyFrameEnterFocus, TheMdiEntryKeepsTheFocusAfterItsLineRan) {
     EXPECT_EQ(wxWindow::FindFocus(), h->mdiEntry);
     h.PumpUntil([&] { return !h->session.isRunning.load(); });
     h.ClickConnect();
+}
+
+// The preview repaints only the strips of the crosshair when the tool moves: on the screen the
+// old lines are gone and the new ones are there, with nothing but the event loop run between
+// (no repaint of the whole window).
+TEST(MyFrameShownPreview, AMovedCrosshairLeavesNoLineBehind) {
+    framehx::HarnessOptions options;
+    options.show = true;
+    options.simulator = false;
+    FrameHarness h(options);
+    wxWindow* panel = h->previewPanel;
+    ASSERT_NE(panel, nullptr);
+    h->Raise();
+    h.Pump();
+    const auto moveTo = [&](double x, double y) {
+        {
+            const std::lock_guard lock(h->positionMutex);
+            h->machineX = x;
+            h->machineY = y;
+        }
+        h->RefreshStatusUi();
+        // Enough for the toolkit to paint what the display invalidated.
+        for (int i = 0; i < 5; ++i) {
+            h.Pump();
+            wxMilliSleep(20);
+        }
+    };
+    const auto onScreen = [&](double x, double y) {
+        const ScreenPoint at =
+            PreviewScreenMap(h->CurrentPreviewView(), panel->GetClientSize().y).ToScreen(x, y);
+        return panel->ClientToScreen(wxPoint(static_cast<int>(at.x), static_cast<int>(at.y)));
+    };
+    moveTo(20, 30);
+    moveTo(60, 10);
+
+    wxImage shot;
+    std::string why;
+    if (!framehx::TakeScreenshot(wxString::FromUTF8((h.Dir() / "crosshair.png").string()), shot, why)) {
+        if (why == "skip") GTEST_SKIP() << "no screenshot tool";
+        FAIL() << why;
+    }
+    const wxPoint oldAt = onScreen(20, 30);
+    const wxPoint newAt = onScreen(60, 10);
+    const wxRect area(panel->GetScreenPosition(), panel->GetClientSize());
+    const auto red = [&](int x, int y) {
+        return area.Contains(x, y) && shot.GetRed(x, y) > 180 && shot.GetGreen(x, y) < 90 &&
+               shot.GetBlue(x, y) < 90;
+    };
+    // Red pixels within 2 px of a row (a column), away from the crossing lines of the new cross.
+    const auto rowRed = [&](int y) {
+        int n = 0;
+        for (int x = area.GetLeft() + 12; x <= area.GetRight() - 12; ++x)
+            if (std::abs(x - newAt.x) > 4)
+                for (int dy = -2; dy <= 2; ++dy) n += red(x, y + dy);
+        return n;
+    };
+    const auto columnRed = [&](int x) {
+        int n = 0;
+        for (int y = area.GetTop() + 12; y <= area.GetBottom() - 12; ++y)
+            if (std::abs(y - newAt.y) > 4)
+                for (int dx = -2; dx <= 2; ++dx) n += red(x + dx, y);
+        return n;
+    };
+    EXPECT_EQ(rowRed(oldAt.y), 0) << "the old horizontal line is still on the screen";
+    EXPECT_EQ(columnRed(oldAt.x), 0) << "the old vertical line is still on the screen";
+    EXPECT_GT(rowRed(newAt.y), area.width / 2) << "the new horizontal line is missing";
+    EXPECT_GT(columnRed(newAt.x), area.height / 2) << "the new vertical line is missing";
 }

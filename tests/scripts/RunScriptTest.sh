@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# scripts/run with stand-ins for the console and the simulator: the first run's settings.ini is
-# complete (the seed's defaults, the connection keys pointing at the simulator), and a TERM to the
-# script's process stops both programs before the script ends.
+# scripts/run with stand-ins for the console and the simulator. Two cases:
+#   term   the first run's settings.ini is complete (the seed's defaults, the connection keys
+#          pointing at the simulator), and a TERM to the script's process stops both programs
+#          before the script ends;
+#   build  a copy of the scripts with stand-ins for the install and for cmake: the run builds
+#          exactly its three programs, nothing else.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 : "${ZELKA_SEED:?the seed tool (ZELKA_SEED) is not set}"
@@ -14,6 +17,29 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; echo "0 passed, 1 failed"; exit 1; }
+
+if [ "${1:-term}" = build ]; then
+  mkdir -p "$tmp/tree/scripts" "$tmp/bin" "$tmp/run"
+  cp "$root/scripts/run" "$root/scripts/build" "$tmp/tree/scripts/"
+  printf '#!/bin/sh\ntouch "%s/deps-ran"\n' "$tmp" > "$tmp/tree/scripts/deps"
+  # Records each call; builds nothing.
+  printf '#!/bin/sh\necho "$*" >> "%s/cmake.log"\n' "$tmp" > "$tmp/bin/cmake"
+  printf '#!/bin/sh\nexit 0\n' > "$tmp/fake-console"
+  printf '#!/bin/sh\nexec sleep 300\n' > "$tmp/fake-sim"
+  chmod +x "$tmp/tree/scripts/deps" "$tmp/bin/cmake" "$tmp/fake-console" "$tmp/fake-sim"
+  PATH="$tmp/bin:$PATH" HOME="$tmp/home" ZELKA_RUN_DIR="$tmp/run" ZELKA_CONSOLE="$tmp/fake-console" \
+    ZELKA_SIMULATOR="$tmp/fake-sim" ZELKA_SEED="$ZELKA_SEED" timeout 60 "$tmp/tree/scripts/run" \
+    >"$tmp/run.log" 2>&1 || { cat "$tmp/run.log" >&2; fail "scripts/run failed"; }
+  [ -f "$tmp/deps-ran" ] || fail "scripts/run did not install what is missing"
+  builds=$(grep -c -- '--build' "$tmp/cmake.log" || true)
+  [ "$builds" = 1 ] || { cat "$tmp/cmake.log" >&2; fail "expected one build, saw $builds"; }
+  line=$(grep -- '--build' "$tmp/cmake.log")
+  case "$line" in *" --target "*) ;; *) fail "the build names no targets (it builds everything): $line" ;; esac
+  built=$(echo "${line#* --target }" | tr ' ' '\n' | sort | paste -sd ' ' -)
+  [ "$built" = "boardsim zelka zelka-seed-settings" ] || fail "built: $built"
+  echo "1 passed, 0 failed"
+  exit 0
+fi
 
 for name in console sim; do
   printf '#!/bin/sh\necho $$ > %s.pid\nexec sleep 300\n' "$name" > "$tmp/fake-$name"

@@ -64,17 +64,21 @@ TEST_P(AboutTabLanguage, EachChoiceOfThePageLoadsTheLanguagesFile) {
     const LanguageCase& c = GetParam();
     framehx::AssertionsFail assertions;
     FrameHarness h(InLanguage(c.code));
-    ASSERT_NE(h->aboutWebView, nullptr) << "no web view on this platform";
-    EXPECT_EQ(h->aboutWebView->GetParent(), h->aboutPage);
     EXPECT_EQ(h->mainNotebook->GetPageIndex(h->aboutPage),
               static_cast<int>(h->mainNotebook->GetPageCount()) - 1);
     EXPECT_EQ(h->mainNotebook->GetPageText(h->mainNotebook->GetPageCount() - 1), Tr(wxT("tab.about")));
+    // The browser starts only when the page is first chosen, not with the window.
+    EXPECT_EQ(h->aboutWebView, nullptr);
+    EXPECT_TRUE(h->aboutPage->GetChildren().empty());
     ViewWatch watch(h->aboutPage);
     const auto loadsOf = [&](const wxString& url) {
         return std::count(watch.loaded.begin(), watch.loaded.end(), url);
     };
 
     Select(h, h->aboutPage);
+    ASSERT_NE(h->aboutWebView, nullptr) << "no web view on this platform";
+    wxWebView* const view = h->aboutWebView;
+    EXPECT_EQ(view->GetParent(), h->aboutPage);
     const wxString url = h->aboutPageUrl;
     EXPECT_TRUE(url.StartsWith(wxT("file:///")) && url.EndsWith(wxString(wxT("/")) + c.file)) << url;
     ASSERT_TRUE(h.PumpUntil([&] { return loadsOf(url) == 1; }));
@@ -87,6 +91,8 @@ TEST_P(AboutTabLanguage, EachChoiceOfThePageLoadsTheLanguagesFile) {
     h.Pump();
     Select(h, h->aboutPage);
     ASSERT_TRUE(h.PumpUntil([&] { return loadsOf(url) == 2; }));
+    EXPECT_EQ(h->aboutWebView, view) << "one view for the window's life";
+    EXPECT_EQ(h->aboutPage->GetChildren().size(), 1u);
     // Loads go in order: a load on the way to the second one would be among these.
     const auto aboutNavigations = std::count(watch.navigations.begin(), watch.navigations.end(), url);
     EXPECT_EQ(aboutNavigations, 2);
@@ -106,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Languages, AboutTabLanguage,
 TEST(AboutTab, TheViewStaysOnItsPageAndOpensNoWindow) {
     framehx::AssertionsFail assertions;
     FrameHarness h(InLanguage("en"));
-    ASSERT_NE(h->aboutWebView, nullptr) << "no web view on this platform";
-    wxWebView* view = h->aboutWebView;
     ViewWatch watch(h->aboutPage);
     Select(h, h->aboutPage);
+    ASSERT_NE(h->aboutWebView, nullptr) << "no web view on this platform";
+    wxWebView* view = h->aboutWebView;
     const wxString page = h->aboutPageUrl;
     ASSERT_TRUE(h.PumpUntil([&] { return !watch.loaded.empty() && watch.loaded.back() == page; }));
 

@@ -3,8 +3,12 @@
 // chosen. UI thread only. The view goes nowhere but the page it loaded itself (its folder's local
 // files and the blank page of the placeholder texts) and opens no windows.
 //
-// Members: aboutPage, aboutWebView (null when the platform has no web view), aboutPageUrl (the
-// file URL the view was last sent to; the navigation veto reads it).
+// The view is made the first time the page is chosen, not with the window: the browser starts
+// helper processes of its own, which would double the console's start-up for a page few open.
+//
+// Members: aboutPage, aboutViewMade (the view was tried once), aboutWebView (null until then, and
+// when the platform has no web view), aboutPageUrl (the file URL the view was last sent to; the
+// navigation veto reads it).
 #include <glib-object.h>
 #include <wx/aui/auibook.h>
 #include <wx/panel.h>
@@ -43,9 +47,22 @@ void MyFrame::BuildAboutTab() {
                              wxTAB_TRAVERSAL | wxBORDER_NONE, wxT("panel"));
     SetTabColour(page);
     page->SetBackgroundColour(ThemePageBackground);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    page->SetSizer(new wxBoxSizer(wxVERTICAL));
+    mainNotebook->AddPage(page, Tr(wxT("tab.about")), false);
+    aboutPage = page;
+    // However the page comes to the front (chosen, or left in front when a page goes): its view.
+    page->Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) MakeAboutView();
+    });
+    mainNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &MyFrame::OnAboutPageShown, this);
+}
 
-    aboutWebView = wxWebView::New(page, wxID_ANY, wxT("about:blank"), wxDefaultPosition, wxDefaultSize,
+void MyFrame::MakeAboutView() {
+    if (aboutViewMade || !aboutPage) return;
+    aboutViewMade = true;
+    wxSizer* sizer = aboutPage->GetSizer();
+    aboutWebView = wxWebView::New(aboutPage, wxID_ANY, wxT("about:blank"), wxDefaultPosition, wxDefaultSize,
                                   wxWebViewBackendDefault, 0, wxT("wxWebView"));
     if (aboutWebView) {
         DropNewWindowRequests(aboutWebView);
@@ -54,15 +71,11 @@ void MyFrame::BuildAboutTab() {
         aboutWebView->SetPage(Tr(wxT("about.placeholder_html")), wxString());
         sizer->Add(aboutWebView, 1, wxEXPAND | wxALL, 10);
     } else {
-        auto* text = new wxStaticText(page, wxID_ANY, Tr(wxT("about.browser_create_failed")),
+        auto* text = new wxStaticText(aboutPage, wxID_ANY, Tr(wxT("about.browser_create_failed")),
                                       wxDefaultPosition, wxDefaultSize, 0, wxT("staticText"));
         sizer->Add(text, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL, 20);
     }
-
-    page->SetSizer(sizer);
-    mainNotebook->AddPage(page, Tr(wxT("tab.about")), false);
-    aboutPage = page;
-    mainNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &MyFrame::OnAboutPageShown, this);
+    aboutPage->Layout();
 }
 
 void MyFrame::OnAboutPageShown(wxAuiNotebookEvent& event) {
@@ -70,7 +83,9 @@ void MyFrame::OnAboutPageShown(wxAuiNotebookEvent& event) {
     event.Skip();
     const int selection = event.GetSelection();
     if (selection == wxNOT_FOUND || event.GetEventObject() != mainNotebook) return;
-    if (mainNotebook->GetPage(static_cast<size_t>(selection)) == aboutPage) LoadAboutPage();
+    if (mainNotebook->GetPage(static_cast<size_t>(selection)) != aboutPage) return;
+    MakeAboutView();
+    LoadAboutPage();
 }
 
 void MyFrame::LoadAboutPage() {

@@ -80,6 +80,8 @@ void MyFrame::BuildMacroEditorTab() {
     RoundedCard* editorCard = WhiteCard(right, 8);
     macroEditor = new wxStyledTextCtrl(editorCard, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
                                        wxT("stcwindow"));
+    // The editor styles and wraps from idle events, which go only to windows that ask for them.
+    macroEditor->SetExtraStyle(macroEditor->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     SetupMacroEditorStyles();
     auto* editorSizer = new wxBoxSizer(wxVERTICAL);
     editorSizer->Add(macroEditor, 1, wxEXPAND | wxALL, 3);

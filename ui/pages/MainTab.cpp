@@ -194,6 +194,10 @@ void MyFrame::BuildMainTab() {
     gcodeList = new GcodeListBox(listCard, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
                                  wxT("wxVListBox"));
     gcodeList->SetBackgroundColour(ThemeTeal);
+    // The rows set their own text colours; a colour of its own keeps every paint (one a status
+    // while a job runs) from asking the toolkit for a list box's default, which builds a native
+    // list to read it from.
+    gcodeList->SetForegroundColour(*wxWHITE);
     wxFont listFont = gcodeList->GetFont();
     listFont.SetFamily(wxFONTFAMILY_TELETYPE);
     gcodeList->SetFont(listFont);

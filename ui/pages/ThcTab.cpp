@@ -119,8 +119,9 @@ void MyFrame::BuildThcTab() {
     RoundedStaticBox* statusBox = MakeSectionBox(card, wxT("Estado"));
     wxBoxSizer* status = statusBox->CreateContentSizer(wxVERTICAL);
     cardMain->Add(statusBox, 0, wxALL | wxEXPAND, 3);
-    thcVoltageLabel = new wxStaticText(statusBox, wxID_ANY, wxT("--- V"), wxDefaultPosition, wxDefaultSize, 0,
-                                       wxT("staticText"));
+    // Sized by the THC view, not on every new reading (see RefreshThcPanel).
+    thcVoltageLabel = new wxStaticText(statusBox, wxID_ANY, wxT("--- V"), wxDefaultPosition, wxDefaultSize,
+                                       wxST_NO_AUTORESIZE, wxT("staticText"));
     wxFont voltageFont = thcVoltageLabel->GetFont();
     voltageFont.SetPointSize(voltageFont.GetPointSize() + 6);
     voltageFont.SetWeight(wxFONTWEIGHT_BOLD);
@@ -129,7 +130,8 @@ void MyFrame::BuildThcTab() {
     thcVoltageLabel->SetMinSize(thcVoltageLabel->GetTextExtent(thcVoltageLabel->GetLabel()));
     status->Add(thcVoltageLabel, 0, wxLEFT | wxTOP, 6);
     thcVdStatusLabel =
-        new wxStaticText(statusBox, wxID_ANY, wxString::FromUTF8("Sin recepción de la placa VD"));
+        new wxStaticText(statusBox, wxID_ANY, wxString::FromUTF8("Sin recepción de la placa VD"),
+                         wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     status->Add(thcVdStatusLabel, 0, wxLEFT | wxBOTTOM, 6);
 
     RoundedStaticBox* settingsBox = MakeSectionBox(card, wxT("Ajustes THC"));

@@ -1,10 +1,13 @@
 // The status display's decisions as tables: the Run button's mode, the Pause, Reverse and Recut
 // looks, the program-complete rule, the banner's case (the pending states included), its history
-// and wheel, the THC view's texts and the recut's gate.
+// and wheel, the THC view's texts, the preview crosshair's repaint and the recut's gate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <tuple>
+#include <vector>
 
 #include "core/UiTexts.h"
 #include "job/logic/Recut.h"
@@ -339,6 +342,27 @@ TEST(ThcView, VoltagePercentAndStatus) {
     EXPECT_EQ(ThcStatusText(true, true, true), wxString(wxT("ACTIVA - controlando altura")));
     EXPECT_EQ(ThcStatusText(true, false, true), wxString(wxT("En espera (arco OK)")));
     EXPECT_EQ(ThcStatusText(true, false, false), wxString(wxT("En espera (sin arco)")));
+}
+
+// The repaint of a moved crosshair: its row and its column, 3 px either side, across a 400 x 300
+// panel; kept just off the panel for a tool far away (no int overflow), the whole panel for a
+// point that is no number.
+TEST(PreviewCrosshair, StripsCoverItsRowAndColumnAcrossThePanel) {
+    struct Case {
+        const char* name;
+        double x, y;
+        std::vector<PixelRect> strips;
+    };
+    const double huge = 1e300;
+    const Case cases[] = {
+        {"inside", 120.4, 80.6, {{0, 77, 400, 7}, {117, 0, 7, 300}}},
+        {"on the edges", 0, 300, {{0, 297, 400, 7}, {-3, 0, 7, 300}}},
+        {"half a pixel off", -0.5, -0.5, {{0, -4, 400, 7}, {-4, 0, 7, 300}}},
+        {"far off panel", -huge, huge, {{0, 303, 400, 7}, {-9, 0, 7, 300}}},
+        {"no number", std::nan(""), 10, {{0, 0, 400, 300}}},
+        {"infinite", 10, -std::numeric_limits<double>::infinity(), {{0, 0, 400, 300}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CrosshairStrips(c.x, c.y, 400, 300, 3), c.strips) << c.name;
 }
 
 TEST(RecutGate, OnlyAfterAnInterruptingEventOnACutWithNothingPending) {
