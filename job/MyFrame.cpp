@@ -84,9 +84,9 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 
     DefaultControllerConfig(controllerConfig);
     // The window handles no update-UI events, and idle events only in the few windows that say so
-    // (wxWS_EX_PROCESS_IDLE: the frame, the flat buttons and sliders, the macro editor). Sent to
-    // every window, each update-UI event climbing to the frame, they would make the idle pass that
-    // follows every status search the handlers of the whole window tree.
+    // (wxWS_EX_PROCESS_IDLE: the frame, the flat buttons and sliders, the macro editor, the
+    // preview). Sent to every window, each update-UI event climbing to the frame, they would make
+    // the idle pass that follows every status search the handlers of the whole window tree.
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
@@ -207,7 +207,12 @@ void MyFrame::BindEvents() {
     for (FlatButton* apply : {btnApplyConnectivity, btnApplyAxes, btnApplyAxisA, btnApplyInputs})
         if (apply) apply->Bind(wxEVT_BUTTON, &MyFrame::OnBtnApplyGroup, this, apply->GetId());
     if (previewPanel) previewPanel->Bind(wxEVT_PAINT, &MyFrame::OnPreviewPaint, this);
-    if (previewPanel) previewPanel->Bind(wxEVT_IDLE, &MyFrame::OnPreviewIdle, this);
+    if (previewPanel) {
+        // The picture's slices continue from the panel's idle events, which it gets only when
+        // it asks for them.
+        previewPanel->SetExtraStyle(previewPanel->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+        previewPanel->Bind(wxEVT_IDLE, &MyFrame::OnPreviewIdle, this);
+    }
     bindButton(btnLoadFile, &MyFrame::OnBtnOpenFile);
     bindButton(btnEditFile, &MyFrame::EditGcodeInNotepad);
     bindButton(btnCloseFile, &MyFrame::OnBtnCloseFile);
