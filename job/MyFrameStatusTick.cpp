@@ -112,6 +112,8 @@ void MyFrame::OnStatusReply() {
     running.stopPend = session.stopPend.load();
     running.planPending = planPending.load();
     running.recordsInFlight = session.RecordsInFlight() > 0;
+    running.paused = session.isPaused.load();
+    running.pausePend = session.pausePend.load();
     if (const std::optional<bool> isRunning = RunningRule(running)) session.isRunning.exchange(*isRunning);
     // Only now, with the position and the running flag of this status in place.
     positionExecSeg = status.lastExecSeg;
