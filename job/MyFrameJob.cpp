@@ -196,6 +196,7 @@ void MyFrame::StartJob() {
     planPending = true;
     session.isRunning.exchange(true);
     session.stop.exchange(false);
+    programRunGeneration = generation;
     planThread = std::thread([this, generation, start] { PlanJobThread(generation, start); });
 }
 

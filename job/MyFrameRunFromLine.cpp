@@ -124,6 +124,7 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
 
     session.isRunning.exchange(true);
     session.stop.exchange(false);
+    programRunGeneration = generation;
     if (!session.connected.load()) {
         ShowMessageKey(this, wxT("message.process_no_connection"), wxT("caption.no_connection"),
                        wxOK | wxICON_WARNING);
