@@ -142,6 +142,10 @@ public:
     bool JobRunningOrPaused() const;
     // Running, paused, or a pause, resume or stop pending.
     bool JobBusy() const;
+    // True while a run on the macro thread (an event script, an editor test run) is active: the
+    // operator's Run, run from a line, MDI, go to zero and jogs are refused, with a message box or
+    // (`banner`, for keys that repeat) a banner message. Escape and the editor's stop end the run.
+    bool MacroRunRefusesMotion(bool banner);
 
     // ---- settings store: core/window/MyFrameSettings.cpp ----
     void LoadSettings();

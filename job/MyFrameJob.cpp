@@ -89,6 +89,7 @@ void MyFrame::OnBtnRunClicked(wxCommandEvent&) {
 }
 
 void MyFrame::StartJob() {
+    if (MacroRunRefusesMotion(false)) return;
     bool empty;
     bool threading;
     Point3 start;
@@ -126,7 +127,7 @@ void MyFrame::StartJob() {
         return;
     }
     if (eStopInput || eStopLatched || limitX || limitY || limitZ || needsReset || session.isRunning.load() ||
-        session.isPaused.load() || session.reverseRunning.load())
+        session.isPaused.load() || session.reverseRunning.load() || MacroRunRefusesMotion(false))
         return;
 
     if (session.stop.load()) {

@@ -60,7 +60,7 @@ void MyFrame::OnJogButtonDown(wxMouseEvent& event) {
     // The limits do not block a jog: an axis must be able to leave its limit switch.
     if (ManualCommandBlocked({eStopInput, eStopLatched, needsReset}, false)) return;
     const std::optional<JogTarget> target = JogButtonTarget(id);
-    if (!target) return;
+    if (!target || MacroRunRefusesMotion(false)) return;
     if (StepJogCount(JogStepIndex()) > 0) {
         if (target->axis != kAxisA) SendJogSteps(target->axis, target->direction);
         return;
@@ -206,6 +206,7 @@ void MyFrame::OnGoToZero(wxCommandEvent&) {
                        wxOK | wxICON_WARNING);
         return;
     }
+    if (MacroRunRefusesMotion(false)) return;
     if (session.isPaused.load()) {
         DiagLog.Write("GOTOZERO", "en pausa: flush de la cola del firmware (el trabajo se conserva)");
         session.SendStopCommand(PacketType::FlushQueue);

@@ -48,6 +48,7 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
                        wxOK | wxICON_WARNING);
         return;
     }
+    if (MacroRunRefusesMotion(false)) return;
     const std::optional<long long> parsed =
         lineEntry ? ParseProgramLine(lineEntry->GetValue()) : std::nullopt;
     if (!parsed) {
@@ -84,7 +85,8 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     // The question may have been open a while: the link may be gone, an alarm or a job may have
     // come. Nothing has changed on the machine yet.
     if (!session.connected.load() || AlarmPresent() ||
-        (session.isRunning.load() && !session.isPaused.load()) || session.reverseRunning.load())
+        (session.isRunning.load() && !session.isPaused.load()) || session.reverseRunning.load() ||
+        MacroRunRefusesMotion(false))
         return;
 
     // From here on nothing of the last job may stream or be installed.
