@@ -309,6 +309,12 @@ public:
     void StartRecut(wxCommandEvent& event);
     // An operator's action during a pierce dwell ends it first (the torch off when asked).
     void EndPierceDwell(bool torchOff);
+    // Deferred by TickRecut: the recut's resume, or its torch at B, taken outside the tick (a
+    // resume may ask a question) and only while the recut's job stands as the step expects.
+    void RunRecutStep(std::uint64_t generation, RecutAction action);
+    // The resume of a pierce in place, its torch lit: the torch goes off first when the resume
+    // would refuse or ask, and after it when the job did not go on.
+    void ResumeAfterPierce();
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
     // The run-from-line button: the whole program planned, fed from the line in lineEntry.
@@ -712,6 +718,10 @@ public:
     std::int32_t recutPhase = 0;
     // The recut's distances, positions and dwell between its steps (what the recut phases read).
     RecutTickState recut;
+    // The job generation the recut works for, and whether one of its steps waits as a deferred
+    // call (the tick does not step it meanwhile).
+    std::uint64_t recutGeneration = 0;
+    bool recutStepPosted = false;
     bool pierceEnSitio = false;  // pierce in place at B instead of firing on the way back
     double recutStartX = 0;      // the pause point P
     double recutStartY = 0;

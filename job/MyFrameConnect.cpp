@@ -219,6 +219,9 @@ void MyFrame::Disconnect() {
         flag->exchange(false);
     ClearPendingCommands();
     ResetScriptEvents();
+    // The recut belonged to the job that ends here.
+    recutPhase = 0;
+    recutStepPosted = false;
     session.revIdx = 0;
     torchOn = false;
     probeInput = false;

@@ -364,9 +364,6 @@ void MyFrame::ClearPendingCommands() {
 
 void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
     if (!session.connected.load()) return;
-    // A resume during a recut's pierce dwell ends the dwell: it would otherwise pause the job
-    // again, torch lit, when it runs out. The job goes on with the arc lit, as at the dwell's end.
-    EndPierceDwell(false);
     PauseInputs in;
     in.pausePend = session.pausePend.load();
     in.resumePend = session.resumePend.load();
@@ -407,7 +404,13 @@ void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
             SendPause();
             return;
         case PauseBranch::Resume:
-            ResumeJob();
+            // A resume during a recut's pierce dwell ends the dwell: it would otherwise pause the
+            // job again, torch lit, when it runs out. The job goes on with the arc lit, as at the
+            // dwell's end.
+            if (recutPhase == 4)
+                ResumeAfterPierce();
+            else
+                ResumeJob();
             return;
         case PauseBranch::Forward:
             SendPause();
