@@ -215,6 +215,11 @@ public:
     void OnBtnConnect(wxCommandEvent& event);
     // Stops the machine if a job is active, then the threads, and returns to the idle look.
     void Disconnect();
+    // The disconnect without a job: the motion the console sent or the last status shows is
+    // stopped (but a held jog's, which `jogStopped` says its StopJog ended), a torch or output 3
+    // left on is switched off; nothing is sent when nothing moves or is on (output 2 stays as
+    // commanded).
+    void StopIdleMachine(bool jogStopped);
     // The exchange after the socket is open: the board's block read, merged, ours sent (and
     // stored when it differs), read back, the controller reset, the settings page refreshed.
     ConfigSync SyncControllerConfig();
