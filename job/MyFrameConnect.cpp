@@ -239,6 +239,10 @@ void MyFrame::Disconnect() {
     StopBlink(wxT("btnRun"), false);
     StopBlink(wxT("btnPause"), false);
     StopBlink(wxT("banner"), false);
+    // The looks overwritten below are no longer the applied ones: the next status applies its own,
+    // so a button always shows what a click does (a standing alarm makes Run a reset).
+    appliedRunMode = -1;
+    appliedPauseMode = -1;
     for (FlatButton* button : {btnTorch, btnThc, btnOut3})
         if (button && button->IsBlinking()) button->SetBlinking(false);
     SetButtonLook(btnRun, Tr(wxT("button.run")), ThemeRunGreen);

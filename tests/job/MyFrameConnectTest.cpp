@@ -430,6 +430,34 @@ TEST(MyFrameDisconnect, WhatRunsOrIsOnIsStoppedBeforeTheLinkGoes) {
     }
 }
 
+// The disconnect gives the Run and Pause buttons their idle look: after a reconnect the status
+// gives them back what a click does, even the look they had before the disconnect.
+TEST(MyFrameDisconnect, AfterAReconnectTheButtonsShowWhatAClickDoes) {
+    FrameHarness h;
+    ConnectSettled(h);
+    StartJob(h, Cut(400));
+    ASSERT_TRUE(h.WaitTicks(2));
+    ASSERT_EQ(h->btnPause->GetBackgroundColour(), ThemePauseGold);
+    h.ClickConnect();
+    ConnectSettled(h);
+    StartJob(h, Cut(400));
+    ASSERT_TRUE(h.WaitTicks(2));
+    EXPECT_TRUE(h->btnPause->IsEnabled());
+    EXPECT_EQ(h->btnPause->GetBackgroundColour(), ThemePauseGold);
+
+    // An alarm that stands over the reconnect: a click resets.
+    h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, true); });
+    ASSERT_TRUE(h.PumpUntil([&] { return h->btnRun->GetLabel() == Tr(wxT("button.reset")); }));
+    h.ClickConnect();
+    EXPECT_EQ(h->btnRun->GetLabel(), Tr(wxT("button.run")));
+    ConnectSettled(h);
+    ASSERT_TRUE(h.WaitTicks(2));
+    EXPECT_EQ(h->btnRun->GetLabel(), Tr(wxT("button.reset")));
+    EXPECT_EQ(h->btnRun->GetBackgroundColour(), ThemeWarnAmber);
+    h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, false); });
+    h.ClickConnect();
+}
+
 // The feed thread in an M-code macro that never ends by itself (as one waiting for the operator,
 // whose answer this thread would have to deliver); everything else as the frame does it.
 class MacroWaitingHost : public ISessionHost {
