@@ -27,6 +27,7 @@
 #include "core/JogKeyBindings.h"
 #include "core/SettingsMirror.h"
 #include "job/JobEvent.h"
+#include "job/logic/AxisSetHold.h"
 #include "job/logic/DiscoveryDialog.h"
 #include "job/logic/Recut.h"
 #include "job/logic/RemoteKeyDispatch.h"
@@ -373,6 +374,11 @@ public:
     // The step-jog chain ends: the next step starts from the reported position. Every motion or
     // position command but the step jog itself calls it.
     void ForgetStepJogTarget() { stepJogTargetValid = false; }
+    // An axis was set and no status shows it yet (any thread; takes positionMutex).
+    bool AxisSetUnseenNow();
+    // The axis (1 to 3) set to `valueMm` on the board a moment ago: the tool position takes it at
+    // once and keeps it until a status requested after the set shows it (any thread).
+    void NoteAxisSet(int axis, double valueMm);
 
     // ---- axis zeroing and outputs: job/MyFrameZeroing.cpp ----
     // The four zero pills (ids 1 to 4).
@@ -763,10 +769,9 @@ public:
     // chain from it (atomic: a macro's move or position set ends the chain from its thread).
     std::array<double, 3> stepJogTarget{};
     std::atomic<bool> stepJogTargetValid{false};
-    // An axis position went out that no ticked status shows yet (the tool position is still the
-    // old one): a status answering a request from `positionSetMark` on shows it.
-    bool positionSetUnseen = false;
-    std::uint32_t positionSetMark = 0;
+    // Axis positions set (from the window or a macro) that no ticked status shows yet: the tick
+    // keeps their value until a status requested after the set arrives. Under positionMutex.
+    AxisSetHold axisSetHold;
     // The waits of go to zero and the rezero in the pause (the flush's settle, the confirmation
     // polls); tests count them.
     std::function<void(int ms)> manualWait = [](int ms) {

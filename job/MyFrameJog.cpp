@@ -146,7 +146,7 @@ void MyFrame::SendJogSteps(std::uint8_t axis, std::int32_t direction) {
     std::array<double, 3> start = stepJogTarget;
     if (!stepJogInFlight || !stepJogTargetValid) {
         // An axis was set a moment ago: the position the last status gave is the old one.
-        if (positionSetUnseen) return;
+        if (AxisSetUnseenNow()) return;
         const MachinePosition p = GetMachinePosition();
         start = {p.x, p.y, p.z};
     }
@@ -237,4 +237,19 @@ void MyFrame::UpdateJogModeBanner() {
     int index = JogStepIndex();
     if (index < 0 || index > 3) index = 0;
     ShowBannerMessage(keys[index]);
+}
+
+bool MyFrame::AxisSetUnseenNow() {
+    const std::lock_guard lock(positionMutex);
+    return AxisSetUnseen(axisSetHold);
+}
+
+void MyFrame::NoteAxisSet(int axis, double valueMm) {
+    // Taken after the send: a status that answers a request from here on shows the new counter.
+    const std::uint32_t mark = session.client.TakeSequenceIds(0);
+    const std::lock_guard lock(positionMutex);
+    if (axis == 1) machineX = valueMm;
+    if (axis == 2) machineY = valueMm;
+    if (axis == 3) machineZ = valueMm;
+    HoldAxisSet(axisSetHold, axis, valueMm, mark);
 }

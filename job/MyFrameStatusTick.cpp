@@ -62,14 +62,17 @@ void MyFrame::OnStatusReply() {
     }
 
     {
+        // An axis set that this status predates keeps its set value.
         const std::lock_guard lock(positionMutex);
-        machineX = AxisPositionMm(status.stepsX, axisStepsPerMm[0].load(), machineX);
-        machineY = AxisPositionMm(status.stepsY, axisStepsPerMm[1].load(), machineY);
-        machineZ = AxisPositionMm(status.stepsZ, axisStepsPerMm[2].load(), machineZ);
+        const std::uint32_t seq = status.header.sequenceId;
+        machineX = HeldAxisPosition(axisSetHold, 0,
+                                    AxisPositionMm(status.stepsX, axisStepsPerMm[0].load(), machineX), seq);
+        machineY = HeldAxisPosition(axisSetHold, 1,
+                                    AxisPositionMm(status.stepsY, axisStepsPerMm[1].load(), machineY), seq);
+        machineZ = HeldAxisPosition(axisSetHold, 2,
+                                    AxisPositionMm(status.stepsZ, axisStepsPerMm[2].load(), machineZ), seq);
     }
     machineA = APositionDeg(status.stepsA, controllerConfig.aStepsPerDeg);
-    if (positionSetUnseen && !SequenceIsNewer(positionSetMark, status.header.sequenceId))
-        positionSetUnseen = false;
     session.activeSeg.exchange(status.activeSeg);
     session.lastExecSeg.exchange(status.lastExecSeg);
 

@@ -211,7 +211,8 @@ TEST_F(MyFrameJog, QuickStepsChainFromTheLastTargetOnASlowBoard) {
 TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     Start(kStillBoard);
     h->TypeAndEnter(F().droEntryX, wxT("500"));
-    ASSERT_TRUE(h->PumpUntil([&] { return std::fabs(F().GetMachinePosition().x - 500) < 1e-6; }));
+    ASSERT_TRUE(h->PumpUntil(
+        [&] { return std::fabs(F().GetMachinePosition().x - 500) < 1e-6 && !F().AxisSetUnseenNow(); }));
     StepMode(1);
     Press(kXPlus);
     ASSERT_TRUE(F().stepJogInFlight);
@@ -227,7 +228,7 @@ TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     // Until a status asked after the zero comes in, a step still sends nothing: one asked just
     // before it can already show X at zero.
     ASSERT_TRUE(
-        h->PumpUntil([&] { return !F().positionSetUnseen && std::fabs(F().GetMachinePosition().x) < 0.1; }));
+        h->PumpUntil([&] { return !F().AxisSetUnseenNow() && std::fabs(F().GetMachinePosition().x) < 0.1; }));
     ASSERT_TRUE(F().stepJogInFlight);
     mark = h->PacketMark();
     Press(kXPlus);
