@@ -329,6 +329,9 @@ public:
     void PlanFromLineThread(std::uint64_t generation, int line);
     // Deferred from the plan thread: the move to the start segment, then feeding opens.
     void StartFromLineMove(std::uint64_t generation, std::uint32_t startIndex);
+    // The resume of a run from a line paused before its start move went out: the board's hold
+    // released with a reset, then the start move and feeding from the line.
+    void ResumeFromLineStart();
     // An e-stop, a latched e-stop, a limit or a reset still owed.
     bool AlarmPresent() const;
 
@@ -739,6 +742,10 @@ public:
     std::uint32_t floorIdx = 0;  // lowest buffer index the recut's reverse may reach
     // The cancel paused the job itself: a No to its question resumes it.
     bool cancelResumesOnNo = false;
+    // The job generation of a run from a line whose start move has not gone out (0: none owed),
+    // and the start index once its plan is in.
+    std::uint64_t fromLineStartGeneration = 0;
+    std::optional<std::uint32_t> fromLineStartIndex;
     // When the last "SIGUE pendiente" line was written (monotonic ms).
     std::int64_t stillPendingLogMs = 0;
 

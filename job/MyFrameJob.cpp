@@ -431,6 +431,11 @@ void MyFrame::SendPause() {
 
 void MyFrame::ResumeJob() {
     PauseLog.Write("PAUSE", "  -> rama REANUDAR (isPaused=true)");
+    // A run from a line paused before its start move: nothing of it ran, no boundary to go on from.
+    if (fromLineStartGeneration != 0 && fromLineStartGeneration == session.JobGeneration()) {
+        ResumeFromLineStart();
+        return;
+    }
     // The board cut across what it skipped: going on from the pause would leave that part uncut.
     if (session.recordsSkipped.load()) {
         WarnAndLog(Tr(wxT("log.resume_refused_skipped")));

@@ -92,6 +92,8 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     // From here on nothing of the last job may stream or be installed.
     const std::uint64_t generation = session.BumpJobGeneration();
     session.HaltFeedingAndMacro();
+    fromLineStartGeneration = generation;
+    fromLineStartIndex.reset();
     if (session.isPaused.load() || session.isRunning.load()) {
         session.client.SendSetOut1(false);
         torchOn = false;
@@ -155,11 +157,14 @@ void MyFrame::PlanFromLineThread(std::uint64_t generation, int line) {
 }
 
 void MyFrame::StartFromLineMove(std::uint64_t generation, std::uint32_t startIndex) {
-    // A stop, an alarm or a pause since Run from line: nothing moves.
+    if (generation == fromLineStartGeneration) fromLineStartIndex = startIndex;
+    // A stop, an alarm or a pause since Run from line: nothing moves (after a pause the resume
+    // makes the move).
     if (session.JobGeneration() != generation || !session.connected.load() || AlarmPresent() ||
         session.stop.load() || session.isPaused.load() || session.pausePend.load() ||
         !session.isRunning.load())
         return;
+    fromLineStartGeneration = 0;
     const MachinePosition from = GetMachinePosition();
     bool haveStart = false;
     double x = 0;
@@ -184,4 +189,22 @@ void MyFrame::StartFromLineMove(std::uint64_t generation, std::uint32_t startInd
     manualMoveSinceRun = false;
     session.feedEnable.exchange(true);
     session.WakeFeeder();
+}
+
+void MyFrame::ResumeFromLineStart() {
+    PauseLog.Write("PAUSE",
+                   "  -> REANUDAR run-from-line: pausa antes del movimiento de inicio -> reset, inicio");
+    // Nothing of this job is on the board, which may hold (a pause of an idle board): the reset
+    // releases the hold, as the run from a line does. The start move then goes from wherever the
+    // tool stands: the pause point plays no part.
+    session.SendStopCommand(PacketType::ResetController);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kResetSettleMs));
+    for (std::atomic<bool>* flag : {&session.pausedByDrain, &session.movedInPause, &session.macroAbort})
+        flag->exchange(false);
+    eventCode = JobEvent::None;
+    session.isPaused.exchange(false);
+    SetLabelFromKey(btnPause, wxT("button.pause"));
+    SetLabelFromKey(bannerText, wxT("banner.resuming"));
+    // Without a start index the plan is still being computed: its own deferred move comes.
+    if (fromLineStartIndex) StartFromLineMove(fromLineStartGeneration, *fromLineStartIndex);
 }
