@@ -721,6 +721,9 @@ public:
     std::atomic<bool> statusNotifyQueued{false};
     // The underrun log's episode latch.
     bool underrunLogged = false;
+    // OnStatusReply is on the stack: no question may open there (ticks would nest in its modal
+    // loop and the outer one go on with a stale status). Tests read it.
+    int statusTickDepth = 0;
     // Where the discovery dialog finds adapters and serial ports; tests put loopback-only ones here.
     DiscoverySources discoverySources = ConsoleDiscoverySources();
 

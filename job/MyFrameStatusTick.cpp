@@ -29,6 +29,11 @@ int Bit(bool value) {
 }  // namespace
 
 void MyFrame::OnStatusReply() {
+    ++statusTickDepth;
+    const struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{statusTickDepth};
     if (session.closing.load() || !session.connected.load()) return;
     const StatusReply status = session.client.CachedStatus();
     const StatusFlags f = DecodeStatusFlags(status);

@@ -227,6 +227,7 @@ TEST_P(MyFrameRecutPierceChecks, TheTorchIsNeverLitOverAQuestionOrARefusal) {
     int asked = 0;
     h.onMessage = [&](const framehx::MessageBox&) {
         ++asked;
+        EXPECT_EQ(h->statusTickDepth, 0) << c.name << ": asked inside the status tick";
         EXPECT_FALSE(h->torchOn.load()) << c.name;
         EXPECT_FALSE(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Output(1); })) << c.name;
         // A modal question keeps the window's events running, status ticks among them.
