@@ -402,12 +402,16 @@ TEST(MyFrameDisconnect, WhatRunsOrIsOnIsStoppedBeforeTheLinkGoes) {
         c.before(h);
         const std::size_t mark = h.PacketMark();
         h.ClickConnect();
-        // The moves sent before may land after the mark: they are no command of the disconnect.
+        // The moves sent before may land after the mark: they are no command of the disconnect (a
+        // job's batch only before its first one: a batch after the stop would be).
         const auto commandsNow = [&] {
             std::vector<std::string> out = h.CommandsSince(mark);
             out.erase(std::remove_if(out.begin(), out.end(),
                                      [](const std::string& s) { return s.rfind("LoadSegment", 0) == 0; }),
                       out.end());
+            const auto first = std::find_if(
+                out.begin(), out.end(), [](const std::string& s) { return s.rfind("SegmentBatch", 0) != 0; });
+            out.erase(out.begin(), first);
             return out;
         };
         h.PumpUntil([&] { return commandsNow().size() >= c.expected.size(); });
