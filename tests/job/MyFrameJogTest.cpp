@@ -214,8 +214,11 @@ TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     ASSERT_TRUE(h->PumpUntil(
         [&] { return std::fabs(F().GetMachinePosition().x - 500) < 1e-6 && !F().AxisSetUnseenNow(); }));
     StepMode(1);
+    const std::size_t first = h->PacketMark();
     Press(kXPlus);
     ASSERT_TRUE(F().stepJogInFlight);
+    // Its record is in before the mark below: the simulator records on its own thread.
+    ASSERT_EQ(Records(first, 1).size(), 1u);
     // Zeroed, and a step at once, before any status shows the new position: nothing is sent.
     std::size_t mark = h->PacketMark();
     wxCommandEvent pill(wxEVT_BUTTON, 1);
