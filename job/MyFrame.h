@@ -28,6 +28,7 @@
 #include "core/JogKeyBindings.h"
 #include "core/SettingsMirror.h"
 #include "job/JobEvent.h"
+#include "job/logic/AxisSetHold.h"
 #include "job/logic/DiscoveryDialog.h"
 #include "job/logic/JobControl.h"
 #include "job/logic/Recut.h"
@@ -148,6 +149,10 @@ public:
     bool JobRunningOrPaused() const;
     // Running, paused, or a pause, resume or stop pending.
     bool JobBusy() const;
+    // True while a run on the macro thread (an event script, an editor test run) is active: the
+    // operator's Run, run from a line, MDI, go to zero and jogs are refused, with a message box or
+    // (`banner`, for keys that repeat) a banner message. Escape and the editor's stop end the run.
+    bool MacroRunRefusesMotion(bool banner);
 
     // ---- settings store: core/window/MyFrameSettings.cpp ----
     void LoadSettings();
@@ -227,6 +232,11 @@ public:
     void OnBtnConnect(wxCommandEvent& event);
     // Stops the machine if a job is active, then the threads, and returns to the idle look.
     void Disconnect();
+    // The disconnect without a job: the motion the console sent or the last status shows is
+    // stopped (but a held jog's, which `jogStopped` says its StopJog ended), a torch or output 3
+    // left on is switched off; nothing is sent when nothing moves or is on (output 2 stays as
+    // commanded).
+    void StopIdleMachine(bool jogStopped);
     // The exchange after the socket is open: the board's block read, merged, ours sent (and
     // stored when it differs), read back, the controller reset, the settings page refreshed.
     ConfigSync SyncControllerConfig();
@@ -327,6 +337,12 @@ public:
     void StartRecut(wxCommandEvent& event);
     // An operator's action during a pierce dwell ends it first (the torch off when asked).
     void EndPierceDwell(bool torchOff);
+    // Deferred by TickRecut: the recut's resume, or its torch at B, taken outside the tick (a
+    // resume may ask a question) and only while the recut's job stands as the step expects.
+    void RunRecutStep(std::uint64_t generation, RecutAction action);
+    // The resume of a pierce in place, its torch lit: the torch goes off first when the resume
+    // would refuse or ask, and after it when the job did not go on.
+    void ResumeAfterPierce();
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
     // The run-from-line button: the whole program planned, fed from the line in lineEntry.
@@ -335,6 +351,9 @@ public:
     void PlanFromLineThread(std::uint64_t generation, int line);
     // Deferred from the plan thread: the move to the start segment, then feeding opens.
     void StartFromLineMove(std::uint64_t generation, std::uint32_t startIndex);
+    // The resume of a run from a line paused before its start move went out: the board's hold
+    // released with a reset, then the start move and feeding from the line.
+    void ResumeFromLineStart();
     // An e-stop, a latched e-stop, a limit or a reset still owed.
     bool AlarmPresent() const;
 
@@ -393,6 +412,11 @@ public:
     // The step-jog chain ends: the next step starts from the reported position. Every motion or
     // position command but the step jog itself calls it.
     void ForgetStepJogTarget() { stepJogTargetValid = false; }
+    // An axis was set and no status shows it yet (any thread; takes positionMutex).
+    bool AxisSetUnseenNow();
+    // The axis (1 to 3) set to `valueMm` on the board a moment ago: the tool position takes it at
+    // once and keeps it until a status requested after the set shows it (any thread).
+    void NoteAxisSet(int axis, double valueMm);
 
     // ---- axis zeroing and outputs: job/MyFrameZeroing.cpp ----
     // The four zero pills (ids 1 to 4).
@@ -743,6 +767,9 @@ public:
     std::atomic<bool> statusNotifyQueued{false};
     // The underrun log's episode latch.
     bool underrunLogged = false;
+    // OnStatusReply is on the stack: no question may open there (ticks would nest in its modal
+    // loop and the outer one go on with a stale status). Tests read it.
+    int statusTickDepth = 0;
     // Where the discovery dialog finds adapters and serial ports; tests put loopback-only ones here.
     DiscoverySources discoverySources = ConsoleDiscoverySources();
 
@@ -754,12 +781,20 @@ public:
     std::int32_t recutPhase = 0;
     // The recut's distances, positions and dwell between its steps (what the recut phases read).
     RecutTickState recut;
+    // The job generation the recut works for, and whether one of its steps waits as a deferred
+    // call (the tick does not step it meanwhile).
+    std::uint64_t recutGeneration = 0;
+    bool recutStepPosted = false;
     bool pierceEnSitio = false;  // pierce in place at B instead of firing on the way back
     double recutStartX = 0;      // the pause point P
     double recutStartY = 0;
     std::uint32_t floorIdx = 0;  // lowest buffer index the recut's reverse may reach
     // The cancel paused the job itself: a No to its question resumes it.
     bool cancelResumesOnNo = false;
+    // The job generation of a run from a line whose start move has not gone out (0: none owed),
+    // and the start index once its plan is in.
+    std::uint64_t fromLineStartGeneration = 0;
+    std::optional<std::uint32_t> fromLineStartIndex;
     // When the last "SIGUE pendiente" line was written (monotonic ms).
     std::int64_t stillPendingLogMs = 0;
     // A program run's first move, held until a status shows the torch off: Run's rise and plan, or
@@ -815,10 +850,9 @@ public:
     // chain from it (atomic: a macro's move or position set ends the chain from its thread).
     std::array<double, 3> stepJogTarget{};
     std::atomic<bool> stepJogTargetValid{false};
-    // An axis position went out that no ticked status shows yet (the tool position is still the
-    // old one): a status answering a request from `positionSetMark` on shows it.
-    bool positionSetUnseen = false;
-    std::uint32_t positionSetMark = 0;
+    // Axis positions set (from the window or a macro) that no ticked status shows yet: the tick
+    // keeps their value until a status requested after the set arrives. Under positionMutex.
+    AxisSetHold axisSetHold;
     // The waits of go to zero and the rezero in the pause (the flush's settle, the confirmation
     // polls); tests count them.
     std::function<void(int ms)> manualWait = [](int ms) {
@@ -870,6 +904,10 @@ public:
     std::uint64_t macroPromptShownId = 0;
     // The event detector's view of the previous status (UI thread).
     ScriptEdgeState scriptEdges;
+    // The job generation of the program run (Run or run from a line) the program events follow, 0
+    // for none: a manual move that runs as a job (a jog, go to zero, an MDI line, a macro's move)
+    // is no program run. UI thread.
+    std::uint64_t programEventsGeneration = 0;
     // The last executed segment of the status the tick last took over, written once the tick has
     // the position and the running flag of that status in place: a macro's move counts as done only
     // once GetPos shows where it ended and the machine is no longer counted as running. The

@@ -7,11 +7,11 @@
 // banner, the status-poll thread then the feed thread, the feed override. `connecting` keeps a
 // second click (possible while a dialog shows) out.
 //
-// The disconnect stops a job while the link is still up, aborts a macro the feed thread may be
-// running (it may wait for the operator on this very thread, which the join below would never let
-// happen), clears the job flags and empties the buffer (under segMutex), joins the feed thread,
-// the status-poll thread and the plan thread, closes the socket last and puts the controls into
-// their idle look.
+// The disconnect stops a job while the link is still up (without one, only what still moves or is
+// switched on), aborts a macro the feed thread may be running (it may wait for the operator on
+// this very thread, which the join below would never let happen), clears the job flags and empties
+// the buffer (under segMutex), joins the feed thread, the status-poll thread and the plan thread,
+// closes the socket last and puts the controls into their idle look.
 #include <wx/checkbox.h>
 #include <wx/settings.h>
 
@@ -201,6 +201,7 @@ void MyFrame::ShowConfigOnSettingsPage() {
 
 void MyFrame::Disconnect() {
     // While the link is still up: a jog held when it goes would run to a limit.
+    const bool jogStopped = heldJogButton != 0 || (remoteJogActive && !remoteJogIsStep);
     StopHeldJog();
     EndRemoteJog();
     ClearRemoteHeldKeys();
@@ -211,7 +212,10 @@ void MyFrame::Disconnect() {
     // the machine is stopped while the link is up.
     session.BumpJobGeneration();
     session.HaltFeeding();
-    if (jobActive) StopMachineAndOutputs();
+    if (jobActive)
+        StopMachineAndOutputs();
+    else
+        StopIdleMachine(jogStopped);
     macroEngine.RequestAbort();
 
     for (std::atomic<bool>* flag :
@@ -221,6 +225,9 @@ void MyFrame::Disconnect() {
         flag->exchange(false);
     ClearPendingCommands();
     ResetScriptEvents();
+    // The recut belonged to the job that ends here.
+    recutPhase = 0;
+    recutStepPosted = false;
     session.revIdx = 0;
     torchOn = false;
     probeInput = false;
@@ -234,6 +241,10 @@ void MyFrame::Disconnect() {
     StopBlink(wxT("btnRun"), false);
     StopBlink(wxT("btnPause"), false);
     StopBlink(wxT("banner"), false);
+    // The looks overwritten below are no longer the applied ones: the next status applies its own,
+    // so a button always shows what a click does (a standing alarm makes Run a reset).
+    appliedRunMode = -1;
+    appliedPauseMode = -1;
     for (FlatButton* button : {btnTorch, btnThc, btnOut3})
         if (button && button->IsBlinking()) button->SetBlinking(false);
     SetButtonLook(btnRun, Tr(wxT("button.run")), ThemeRunGreen);
@@ -254,6 +265,23 @@ void MyFrame::Disconnect() {
         bannerText->SetLabel(wxEmptyString);
         bannerText->Refresh();
     }
+}
+
+void MyFrame::StopIdleMachine(bool jogStopped) {
+    if (!session.connected.load()) return;
+    // What the console sent or the last status shows may still move: a step jog, a move sent since
+    // the last status, a macro's move (a held jog's motion is its StopJog's to end). Before the
+    // first status of the link there is no last status.
+    const StatusReply status = session.client.CachedStatus();
+    const bool haveStatus = session.client.Bookkeeping().haveStatus;
+    const bool statusMoving = haveStatus && !jogStopped && (status.MotionActive() || !status.QueueEmpty());
+    if (stepJogInFlight || session.RecordsInFlight() > 0 || statusMoving)
+        session.SendStopCommand(PacketType::StopMotion);
+    // Before the outputs, so a macro cannot switch one back on after them.
+    macroEngine.RequestAbort();
+    if ((torchOn.load() || (haveStatus && status.TorchOutputOn())) && session.client.SendSetOut1(false))
+        torchOn = false;
+    if (out3On.load() && session.client.SendSetOut3(false)) out3On = false;
 }
 
 void MyFrame::OnControllerNotify(wxCommandEvent& event) {

@@ -91,6 +91,7 @@ void MyFrame::OnBtnRunClicked(wxCommandEvent&) {
 
 void MyFrame::StartJob() {
     if (RefuseWhileProgramLoads()) return;
+    if (MacroRunRefusesMotion(false)) return;
     bool empty;
     bool threading;
     Point3 start;
@@ -128,7 +129,7 @@ void MyFrame::StartJob() {
         return;
     }
     if (eStopInput || eStopLatched || limitX || limitY || limitZ || needsReset || session.isRunning.load() ||
-        session.isPaused.load() || session.reverseRunning.load())
+        session.isPaused.load() || session.reverseRunning.load() || MacroRunRefusesMotion(false))
         return;
 
     if (session.stop.load()) {
@@ -231,6 +232,7 @@ void MyFrame::BeginRun(std::uint64_t generation, Point3 start) {
     // a short job's end is not lost.
     prevRunning = true;
     session.stop.exchange(false);
+    programEventsGeneration = generation;
     planThread = std::thread([this, generation, start] { PlanJobThread(generation, start); });
 }
 
@@ -402,9 +404,6 @@ void MyFrame::ClearPendingCommands() {
 
 void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
     if (!session.connected.load()) return;
-    // A resume during a recut's pierce dwell ends the dwell: it would otherwise pause the job
-    // again, torch lit, when it runs out. The job goes on with the arc lit, as at the dwell's end.
-    EndPierceDwell(false);
     PauseInputs in;
     in.pausePend = session.pausePend.load();
     in.resumePend = session.resumePend.load();
@@ -445,7 +444,13 @@ void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
             SendPause();
             return;
         case PauseBranch::Resume:
-            ResumeJob();
+            // A resume during a recut's pierce dwell ends the dwell: it would otherwise pause the
+            // job again, torch lit, when it runs out. The job goes on with the arc lit, as at the
+            // dwell's end.
+            if (recutPhase == 4)
+                ResumeAfterPierce();
+            else
+                ResumeJob();
             return;
         case PauseBranch::Forward:
             SendPause();
@@ -466,6 +471,11 @@ void MyFrame::SendPause() {
 
 void MyFrame::ResumeJob() {
     PauseLog.Write("PAUSE", "  -> rama REANUDAR (isPaused=true)");
+    // A run from a line paused before its start move: nothing of it ran, no boundary to go on from.
+    if (fromLineStartGeneration != 0 && fromLineStartGeneration == session.JobGeneration()) {
+        ResumeFromLineStart();
+        return;
+    }
     // The board cut across what it skipped: going on from the pause would leave that part uncut.
     if (session.recordsSkipped.load()) {
         WarnAndLog(Tr(wxT("log.resume_refused_skipped")));

@@ -65,7 +65,7 @@ void MyFrame::OnJogButtonDown(wxMouseEvent& event) {
     // The limits do not block a jog: an axis must be able to leave its limit switch.
     if (ManualCommandBlocked({eStopInput, eStopLatched, needsReset}, false)) return;
     const std::optional<JogTarget> target = JogButtonTarget(id);
-    if (!target) return;
+    if (!target || MacroRunRefusesMotion(false)) return;
     if (StepJogCount(JogStepIndex()) > 0) {
         if (target->axis != kAxisA) SendJogSteps(target->axis, target->direction);
         return;
@@ -164,7 +164,7 @@ void MyFrame::SendJogSteps(std::uint8_t axis, std::int32_t direction) {
     std::array<double, 3> start = stepJogTarget;
     if (!stepJogInFlight || !stepJogTargetValid) {
         // An axis was set a moment ago: the position the last status gave is the old one.
-        if (positionSetUnseen) return;
+        if (AxisSetUnseenNow()) return;
         const MachinePosition p = GetMachinePosition();
         start = {p.x, p.y, p.z};
     }
@@ -224,6 +224,7 @@ void MyFrame::OnGoToZero(wxCommandEvent&) {
                        wxOK | wxICON_WARNING);
         return;
     }
+    if (MacroRunRefusesMotion(false)) return;
     if (session.isPaused.load()) {
         DiagLog.Write("GOTOZERO", "en pausa: flush de la cola del firmware (el trabajo se conserva)");
         session.SendStopCommand(PacketType::FlushQueue);
@@ -254,4 +255,19 @@ void MyFrame::UpdateJogModeBanner() {
     int index = JogStepIndex();
     if (index < 0 || index > 3) index = 0;
     ShowBannerMessage(keys[index]);
+}
+
+bool MyFrame::AxisSetUnseenNow() {
+    const std::lock_guard lock(positionMutex);
+    return AxisSetUnseen(axisSetHold);
+}
+
+void MyFrame::NoteAxisSet(int axis, double valueMm) {
+    // Taken after the send: a status that answers a request from here on shows the new counter.
+    const std::uint32_t mark = session.client.TakeSequenceIds(0);
+    const std::lock_guard lock(positionMutex);
+    if (axis == 1) machineX = valueMm;
+    if (axis == 2) machineY = valueMm;
+    if (axis == 3) machineZ = valueMm;
+    HoldAxisSet(axisSetHold, axis, valueMm, mark);
 }

@@ -84,6 +84,7 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
                        wxOK | wxICON_WARNING);
         return;
     }
+    if (MacroRunRefusesMotion(false)) return;
     if (!mdiEntry) return;
     const wxString line = NormaliseMdiLine(mdiEntry->GetValue());
     if (line.empty()) return;

@@ -173,6 +173,8 @@ void MyFrame::StartRecut(wxCommandEvent&) {
                          ReverseStartIndex(session.segments, boundaryIdx, params.x, params.y));
     }
     recut = RecutTickState{};
+    recutGeneration = session.JobGeneration();
+    recutStepPosted = false;
     recut.lastX = params.x;
     recut.lastY = params.y;
     recut.fireDist = plan.fireDist;
@@ -202,8 +204,18 @@ void MyFrame::StartRecut(wxCommandEvent&) {
 
 void MyFrame::TickRecut(const StatusReply&, bool, bool) {
     if (recutPhase == 0) return;
+    // A recut acts for its own job only: a disconnect, a link loss or any other end of that job
+    // moved the job generation on.
+    if (session.JobGeneration() != recutGeneration || !session.connected.load()) {
+        recutPhase = 0;
+        DiagLog.Write("RECUT", "el trabajo del Recut ya termino -> Recut abortado");
+        return;
+    }
+    // A step taken outside the tick is still due, or its question is open.
+    if (recutStepPosted) return;
     RecutTickInputs in;
     in.phase = recutPhase;
+    in.isRunning = session.isRunning.load();
     in.isPaused = session.isPaused.load();
     in.pausePend = session.pausePend.load();
     in.stopPend = session.stopPend.load();
@@ -219,22 +231,115 @@ void MyFrame::TickRecut(const StatusReply&, bool, bool) {
     recutPhase = r.phase;
     if (!r.log.empty()) DiagLog.Write("RECUT", r.log);
     if (!r.log2.empty()) DiagLog.Write("RECUT", r.log2);
-    if (r.clearArcSeen) arcMonitor.ResetRunningState();
     switch (r.action) {
         case RecutAction::TorchOn:
-        case RecutAction::TorchOnThenWait:
             SetTorch(true);
             break;
         case RecutAction::TorchOff:
             SetTorch(false);
             break;
         case RecutAction::Pause: {
+            // Halts the reverse (asks nothing).
             wxCommandEvent click(wxEVT_BUTTON, 0);
             OnBtnPauseClicked(click);
             break;
         }
+        case RecutAction::Resume:
+        case RecutAction::PierceAtB:
+        case RecutAction::ResumeLit:
+            // A resume may ask first: no question opens inside the tick, whose status would be
+            // stale once it closed.
+            recutStepPosted = true;
+            CallAfter([this, generation = recutGeneration, action = r.action] {
+                RunRecutStep(generation, action);
+            });
+            break;
         case RecutAction::None:
             break;
+    }
+}
+
+void MyFrame::RunRecutStep(std::uint64_t generation, RecutAction action) {
+    // Ticks leave the recut alone until this step is over, its question included.
+    struct StepDone {
+        MyFrame& frame;
+        std::uint64_t generation;
+        ~StepDone() {
+            if (generation == frame.recutGeneration) frame.recutStepPosted = false;
+        }
+    } done{*this, generation};
+    const std::int32_t phase = action == RecutAction::Resume ? 3 : 4;
+    // Another path ended this recut (and saw to the torch) meanwhile.
+    if (generation != recutGeneration || recutPhase != phase) return;
+    // The job the step was posted for, paused at B with nothing pending.
+    const auto jobStands = [&] {
+        return session.JobGeneration() == generation && session.connected.load() && session.isPaused.load() &&
+               !session.pausePend.load() && !session.resumePend.load() && !session.stopPend.load() &&
+               !session.resetPend.load() && !cancelConfirmPend && !session.reverseRunning.load() &&
+               recutPhase == phase;
+    };
+    const auto abandon = [&](const char* line) {
+        const bool lit = action == RecutAction::ResumeLit && recutPhase == 4;
+        if (recutPhase == phase) recutPhase = 0;
+        if (lit) SetTorch(false);
+        DiagLog.Write("RECUT", line);
+    };
+    if (!jobStands()) {
+        abandon("paso del Recut: el trabajo cambio entretanto -> Recut abortado (torch OFF)");
+        return;
+    }
+    switch (action) {
+        case RecutAction::Resume: {
+            wxCommandEvent click(wxEVT_BUTTON, 0);
+            OnBtnPauseClicked(click);
+            // Refused, declined or failed: the job stays paused at B, where nothing fires.
+            if (recutPhase == 3 && session.isPaused.load() && !session.resumePend.load())
+                abandon("Resuming: el resume no siguio -> Recut abortado");
+            return;
+        }
+        case RecutAction::PierceAtB:
+            // What the resume after the dwell checks, before the torch is lit: it must not burn while
+            // a question waits, nor over a resume that will be refused.
+            if (session.recordsSkipped.load()) {
+                WarnAndLog(Tr(wxT("log.resume_refused_skipped")));
+                abandon("PierceHold: el resume se negaria (registros saltados) -> Recut abortado");
+                return;
+            }
+            if (!ConfirmMovedInPause()) {
+                abandon("PierceHold: CANCELADO por el operario (aviso de DRO retocado) -> Recut abortado");
+                return;
+            }
+            if (!jobStands()) {
+                abandon("paso del Recut: el trabajo cambio entretanto -> Recut abortado (torch OFF)");
+                return;
+            }
+            SetTorch(true);
+            recut.pierceStartMs = MonotonicMs();
+            arcMonitor.ResetRunningState();
+            DiagLog.WriteFormat(
+                "RECUT", "pausa en B (retrocedidos %.1f mm) -> PIERCE EN SITIO: torch ON, espera %.0f ms",
+                recut.reversed, recut.dwellMs);
+            return;
+        case RecutAction::ResumeLit:
+            recutPhase = 0;
+            ResumeAfterPierce();
+            return;
+        default:
+            return;
+    }
+}
+
+void MyFrame::ResumeAfterPierce() {
+    EndPierceDwell(false);
+    // The resume would refuse or ask first: the torch must not burn on a standing head meanwhile.
+    if (session.recordsSkipped.load() || session.movedInPause.load()) {
+        SetTorch(false);
+        DiagLog.Write("RECUT", "PierceHold: el resume pregunta o se niega -> torch OFF antes");
+    }
+    ResumeJob();
+    if (session.isPaused.load() && !session.resumePend.load() && torchOn.load()) {
+        SetTorch(false);
+        DiagLog.Write("RECUT", "PierceHold: el resume no siguio -> torch OFF");
     }
 }
 

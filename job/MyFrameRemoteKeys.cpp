@@ -193,8 +193,11 @@ void MyFrame::RunRemoteAction(const RemoteDispatch& dispatch, std::int32_t code,
 
 void MyFrame::StartRemoteJog(std::int32_t code, std::int32_t wxk, std::uint8_t axis, std::int8_t direction) {
     LogMando(KeyLogText(code, wxk) + PrintfText(" -> jog eje=%u dir=%+d", unsigned{axis}, int{direction}));
-    switch (SelectRemoteJog(axis, JogStepIndex(), controllerConfig.aSlaveOf, session.isRunning.load(),
-                            session.isPaused.load())) {
+    const RemoteJogKind kind = SelectRemoteJog(axis, JogStepIndex(), controllerConfig.aSlaveOf,
+                                               session.isRunning.load(), session.isPaused.load());
+    // A held key repeats: the refusal is a banner, not a dialog per repeat.
+    if (kind != RemoteJogKind::None && MacroRunRefusesMotion(true)) return;
+    switch (kind) {
         case RemoteJogKind::None:
             return;
         case RemoteJogKind::Steps:

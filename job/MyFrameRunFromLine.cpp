@@ -50,6 +50,7 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
                        wxOK | wxICON_WARNING);
         return;
     }
+    if (MacroRunRefusesMotion(false)) return;
     const std::optional<long long> parsed =
         lineEntry ? ParseProgramLine(lineEntry->GetValue()) : std::nullopt;
     if (!parsed) {
@@ -86,7 +87,8 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     // The question may have been open a while: the link may be gone, an alarm or a job may have
     // come. Nothing has changed on the machine yet.
     if (!session.connected.load() || AlarmPresent() ||
-        (session.isRunning.load() && !session.isPaused.load()) || session.reverseRunning.load())
+        (session.isRunning.load() && !session.isPaused.load()) || session.reverseRunning.load() ||
+        MacroRunRefusesMotion(false))
         return;
 
     // From here on nothing of the last job may stream or be installed.
@@ -94,6 +96,8 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     session.HaltFeedingAndMacro();
     firstMoveHold = {};
     completionDue.reset();
+    fromLineStartGeneration = generation;
+    fromLineStartIndex.reset();
     const bool endsJob = session.isPaused.load() || session.isRunning.load();
     // The torch goes off before the start move, which waits for a status that shows it off (a step
     // of the status tick): when a job is ended here, when the last program left it lit, and while
@@ -138,6 +142,7 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     // Seen running by the display even when the job ends before a status shows it running.
     prevRunning = true;
     session.stop.exchange(false);
+    programEventsGeneration = generation;
     if (!session.connected.load()) {
         ShowMessageKey(this, wxT("message.process_no_connection"), wxT("caption.no_connection"),
                        wxOK | wxICON_WARNING);
@@ -172,16 +177,20 @@ void MyFrame::PlanFromLineThread(std::uint64_t generation, int line) {
 }
 
 void MyFrame::StartFromLineMove(std::uint64_t generation, std::uint32_t startIndex) {
-    // The torch not yet seen off: the status tick makes the move once it is.
+    if (generation == fromLineStartGeneration) fromLineStartIndex = startIndex;
+    // The torch not yet seen off: the status tick makes the move once it is (also after a pause
+    // and its resume).
     if (firstMoveHold.armed && firstMoveHold.generation == generation) {
         firstMoveHold.startIndex = startIndex;
         return;
     }
-    // A stop, an alarm or a pause since Run from line: nothing moves.
+    // A stop, an alarm or a pause since Run from line: nothing moves (after a pause the resume
+    // makes the move).
     if (session.JobGeneration() != generation || !session.connected.load() || AlarmPresent() ||
         session.stop.load() || session.isPaused.load() || session.pausePend.load() ||
         !session.isRunning.load())
         return;
+    fromLineStartGeneration = 0;
     const MachinePosition from = GetMachinePosition();
     bool haveStart = false;
     double x = 0;
@@ -206,4 +215,22 @@ void MyFrame::StartFromLineMove(std::uint64_t generation, std::uint32_t startInd
     manualMoveSinceRun = false;
     session.feedEnable.exchange(true);
     session.WakeFeeder();
+}
+
+void MyFrame::ResumeFromLineStart() {
+    PauseLog.Write("PAUSE",
+                   "  -> REANUDAR run-from-line: pausa antes del movimiento de inicio -> reset, inicio");
+    // Nothing of this job is on the board, which may hold (a pause of an idle board): the reset
+    // releases the hold, as the run from a line does. The start move then goes from wherever the
+    // tool stands: the pause point plays no part.
+    session.SendStopCommand(PacketType::ResetController);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kResetSettleMs));
+    for (std::atomic<bool>* flag : {&session.pausedByDrain, &session.movedInPause, &session.macroAbort})
+        flag->exchange(false);
+    eventCode = JobEvent::None;
+    session.isPaused.exchange(false);
+    SetLabelFromKey(btnPause, wxT("button.pause"));
+    SetLabelFromKey(bannerText, wxT("banner.resuming"));
+    // Without a start index the plan is still being computed: its own deferred move comes.
+    if (fromLineStartIndex) StartFromLineMove(fromLineStartGeneration, *fromLineStartIndex);
 }

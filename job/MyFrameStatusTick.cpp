@@ -31,6 +31,11 @@ int Bit(bool value) {
 }  // namespace
 
 void MyFrame::OnStatusReply() {
+    ++statusTickDepth;
+    const struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{statusTickDepth};
     if (session.closing.load() || !session.connected.load()) return;
     const StatusReply status = session.client.CachedStatus();
     const StatusFlags f = DecodeStatusFlags(status);
@@ -65,14 +70,17 @@ void MyFrame::OnStatusReply() {
     }
 
     {
+        // An axis set that this status predates keeps its set value.
         const std::lock_guard lock(positionMutex);
-        machineX = AxisPositionMm(status.stepsX, axisStepsPerMm[0].load(), machineX);
-        machineY = AxisPositionMm(status.stepsY, axisStepsPerMm[1].load(), machineY);
-        machineZ = AxisPositionMm(status.stepsZ, axisStepsPerMm[2].load(), machineZ);
+        const std::uint32_t seq = status.header.sequenceId;
+        machineX = HeldAxisPosition(axisSetHold, 0,
+                                    AxisPositionMm(status.stepsX, axisStepsPerMm[0].load(), machineX), seq);
+        machineY = HeldAxisPosition(axisSetHold, 1,
+                                    AxisPositionMm(status.stepsY, axisStepsPerMm[1].load(), machineY), seq);
+        machineZ = HeldAxisPosition(axisSetHold, 2,
+                                    AxisPositionMm(status.stepsZ, axisStepsPerMm[2].load(), machineZ), seq);
     }
     machineA = APositionDeg(status.stepsA, controllerConfig.aStepsPerDeg);
-    if (positionSetUnseen && !SequenceIsNewer(positionSetMark, status.header.sequenceId))
-        positionSetUnseen = false;
     session.activeSeg.exchange(status.activeSeg);
     session.lastExecSeg.exchange(status.lastExecSeg);
 
@@ -117,6 +125,8 @@ void MyFrame::OnStatusReply() {
     running.queueEmpty = f.queueEmpty;
     running.stopPend = session.stopPend.load();
     running.recordsInFlight = session.RecordsInFlight() > 0;
+    running.paused = session.isPaused.load();
+    running.pausePend = session.pausePend.load();
     if (const std::optional<bool> isRunning = RunningRule(running)) session.isRunning.exchange(*isRunning);
     // Only now, with the position and the running flag of this status in place.
     positionExecSeg = status.lastExecSeg;

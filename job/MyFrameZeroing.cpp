@@ -111,8 +111,7 @@ void MyFrame::SetAxisPositionUi(std::int32_t axis, bool allowInPause, float valu
                 WarnAndLog(TrFormat(wxT("log.set_axis_position_error"), axis, static_cast<double>(value)));
                 return;
             }
-            positionSetMark = session.client.TakeSequenceIds(0);
-            positionSetUnseen = true;
+            NoteAxisSet(axis, value);
             return;
         case AxisSetPath::Rezero:
             RezeroInPause(axis, value);

@@ -129,16 +129,13 @@ RecutTickResult StepRecut(const RecutTickInputs& in, RecutTickState& s, double m
                 s.lastX = in.x;
                 s.lastY = in.y;
                 if (in.pierceInPlace) {
+                    // The dwell counts from the torch on, which the window sets.
                     s.pierceStartMs = in.nowMs;
                     r.phase = 4;
-                    r.action = RecutAction::TorchOnThenWait;
-                    r.clearArcSeen = true;
-                    r.log2 = Format(
-                        "pausa en B (retrocedidos %.1f mm) -> PIERCE EN SITIO: torch ON, espera %.0f ms",
-                        s.reversed, s.dwellMs);
+                    r.action = RecutAction::PierceAtB;
                 } else {
                     r.phase = 3;
-                    r.action = RecutAction::Pause;
+                    r.action = RecutAction::Resume;
                     r.log2 = Format(
                         "pausa en B confirmada (retrocedidos %.1f mm) -> resume; disparo a %.1f mm de P",
                         s.reversed, s.fireDist);
@@ -149,7 +146,8 @@ RecutTickResult StepRecut(const RecutTickInputs& in, RecutTickState& s, double m
             }
             return r;
         case 3: {
-            if (in.pausePend || in.stopPend || in.isPaused) {
+            // A job that no longer runs (ended, or another one since) has nothing to fire for.
+            if (in.pausePend || in.stopPend || in.isPaused || !in.isRunning) {
                 r.phase = 0;
                 r.log2 = "Approaching: pausa/stop ajeno -> Recut abortado (torch OFF)";
                 return r;
@@ -180,8 +178,9 @@ RecutTickResult StepRecut(const RecutTickInputs& in, RecutTickState& s, double m
             }
             const long long elapsed = static_cast<long long>(in.nowMs - s.pierceStartMs);
             if (elapsed >= static_cast<long long>(s.dwellMs)) {
-                r.phase = 0;
-                r.action = RecutAction::Pause;
+                // Left in the dwell until the resume is taken: an operator's action before it
+                // still ends the dwell as during it.
+                r.action = RecutAction::ResumeLit;
                 r.log2 =
                     Format("PierceHold: dwell cumplido (%lld ms) -> avanzar con arco ya encendido", elapsed);
             }

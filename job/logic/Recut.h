@@ -61,13 +61,18 @@ RecutPlan PlanRecut(const RecutParams& p, const std::vector<MotionSegment>& segm
 // ---- the recut's step per status
 enum class RecutAction {
     None,
-    Pause,  // the synthetic Pause / Resume click
+    Pause,  // the synthetic Pause click that halts the reverse at B
     TorchOn,
-    TorchOnThenWait,  // torch on, dwell starts (the pierce in place)
     TorchOff,
+    // Steps that resume the job or light the torch in the pause. A resume may ask a question
+    // first, so the window takes these outside the status tick and checks the job again.
+    Resume,     // the synthetic Resume click at B, to fire on the way
+    PierceAtB,  // the resume's checks, then the torch on: the dwell starts
+    ResumeLit,  // the dwell is over: the resume with the arc lit
 };
 struct RecutTickInputs {
     std::int32_t phase = 0;
+    bool isRunning = false;
     bool isPaused = false;
     bool pausePend = false;
     bool stopPend = false;
@@ -92,7 +97,6 @@ struct RecutTickState {
 struct RecutTickResult {
     std::int32_t phase = 0;
     RecutAction action = RecutAction::None;
-    bool clearArcSeen = false;
     std::string log;   // the "RECUT" line of the step (empty: none)
     std::string log2;  // a second line (the transition), when there is one
 };

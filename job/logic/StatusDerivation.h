@@ -78,12 +78,15 @@ struct RunningInputs {
     bool segmentsUnsent = false;   // nextIndex below the buffer size
     bool planPending = false;      // Run's plan is still being computed
     bool recordsInFlight = false;  // records went out after the request this status answers
+    bool paused = false;           // the job's pause is confirmed
+    bool pausePend = false;
 };
-// The new isRunning, or nothing while a stop or a step jog holds its value. A pending stop ends
-// running as soon as motion stops even with a queue left; a plan being computed counts as
-// running, so the screen never shows idle (and allows jogs) while a job is about to start; and
-// records the status could not know of yet count as queued, so a status older than the job's last
-// batch does not end it.
+// The new isRunning, or nothing while a stop, a step jog, a pause or a pending pause holds its
+// value: a board held on the last record it was given reports no motion and an empty queue, which
+// is no end of the job. A pending stop ends running as soon as motion stops even with a queue
+// left; a plan being computed counts as running, so the screen never shows idle (and allows jogs)
+// while a job is about to start; and records the status could not know of yet count as queued, so
+// a status older than the job's last batch does not end it.
 std::optional<bool> RunningRule(const RunningInputs& in);
 // Reads what the rule takes of a job being built: `planPending` first, then the unsent segments.
 // The plan thread installs its program before it clears the flag, so an install between the two

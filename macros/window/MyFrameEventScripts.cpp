@@ -16,8 +16,12 @@ void MyFrame::RunEventScript(const wxString& name) {
 
 void MyFrame::DetectScriptEvents() {
     const bool connected = session.connected.load();
-    for (const char* name :
-         StepScriptEdges(scriptEdges, connected, session.isRunning.load(), probeInput.load())) {
+    // The program events follow a program run from its start to its end; every path that ends a
+    // job moves the job generation on, so a manual move right after it is no part of the run.
+    const bool programRun = session.isRunning.load() && programEventsGeneration != 0 &&
+                            programEventsGeneration == session.JobGeneration();
+    if (!programRun) programEventsGeneration = 0;
+    for (const char* name : StepScriptEdges(scriptEdges, connected, programRun, probeInput.load())) {
         const wxString event = wxString::FromAscii(name);
         RunEventScript(event);
         // Output 2 as commanded, whatever the script does meanwhile.
@@ -27,4 +31,5 @@ void MyFrame::DetectScriptEvents() {
 
 void MyFrame::ResetScriptEvents() {
     scriptEdges = ScriptEdgeState{};
+    programEventsGeneration = 0;
 }

@@ -132,11 +132,9 @@ void MyFrame::SetAxisPosition(int axis, double valueMm) {
     if (!session.connected.load()) return;
     session.client.SendSetAxisPosition(static_cast<std::uint8_t>(axis), valueMm);
     ForgetStepJogTarget();
-    // GetPos returns the new value before the board's next status.
-    const std::lock_guard lock(positionMutex);
-    if (axis == 1) machineX = valueMm;
-    if (axis == 2) machineY = valueMm;
-    if (axis == 3) machineZ = valueMm;
+    // GetPos returns the new value before the board's next status, and a status already on its
+    // way does not undo it.
+    NoteAxisSet(axis, valueMm);
 }
 
 double MyFrame::GetCutParam(int index) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "link/Ipv4Text.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
+#include "ui/RoundedChoice.h"
+#include "ui/Theme.h"
 
 namespace {
 
@@ -385,19 +388,64 @@ void StartJob(FrameHarness& h, std::vector<MotionSegment> program) {
     ASSERT_TRUE(h.PumpUntil([&] { return h.Sim().Record().CountOf(PacketType::SegmentBatch) > 0; }));
 }
 
-TEST(MyFrameDisconnect, DuringAJobTheMachineStopsBeforeTheLinkGoes) {
-    for (const bool job : {true, false}) {
+// A job is stopped whole while the link is up; without one only what still moves or is on is
+// stopped or switched off, and with nothing of that nothing is sent.
+TEST(MyFrameDisconnect, WhatRunsOrIsOnIsStoppedBeforeTheLinkGoes) {
+    struct Case {
+        const char* name;
+        std::function<void(FrameHarness&)> before;
+        std::vector<std::string> expected;
+    };
+    const auto click = [](FrameHarness& h, void (MyFrame::*handler)(wxCommandEvent&)) {
+        wxCommandEvent event(wxEVT_BUTTON, 0);
+        (h.Frame().*handler)(event);
+        ASSERT_TRUE(h.WaitTicks(2));
+    };
+    const Case cases[] = {
+        {"a job",
+         [](FrameHarness& h) { StartJob(h, Cut(400)); },
+         {"StopMotion", "SetOut1 out1=0", "SetOut2 out2=0", "SetOut3 out3=0"}},
+        {"idle", [](FrameHarness&) {}, {}},
+        {"a torch switched on by hand",
+         [&](FrameHarness& h) { click(h, &MyFrame::OnBtnTorch); },
+         {"SetOut1 out1=0"}},
+        {"output 3 on", [&](FrameHarness& h) { click(h, &MyFrame::OnBtnOut3); }, {"SetOut3 out3=0"}},
+        // Sent right before the disconnect: no status has shown them yet.
+        {"a step jog running",
+         [](FrameHarness& h) {
+             h->jogStepChoice->SetSelection(3);
+             h->SendJogSteps(kAxisX, 1);
+             ASSERT_TRUE(h->stepJogInFlight);
+         },
+         {"StopMotion"}},
+        {"a move just sent",
+         [](FrameHarness& h) {
+             const MachinePosition p = h->GetMachinePosition();
+             ASSERT_TRUE(h->MoveToPoint(p.x, p.y, p.z, p.x + 20, p.y, p.z));
+         },
+         {"StopMotion"}},
+    };
+    for (const Case& c : cases) {
         FrameHarness h;
         ConnectSettled(h);
-        if (job) StartJob(h, Cut(400));
+        c.before(h);
         const std::size_t mark = h.PacketMark();
         h.ClickConnect();
-        const std::vector<std::string> expected =
-            job ? std::vector<std::string>{"StopMotion", "SetOut1 out1=0", "SetOut2 out2=0", "SetOut3 out3=0"}
-                : std::vector<std::string>{};
-        // The simulator records what it received on its own thread.
-        h.PumpUntil([&] { return h.CommandsSince(mark).size() >= expected.size(); });
-        EXPECT_EQ(h.CommandsSince(mark), expected) << "job " << job;
+        // The moves sent before may land after the mark: they are no command of the disconnect (a
+        // job's batch only before its first one: a batch after the stop would be).
+        const auto commandsNow = [&] {
+            std::vector<std::string> out = h.CommandsSince(mark);
+            out.erase(std::remove_if(out.begin(), out.end(),
+                                     [](const std::string& s) { return s.rfind("LoadSegment", 0) == 0; }),
+                      out.end());
+            const auto first = std::find_if(
+                out.begin(), out.end(), [](const std::string& s) { return s.rfind("SegmentBatch", 0) != 0; });
+            out.erase(out.begin(), first);
+            return out;
+        };
+        h.PumpUntil([&] { return commandsNow().size() >= c.expected.size(); });
+        const std::vector<std::string> commands = commandsNow();
+        EXPECT_EQ(commands, c.expected) << c.name;
         EXPECT_FALSE(h->session.connected.load());
         EXPECT_FALSE(h->session.isRunning.load());
         EXPECT_FALSE(h->session.feedEnable.load());
@@ -413,6 +461,34 @@ TEST(MyFrameDisconnect, DuringAJobTheMachineStopsBeforeTheLinkGoes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         EXPECT_EQ(h.PacketMark(), end);
     }
+}
+
+// The disconnect gives the Run and Pause buttons their idle look: after a reconnect the status
+// gives them back what a click does, even the look they had before the disconnect.
+TEST(MyFrameDisconnect, AfterAReconnectTheButtonsShowWhatAClickDoes) {
+    FrameHarness h;
+    ConnectSettled(h);
+    StartJob(h, Cut(400));
+    ASSERT_TRUE(h.WaitTicks(2));
+    ASSERT_EQ(h->btnPause->GetBackgroundColour(), ThemePauseGold);
+    h.ClickConnect();
+    ConnectSettled(h);
+    StartJob(h, Cut(400));
+    ASSERT_TRUE(h.WaitTicks(2));
+    EXPECT_TRUE(h->btnPause->IsEnabled());
+    EXPECT_EQ(h->btnPause->GetBackgroundColour(), ThemePauseGold);
+
+    // An alarm that stands over the reconnect: a click resets.
+    h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, true); });
+    ASSERT_TRUE(h.PumpUntil([&] { return h->btnRun->GetLabel() == Tr(wxT("button.reset")); }));
+    h.ClickConnect();
+    EXPECT_EQ(h->btnRun->GetLabel(), Tr(wxT("button.run")));
+    ConnectSettled(h);
+    ASSERT_TRUE(h.WaitTicks(2));
+    EXPECT_EQ(h->btnRun->GetLabel(), Tr(wxT("button.reset")));
+    EXPECT_EQ(h->btnRun->GetBackgroundColour(), ThemeWarnAmber);
+    h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, false); });
+    h.ClickConnect();
 }
 
 // The feed thread in an M-code macro that never ends by itself (as one waiting for the operator,

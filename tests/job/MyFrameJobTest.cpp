@@ -399,6 +399,38 @@ TEST_F(MyFrameWholeJob, APauseInTheFirstRecordThenAGoToZeroResumesTheWholeJob) {
     EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
 }
 
+// A board held on the last record it was given reports no motion and an empty queue: the job is
+// paused there, not over, so no macro may act on the stopped head; after the resume it runs to
+// its end. A program's last move and an idle MDI line alike.
+TEST_F(MyFrameJob, AJobPausedOnTheLastRecordItWasGivenStaysRunning) {
+    struct Case {
+        const char* name;
+        bool mdi;
+        double endX;
+    };
+    for (const Case& c : {Case{"program", false, 60}, Case{"MDI line", true, 0}}) {
+        if (c.mdi) {
+            h.TypeAndEnter(h->mdiEntry, wxT("G1 X0 F600"));
+        } else {
+            Load("G1 X60 F600\n");
+            ClickRun();
+        }
+        ASSERT_TRUE(h.PumpUntil([&] { return std::fabs(h->GetMachinePosition().x - 30) < 25; })) << c.name;
+        PauseAndWait();
+        for (int tick = 0; tick < 5; ++tick) {
+            ASSERT_TRUE(h.WaitTicks(1));
+            EXPECT_TRUE(h->session.isRunning.load()) << c.name << " tick " << tick;
+            EXPECT_FALSE(h->IsReady()) << c.name << " tick " << tick;
+        }
+        ClickPause();
+        ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); })) << c.name;
+        EXPECT_NEAR(h->GetMachinePosition().x, c.endX, 0.02) << c.name;
+        if (!c.mdi) {
+            EXPECT_EQ(h->bannerText->GetLabel(), Tr(wxT("banner.program_complete")));
+        }
+    }
+}
+
 TEST_F(MyFrameJob, PauseHoldsASecondPauseSendsNothingAndAPlainResumeGoesOn) {
     PauseLog.SetOption(true);
     Load(CircleProgram(2000, 600));

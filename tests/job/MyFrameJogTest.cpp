@@ -246,10 +246,14 @@ TEST_F(MyFrameJog, QuickStepsChainFromTheLastTargetOnASlowBoard) {
 TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     Start(kStillBoard);
     h->TypeAndEnter(F().droEntryX, wxT("500"));
-    ASSERT_TRUE(h->PumpUntil([&] { return std::fabs(F().GetMachinePosition().x - 500) < 1e-6; }));
+    ASSERT_TRUE(h->PumpUntil(
+        [&] { return std::fabs(F().GetMachinePosition().x - 500) < 1e-6 && !F().AxisSetUnseenNow(); }));
     StepMode(1);
+    const std::size_t first = h->PacketMark();
     Press(kXPlus);
     ASSERT_TRUE(F().stepJogInFlight);
+    // Its record is in before the mark below: the simulator records on its own thread.
+    ASSERT_EQ(Records(first, 1).size(), 1u);
     // Zeroed, and a step at once, before any status shows the new position: nothing is sent.
     std::size_t mark = h->PacketMark();
     wxCommandEvent pill(wxEVT_BUTTON, 1);
@@ -262,7 +266,7 @@ TEST_F(MyFrameJog, APositionCommandEndsTheStepChain) {
     // Until a status asked after the zero comes in, a step still sends nothing: one asked just
     // before it can already show X at zero.
     ASSERT_TRUE(
-        h->PumpUntil([&] { return !F().positionSetUnseen && std::fabs(F().GetMachinePosition().x) < 0.1; }));
+        h->PumpUntil([&] { return !F().AxisSetUnseenNow() && std::fabs(F().GetMachinePosition().x) < 0.1; }));
     ASSERT_TRUE(F().stepJogInFlight);
     mark = h->PacketMark();
     Press(kXPlus);

@@ -2,7 +2,9 @@
 // segment runs back along the path from where the tool stands down to the start and ends paused;
 // a tool jogged in the pause first returns to the pause point; a recut pierces in place and goes
 // on; an operator's action during the pierce dwell ends it (the torch never left lit in a pause
-// or a reverse).
+// or a reverse); the resume's checks (its question, its refusal) come before the pierce's torch,
+// and a resume refused after the dwell leaves no torch lit; a recut fires on the way back before
+// P; and whatever ends the job ends its recut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "core/LogChannels.h"
+#include "core/UiTexts.h"
+#include "job/FrameEvents.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
 #include "ui/Banner.h"
@@ -127,8 +131,9 @@ protected:
         h->boundaryNotCut = false;
         ASSERT_TRUE(h->CanRecut());
     }
+    // The dwell runs once the torch is lit at B, outside the status tick.
     bool InDwell() {
-        return h.PumpUntil([&] { return h->recutPhase == 4; });
+        return h.PumpUntil([&] { return h->recutPhase == 4 && !h->recutStepPosted; });
     }
 };
 
@@ -180,6 +185,203 @@ INSTANTIATE_TEST_SUITE_P(Actions, MyFrameRecutDwell,
                          testing::Values(DwellCase{"resume", &MyFrame::OnBtnPauseClicked, true},
                                          DwellCase{"reverse", &MyFrame::OnBtnReverseClicked, false}),
                          [](const testing::TestParamInfo<DwellCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A pierce in place whose resume would ask or refuse: the question comes, and the refusal is
+// known, before the torch is lit; a resume refused after the dwell switches the torch off first.
+// The pause holds on a slow cut right after a short one behind a rapid: no track to reverse, so
+// the recut pierces where it paused, and a rezero in the pause still stands at B.
+struct PierceCheckCase {
+    const char* name;
+    enum class What { MovedAnsweredNo, MovedAnsweredYes, RecordsSkippedAtB, RefusedAfterTheDwell } what;
+};
+
+class MyFrameRecutPierceChecks : public MyFrameRecut, public testing::WithParamInterface<PierceCheckCase> {};
+
+TEST_P(MyFrameRecutPierceChecks, TheTorchIsNeverLitOverAQuestionOrARefusal) {
+    using What = PierceCheckCase::What;
+    const PierceCheckCase& c = GetParam();
+    const bool moved = c.what == What::MovedAnsweredNo || c.what == What::MovedAnsweredYes;
+    h->settings.torchTimeS = c.what == What::RefusedAfterTheDwell ? 1000 : 300;  // dwell T / 2
+    ASSERT_TRUE(h.LoadProgram("G0 X0 Y0 Z1\nG1 X0.1 F600\nG1 X0.2 F1\n"));
+    Click(&MyFrame::OnBtnRunClicked);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->GetMachinePosition().x > 0.12; }));
+    Click(&MyFrame::OnBtnPauseClicked);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load(); }));
+    h->eventCode = JobEvent::ArcLost;
+    ASSERT_FALSE(h->boundaryNotCut);
+    if (moved) {
+        h.TypeAndEnter(h->droEntryZ, wxT("1"));
+        ASSERT_TRUE(h->session.movedInPause.load());
+    }
+    // What a lossy link leaves: the board skipped records, so the resume will refuse.
+    if (c.what == What::RecordsSkippedAtB) h->session.recordsSkipped = true;
+    ASSERT_TRUE(h->CanRecut());
+    const std::size_t mark = h.PacketMark();
+    Click(&MyFrame::StartRecut);
+    ASSERT_EQ(h->recutPhase, 2);
+    ASSERT_TRUE(h->pierceEnSitio);
+
+    h.messageAnswers = {c.what == What::MovedAnsweredYes ? wxYES : wxNO};
+    int asked = 0;
+    h.onMessage = [&](const framehx::MessageBox&) {
+        ++asked;
+        EXPECT_EQ(h->statusTickDepth, 0) << c.name << ": asked inside the status tick";
+        EXPECT_FALSE(h->torchOn.load()) << c.name;
+        EXPECT_FALSE(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Output(1); })) << c.name;
+        // A modal question keeps the window's events running, status ticks among them.
+        EXPECT_TRUE(h.WaitTicks(3));
+    };
+    if (c.what == What::RefusedAfterTheDwell) {
+        ASSERT_TRUE(InDwell());
+        ASSERT_TRUE(h->torchOn.load());
+        h->session.recordsSkipped = true;
+    }
+    ASSERT_TRUE(h.PumpUntil([&] { return h->recutPhase == 0 && !h->recutStepPosted; })) << c.name;
+    ASSERT_TRUE(h.WaitTicks(3));
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    const auto lit = std::find(commands.begin(), commands.end(), "SetOut1 out1=1");
+    EXPECT_EQ(asked, moved ? 1 : 0);
+    if (c.what == What::MovedAnsweredYes) {
+        // Lit once answered, and the job goes on with the arc.
+        EXPECT_NE(lit, commands.end());
+        ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isPaused.load(); }));
+        EXPECT_TRUE(h->session.isRunning.load());
+        return;
+    }
+    if (c.what == What::RefusedAfterTheDwell) {
+        ASSERT_NE(lit, commands.end());
+        EXPECT_NE(std::find(lit, commands.end(), "SetOut1 out1=0"), commands.end());
+    } else {
+        EXPECT_EQ(lit, commands.end());
+    }
+    if (c.what != What::MovedAnsweredNo) {
+        const std::vector<wxString>& warnings = h.Warnings();
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), Tr(wxT("log.resume_refused_skipped"))),
+                  warnings.end());
+    }
+    EXPECT_TRUE(h->session.isPaused.load());
+    EXPECT_FALSE(h->torchOn.load());
+    EXPECT_FALSE(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Output(1); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MyFrameRecutPierceChecks,
+    testing::Values(PierceCheckCase{"MovedInThePauseAnsweredNo", PierceCheckCase::What::MovedAnsweredNo},
+                    PierceCheckCase{"MovedInThePauseAnsweredYes", PierceCheckCase::What::MovedAnsweredYes},
+                    PierceCheckCase{"RecordsSkippedAtB", PierceCheckCase::What::RecordsSkippedAtB},
+                    PierceCheckCase{"RefusedAfterTheDwell", PierceCheckCase::What::RefusedAfterTheDwell}),
+    [](const testing::TestParamInfo<PierceCheckCase>& param) { return std::string(param.param.name); });
+
+// A recut after a lost arc on the Y cut: it reverses behind P, halts at B, resumes and fires on the
+// way back.
+class MyFrameRecutApproach : public MyFrameRecovery {
+protected:
+    // `accel` (mm/s^2, 0: the configured one) sets the recut's reverse distance: a low one makes
+    // the way back to the firing point long.
+    void RecutAfterArcLoss(float accel = 0) {
+        PauseOnTheSecondCut();
+        h->eventCode = JobEvent::ArcLost;
+        h->boundaryNotCut = false;
+        if (accel > 0) h->controllerConfig.xMaxAccelMmS2 = h->controllerConfig.yMaxAccelMmS2 = accel;
+        ASSERT_TRUE(h->CanRecut());
+        Click(&MyFrame::StartRecut);
+        ASSERT_EQ(h->recutPhase, 1);
+        ASSERT_FALSE(h->pierceEnSitio);
+    }
+};
+
+TEST_F(MyFrameRecutApproach, FiresOnTheWayBeforePAtTheFireDistance) {
+    // A fire distance well above what the fast board covers between two statuses.
+    h->settings.recutMarginMm = 10;
+    RecutAfterArcLoss();
+    const double py = h->recutStartY;
+    const double fireDist = h->recut.fireDist;
+    ASSERT_TRUE(h.PumpUntil([&] { return h->recutPhase == 3; }));
+    EXPECT_FALSE(h->torchOn.load());
+    const std::size_t mark = h.PacketMark();
+    // The recut ends with the tick that fires (a status may still show the torch off after it).
+    double remainingAtFire = -1;
+    ASSERT_TRUE(h.PumpUntil([&] {
+        remainingAtFire = py - h->GetMachinePosition().y;
+        return h->recutPhase != 3;
+    }));
+    EXPECT_EQ(h->recutPhase, 0);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->torchOn.load(); }));
+    // Forward along the Y cut, short of P by at most the fire distance.
+    EXPECT_GT(remainingAtFire, 0);
+    EXPECT_LE(remainingAtFire, fireDist + 0.05);
+    EXPECT_FALSE(h->session.isPaused.load());
+    EXPECT_TRUE(h->session.isRunning.load());
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "SetOut1 out1=1"), commands.end());
+}
+
+// Whatever ends the job during the recut's way back ends the recut: it never lights the torch
+// afterwards, not over a manual move after a reconnect either.
+struct RecutEndCase {
+    const char* name;
+    enum class How { Disconnect, LinkLost, Alarm, Escape, Cancel } how;
+};
+
+class MyFrameRecutEnded : public MyFrameRecutApproach, public testing::WithParamInterface<RecutEndCase> {};
+
+TEST_P(MyFrameRecutEnded, NoTorchAfterTheJobIsGone) {
+    using How = RecutEndCase::How;
+    const RecutEndCase& c = GetParam();
+    RecutAfterArcLoss(1);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->recutPhase == 3; }));
+    ASSERT_TRUE(h.WaitTicks(1));
+    ASSERT_EQ(h->recutPhase, 3) << "the way back is long enough to act on";
+    const std::size_t mark = h.PacketMark();
+    switch (c.how) {
+        case How::Disconnect:
+            h.ClickConnect();
+            break;
+        case How::LinkLost:
+            h->QueueControllerNotify(ConnectionLost);
+            h.Pump();
+            break;
+        case How::Alarm:
+            h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, true); });
+            ASSERT_TRUE(h.PumpUntil([&] { return h->session.stop.load(); }));
+            break;
+        case How::Escape: {
+            wxCommandEvent key(EVT_MANDO_KEY_DOWN, 0);
+            key.SetInt(0x1B);
+            h->GetEventHandler()->ProcessEvent(key);
+            h.Pump();
+            break;
+        }
+        case How::Cancel:
+            h.messageAnswers = {wxYES};
+            Click(&MyFrame::OnBtnRunClicked);
+            ASSERT_TRUE(h.PumpUntil([&] { return h->session.stop.load(); }));
+            break;
+    }
+    EXPECT_EQ(h->recutPhase, 0) << c.name;
+    if (!h->session.connected.load()) {
+        ASSERT_TRUE(h.ConnectSettled());
+        // A manual move long enough to have reached the firing point.
+        h.TypeAndEnter(h->mdiEntry, wxT("G0 X100"));
+        ASSERT_TRUE(h.PumpUntil([&] { return std::fabs(h->GetMachinePosition().x - 100) < 0.05; }));
+    }
+    ASSERT_TRUE(h.WaitTicks(3));
+    EXPECT_EQ(h->recutPhase, 0) << c.name;
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    EXPECT_EQ(std::find(commands.begin(), commands.end(), "SetOut1 out1=1"), commands.end()) << c.name;
+    if (c.how == How::Alarm)
+        h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetInput(boardsim::SimInput::EStop, false); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MyFrameRecutEnded,
+                         testing::Values(RecutEndCase{"Disconnect", RecutEndCase::How::Disconnect},
+                                         RecutEndCase{"LinkLost", RecutEndCase::How::LinkLost},
+                                         RecutEndCase{"Alarm", RecutEndCase::How::Alarm},
+                                         RecutEndCase{"Escape", RecutEndCase::How::Escape},
+                                         RecutEndCase{"Cancel", RecutEndCase::How::Cancel}),
+                         [](const testing::TestParamInfo<RecutEndCase>& param) {
                              return std::string(param.param.name);
                          });
 

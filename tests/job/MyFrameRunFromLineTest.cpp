@@ -1,7 +1,8 @@
 // Run from a line against the board simulator: the refusals (no number, out of range, an alarm
 // still owed a reset) move nothing; a run from a line of a paused job
 // switches the torch off and resets the board before any segment, clears what the last job left,
-// moves to the line's start and feeds from there.
+// moves to the line's start and feeds from there; a pause before the start move went out resumes
+// with that move.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,5 +116,58 @@ TEST_F(MyFrameRunFromLine, APausedJobIsEndedAndTheProgramFedFromTheLine) {
     EXPECT_NEAR((first - 1)->y1, 40, 1e-3);
     EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
 }
+
+// Paused while its plan is computed, the run from a line has made no start move, and nothing of
+// it is on the board: the resume releases the board's hold with a reset, makes the start move and
+// feeds from the line, on a board that sets no hold bit while idle and on one that does.
+class MyFrameRunFromLinePaused : public MyFrameRunFromLine, public testing::WithParamInterface<bool> {};
+
+TEST_P(MyFrameRunFromLinePaused, TheResumeMakesTheStartMoveAndFeedsFromTheLine) {
+    const bool holdBit = GetParam();
+    const auto force = [&](std::uint8_t mfSet) {
+        boardsim::ForcedBits bits;
+        bits.mfSet = mfSet;
+        h.Sim().WithModel([&](boardsim::BoardModel& m) { m.SetForcedBits(bits); });
+    };
+    if (holdBit) force(kMfMotionPaused);
+    const std::size_t mark = h.PacketMark();
+    h->lineEntry->ChangeValue(wxT("3"));
+    h.messageAnswers = {wxYES};
+    wxCommandEvent click(wxEVT_BUTTON, 0);
+    h->ProcessGcodeFromLine(click);
+    ASSERT_TRUE(h->session.isRunning.load());
+    // Before the plan's deferred start move can run.
+    h->OnBtnPauseClicked(click);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load() && !h->planPending.load(); }));
+    ASSERT_TRUE(h.WaitTicks(3));
+    EXPECT_TRUE(h.SegmentRecordsSince(mark).empty());
+    EXPECT_TRUE(h->session.isRunning.load());
+
+    if (holdBit) force(0);  // a reset ends the board's hold
+    const std::size_t resume = h.PacketMark();
+    h->OnBtnPauseClicked(click);
+    EXPECT_FALSE(h->session.isPaused.load());
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Sim().Record().CountOf(PacketType::SegmentBatch, resume) > 0; }));
+    const std::vector<std::string> commands = h.CommandsSince(resume);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands[0], "ResetController");
+    // The start move to line 3's start (40, 40) through the safe height, then line 3 from there.
+    const std::vector<SegmentRecord> records = h.SegmentRecordsSince(resume);
+    const auto first = std::find_if(records.begin(), records.end(), [](const SegmentRecord& r) {
+        return std::fabs(r.x1) < 1e-3 && r.y1 > 39;
+    });
+    ASSERT_NE(first, records.end());
+    ASSERT_NE(first, records.begin());
+    EXPECT_NEAR((first - 1)->x1, 40, 1e-3);
+    EXPECT_NEAR((first - 1)->y1, 40, 1e-3);
+    EXPECT_NEAR(first->x0, 40, 1e-3);
+    EXPECT_NEAR(first->y0, 40, 1e-3);
+    EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, MyFrameRunFromLinePaused, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) {
+                             return std::string(p.param ? "HoldBitWhileIdle" : "NoHoldBitWhileIdle");
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -55,6 +56,39 @@ TEST_F(MyFrameZeroing, TheIdleZeroSendsOneSetAxisPositionAndNothingElse) {
     h->Click(F().btnZeroX);
     EXPECT_EQ(SettledCommands(mark), std::vector<std::string>{"SetAxisPosition axis=1 position=0"});
     EXPECT_TRUE(h->messages.empty());
+}
+
+// Statuses that answer requests sent before the set still carry the old counter: the position
+// keeps the set value on every tick until a status asked after the set shows it, whether the
+// window or a macro (on its own thread) set it.
+TEST_F(MyFrameZeroing, AnAxisSetIsNotUndoneByAStatusAlreadyOnItsWay) {
+    for (const bool macro : {false, true}) {
+        SCOPED_TRACE(macro ? "a macro's SetAxisZero" : "a typed read-out value");
+        Start();
+        // Every reply 120 ms late: two or three requests are always on their way.
+        boardsim::Fault late;
+        late.kind = boardsim::FaultKind::Delay;
+        late.value = 120;
+        h->Sim().AddFault(PacketType::RequestStatus, late);
+        ASSERT_TRUE(h->WaitTicks(4));
+        ASSERT_NEAR(F().GetMachinePosition().x, 0, 1e-9);
+        if (macro) {
+            std::thread([&] { static_cast<IMacroHost&>(F()).SetAxisPosition(1, 100.0); }).join();
+        } else {
+            h->TypeAndEnter(F().droEntryX, wxT("100"));
+        }
+        const std::uint64_t statuses = F().session.StatusesAccepted();
+        double lowest = 1e9;
+        ASSERT_TRUE(h->PumpUntil([&] {
+            lowest = std::min(lowest, F().GetMachinePosition().x);
+            return F().session.StatusesAccepted() > statuses + 6;
+        }));
+        EXPECT_NEAR(lowest, 100, 1e-6);
+        EXPECT_FALSE(F().AxisSetUnseenNow());
+        EXPECT_NEAR(F().GetMachinePosition().x, 100, 1e-6);
+        TearDown();
+        h.reset();
+    }
 }
 
 TEST_F(MyFrameZeroing, TypedValuesInTheDisplayUnitAndWhatNeverReachesTheBoard) {

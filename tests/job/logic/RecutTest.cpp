@@ -120,6 +120,7 @@ TEST(RecutSteps, EachPhaseAndItsTransitions) {
     const auto inputs = [](std::int32_t phase, double x, auto set) {
         RecutTickInputs in;
         in.phase = phase;
+        in.isRunning = true;
         in.x = x;
         in.nowMs = 10000;
         set(in);
@@ -148,14 +149,14 @@ TEST(RecutSteps, EachPhaseAndItsTransitions) {
         {"a foreign pause aborts", inputs(1, 9, [](RecutTickInputs& in) { in.pausePend = true; }),
          state(0, 4), 0, RecutAction::None},
         {"B confirmed: resume, fire on the way",
-         inputs(2, 10, [](RecutTickInputs& in) { in.isPaused = true; }), state(4, 4), 3, RecutAction::Pause},
+         inputs(2, 10, [](RecutTickInputs& in) { in.isPaused = true; }), state(4, 4), 3, RecutAction::Resume},
         {"B confirmed: pierce in place",
          inputs(2, 10,
                 [](RecutTickInputs& in) {
                     in.isPaused = true;
                     in.pierceInPlace = true;
                 }),
-         state(4, 4), 4, RecutAction::TorchOnThenWait},
+         state(4, 4), 4, RecutAction::PierceAtB},
         {"B still pausing", inputs(2, 10, [](RecutTickInputs& in) { in.pausePend = true; }), state(4, 4), 2,
          RecutAction::None},
         {"pause gone", inputs(2, 10, none), state(4, 4), 0, RecutAction::None},
@@ -163,6 +164,10 @@ TEST(RecutSteps, EachPhaseAndItsTransitions) {
         {"approaching, fire", inputs(3, 12.5, none), state(0, 0, 4), 0, RecutAction::TorchOn},
         {"approaching, foreign pause", inputs(3, 12.5, [](RecutTickInputs& in) { in.isPaused = true; }),
          state(0, 0, 4), 0, RecutAction::None},
+        // After a disconnect the window is idle: a manual move there is no approach to fire on.
+        {"approaching, the job no longer runs",
+         inputs(3, 12.5, [](RecutTickInputs& in) { in.isRunning = false; }), state(0, 0, 4), 0,
+         RecutAction::None},
         {"dwell runs", inputs(4, 10, [](RecutTickInputs& in) { in.isPaused = true; }), state(0, 0), 4,
          RecutAction::None},
         {"dwell done: resume lit",
@@ -171,7 +176,7 @@ TEST(RecutSteps, EachPhaseAndItsTransitions) {
                     in.isPaused = true;
                     in.nowMs = 10100;
                 }),
-         state(0, 0), 0, RecutAction::Pause},
+         state(0, 0), 4, RecutAction::ResumeLit},
         {"cancel during the dwell: torch off",
          inputs(4, 10,
                 [](RecutTickInputs& in) {

@@ -174,6 +174,13 @@ TEST(RunningRule, PendingStopPlanAndStepJog) {
     EXPECT_EQ(RunningRule(late), std::optional<bool>(true));
     late.stopPend = true;
     EXPECT_EQ(RunningRule(late), std::optional<bool>(false));
+    // Held on the last record it was given, the board reports no motion and an empty queue.
+    RunningInputs held = in(false, false, false, true, false, false, false);
+    held.paused = true;
+    EXPECT_EQ(RunningRule(held), std::nullopt);
+    held.paused = false;
+    held.pausePend = true;
+    EXPECT_EQ(RunningRule(held), std::nullopt);
 }
 
 // The plan thread installs the program, then clears planPending: wherever that lands between the
