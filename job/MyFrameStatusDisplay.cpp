@@ -284,10 +284,8 @@ void MyFrame::RefreshStatusUi() {
         SetTextIfChanged(lineEntry, wxString::Format(wxT("%d"), line));
         if (gcodeList && line >= 0 && static_cast<std::size_t>(line) < gcodeList->GetItemCount() &&
             gcodeList->GetSelection() != line) {
-            const auto row = static_cast<std::size_t>(line);
-            if (ListScrollsToLine(row, gcodeList->GetVisibleRowsBegin(), gcodeList->GetVisibleRowsEnd()))
-                gcodeList->ScrollToRow(row);
             gcodeList->SetSelection(line);
+            gcodeList->ScrollToRow(static_cast<std::size_t>(line));
         }
     }
 

@@ -8,7 +8,6 @@
 // It starts the toolkit, so it needs a display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_Preview
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/init.h>
@@ -213,11 +212,7 @@ void TickWait(benchmark::State& state, void (*view)()) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!StartToolkitForBenchmark("bench_Preview", argc, argv)) return 2;
-    // The window reads and writes its settings in the working folder.
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("zelka-bench-preview-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    const BenchWorkFolder folder("preview");
     frame = new MyFrame(wxT("Zelka bench"), wxPoint(0, 0), wxSize(1280, 800));
     frame->Show();
     benchloop::LetTheWindowSettle();
@@ -262,9 +257,6 @@ int main(int argc, char** argv) {
     frame->Destroy();
     for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(dir, ignored);
     wxEntryCleanup();
     return 0;
 }

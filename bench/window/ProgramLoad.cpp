@@ -10,7 +10,6 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_ProgramLoad
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -157,12 +156,8 @@ void OpenThroughWindow(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!StartToolkitForBenchmark("bench_ProgramLoad", argc, argv)) return 2;
-    // The window reads and writes its settings in the working folder.
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("zelka-bench-load-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    programPath = dir / "nest.nc";
+    const BenchWorkFolder folder("load");
+    programPath = folder.Path() / "nest.nc";
     {
         std::ofstream out(programPath, std::ios::binary);
         out << PlasmaProgram(kLines);
@@ -185,9 +180,6 @@ int main(int argc, char** argv) {
     frame->Destroy();
     for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(dir, ignored);
     wxEntryCleanup();
     return 0;
 }

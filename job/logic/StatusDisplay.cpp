@@ -196,10 +196,6 @@ wxString ThcVoltageText(bool fresh, float arcVoltage, float setpointV) {
                             static_cast<int>(ThcPercent(arcVoltage, setpointV)));
 }
 
-bool ListScrollsToLine(std::size_t line, std::size_t visibleBegin, std::size_t visibleEnd) {
-    return line < visibleBegin || line + 1 >= visibleEnd;
-}
-
 std::vector<PixelRect> CrosshairStrips(double x, double y, int width, int height, int margin) {
     if (!std::isfinite(x) || !std::isfinite(y)) return {PixelRect{0, 0, width, height}};
     // Clamped before the conversion: a far-off tool at a large zoom is beyond any int.

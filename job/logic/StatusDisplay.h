@@ -5,7 +5,6 @@
 
 #include <wx/string.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -140,12 +139,6 @@ wxString ThcVoltageText(bool fresh, float arcVoltage, float setpointV);
 // The percentage of the set point (0 for a set point of 1 V or less).
 std::int32_t ThcPercent(float arcVoltage, float setpointV);
 wxString ThcStatusText(bool fresh, bool thcActive, bool arcOk);
-
-// ---- program list
-// The running line is followed a page at a time: the list moves only when the line is outside
-// the shown rows or on the last (maybe partly shown) one, and then puts it at the top so the
-// lines ahead show; otherwise only the selection's two rows repaint.
-bool ListScrollsToLine(std::size_t line, std::size_t visibleBegin, std::size_t visibleEnd);
 
 // ---- preview
 struct PixelRect {

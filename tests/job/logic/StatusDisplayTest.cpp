@@ -365,20 +365,6 @@ TEST(PreviewCrosshair, StripsCoverItsRowAndColumnAcrossThePanel) {
     for (const Case& c : cases) EXPECT_EQ(CrosshairStrips(c.x, c.y, 400, 300, 3), c.strips) << c.name;
 }
 
-// Rows 10 to 39 shown (40 partly): the list stays put inside them and moves for the last row,
-// a line above or below them and a list with nothing shown.
-TEST(ProgramListFollow, MovesOnlyAtTheLastShownRowOrOutsideThem) {
-    struct Case {
-        std::size_t line, begin, end;
-        bool scrolls;
-    };
-    const Case cases[] = {
-        {10, 10, 41, false}, {25, 10, 41, false}, {39, 10, 41, false}, {40, 10, 41, true},
-        {41, 10, 41, true},  {500, 10, 41, true}, {9, 10, 41, true},   {0, 0, 0, true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ListScrollsToLine(c.line, c.begin, c.end), c.scrolls) << c.line;
-}
-
 TEST(RecutGate, OnlyAfterAnInterruptingEventOnACutWithNothingPending) {
     const auto gate = [](const std::function<void(RecutGate&)>& set) {
         RecutGate g;
