@@ -72,7 +72,9 @@ bool MyApp::OnInit() {
         return false;
     }
 
-    CreateMainFrame()->Show(true);
+    MyFrame* frame = CreateMainFrame();
+    PlaceOnItsDisplay(*frame);
+    frame->Show(true);
     return true;
 }
 

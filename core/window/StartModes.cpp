@@ -1,5 +1,6 @@
 #include "core/window/StartModes.h"
 
+#include <wx/display.h>
 #include <wx/string.h>
 
 #include <fstream>
@@ -10,11 +11,23 @@
 #include "core/window/WindowTreeDump.h"
 #include "job/MyFrame.h"
 #include "platform/ProcessExit.h"
+#include "ui/logic/FramePlacement.h"
 
 MyFrame* CreateMainFrame() {
     auto* frame = new MyFrame(wxString::FromUTF8(kTitleBanner), wxPoint(200, 40), wxSize(1280, 800));
     g_mainFrame = frame;
     return frame;
+}
+
+void PlaceOnItsDisplay(MyFrame& frame) {
+    const wxRect asked = frame.GetRect();
+    int index = wxDisplay::GetFromWindow(&frame);
+    if (index == wxNOT_FOUND) index = 0;  // off every display: the primary one
+    if (static_cast<unsigned>(index) >= wxDisplay::GetCount()) return;
+    const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+    const ScreenRect placed =
+        PlaceInArea({asked.x, asked.y, asked.width, asked.height}, {area.x, area.y, area.width, area.height});
+    if (placed.x != asked.x || placed.y != asked.y) frame.Move(placed.x, placed.y);
 }
 
 namespace {
