@@ -22,14 +22,6 @@ using boardsim::Disposition;
 using boardsim::PacketRecord;
 using framehx::FrameHarness;
 
-framehx::HarnessOptions Options() {
-    framehx::HarnessOptions options;
-    options.timeScale = 10.0;
-    // The harness's file ends in its [Motion] group.
-    options.extraSettings = "SafeZMm=5\n";
-    return options;
-}
-
 bool BoardOutput(FrameHarness& h, int index) {
     return h.Sim().WithModel([index](boardsim::BoardModel& m) { return m.Output(index); });
 }
@@ -61,7 +53,7 @@ int MotionBetweenLossAndEffect(const std::vector<PacketRecord>& packets, std::st
 
 class TorchJob : public testing::Test {
 protected:
-    TorchJob() : h(Options()) {}
+    TorchJob() : h(framehx::JobOptions(10.0)) {}
     void SetUp() override { ASSERT_TRUE(h.ConnectSettled()); }
     void TearDown() override {
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();

@@ -29,16 +29,7 @@
 namespace {
 
 using framehx::FrameHarness;
-using framehx::HarnessOptions;
 using jobprograms::CircleProgram;
-
-HarnessOptions Options(double timeScale) {
-    HarnessOptions options;
-    options.timeScale = timeScale;
-    // The harness's file ends in its [Motion] group.
-    options.extraSettings = "SafeZMm=5\n";
-    return options;
-}
 
 // No segment batch reached the board after the first packet of `type` since `mark`.
 void ExpectNoBatchAfter(FrameHarness& h, std::size_t mark, PacketType type, const std::string& what) {
@@ -51,7 +42,7 @@ void ExpectNoBatchAfter(FrameHarness& h, std::size_t mark, PacketType type, cons
 
 class MyFrameJob : public testing::Test {
 protected:
-    explicit MyFrameJob(double timeScale = 1.0) : h(Options(timeScale)) {}
+    explicit MyFrameJob(double timeScale = 1.0) : h(framehx::JobOptions(timeScale)) {}
     void SetUp() override { Connect(); }
     void TearDown() override {
         PauseLog.SetOption(false);

@@ -26,7 +26,6 @@
 namespace {
 
 using framehx::FrameHarness;
-using framehx::HarnessOptions;
 
 constexpr int kXPlus = 0;  // index into jogButtons (id 116)
 
@@ -35,13 +34,6 @@ constexpr int kXPlus = 0;  // index into jogButtons (id 116)
 // test. At a faster scale the step can end, or the zeroed axis move on toward the old target,
 // before the window sees the status the test waits for.
 constexpr double kStillBoard = 1e-6;
-
-HarnessOptions Options(double timeScale) {
-    HarnessOptions options;
-    options.timeScale = timeScale;
-    options.extraSettings = "SafeZMm=5\n";
-    return options;
-}
 
 void Mouse(FrameHarness& h, wxWindow* button, wxEventType type) {
     wxMouseEvent event(type);
@@ -55,7 +47,7 @@ void Mouse(FrameHarness& h, wxWindow* button, wxEventType type) {
 class MyFrameJog : public testing::Test {
 protected:
     void Start(double timeScale = 1.0, bool connect = true) {
-        h = std::make_unique<FrameHarness>(Options(timeScale));
+        h = std::make_unique<FrameHarness>(framehx::JobOptions(timeScale));
         if (connect) {
             ASSERT_TRUE(h->ConnectSettled());
         }

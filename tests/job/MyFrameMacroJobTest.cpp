@@ -21,16 +21,9 @@ namespace {
 
 using framehx::FrameHarness;
 
-framehx::HarnessOptions Options() {
-    framehx::HarnessOptions options;
-    options.timeScale = 4;
-    options.extraSettings = "SafeZMm=5\n";
-    return options;
-}
-
 class MyFrameMacroJob : public testing::Test {
 protected:
-    MyFrameMacroJob() : h(Options()) {}
+    MyFrameMacroJob() : h(framehx::JobOptions(4)) {}
     void SetUp() override {
         log = new wxTextCtrl(&h.Frame(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                              wxTE_MULTILINE | wxTE_READONLY);

@@ -26,16 +26,9 @@ using framehx::FrameHarness;
 // A rapid to (0, 0, 1), then three long cuts: X 0-40, Y 0-40, X 40-0.
 const char* kProgram = "G0 X0 Y0 Z1\nG1 X40 F600\nG1 Y40\nG1 X0\n";
 
-framehx::HarnessOptions Options() {
-    framehx::HarnessOptions options;
-    options.timeScale = 4;
-    options.extraSettings = "SafeZMm=5\n";
-    return options;
-}
-
 class MyFrameRecovery : public testing::Test {
 protected:
-    MyFrameRecovery() : h(Options()) {}
+    MyFrameRecovery() : h(framehx::JobOptions(4)) {}
     void SetUp() override {
         ASSERT_TRUE(h.ConnectSettled());
         h->settings.arcMonitorEnabled = false;  // no arc on the simulator: the monitor stays out

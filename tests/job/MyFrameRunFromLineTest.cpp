@@ -23,13 +23,7 @@ const char* kProgram = "G0 X0 Y0 Z1\nG1 X40 F600\nG1 Y40\nG1 X0\n(a comment)\nG1
 
 class MyFrameRunFromLine : public testing::Test {
 protected:
-    MyFrameRunFromLine() : h(Options()) {}
-    static framehx::HarnessOptions Options() {
-        framehx::HarnessOptions options;
-        options.timeScale = 4;
-        options.extraSettings = "SafeZMm=5\n";
-        return options;
-    }
+    MyFrameRunFromLine() : h(framehx::JobOptions(4)) {}
     void SetUp() override {
         ASSERT_TRUE(h.ConnectSettled());
         h->settings.arcMonitorEnabled = false;

@@ -22,18 +22,11 @@
 namespace {
 
 using framehx::FrameHarness;
-using framehx::HarnessOptions;
-
-HarnessOptions Options() {
-    HarnessOptions options;
-    options.extraSettings = "SafeZMm=5\n";
-    return options;
-}
 
 class MyFrameZeroing : public testing::Test {
 protected:
     void Start(bool connect = true) {
-        h = std::make_unique<FrameHarness>(Options());
+        h = std::make_unique<FrameHarness>(framehx::JobOptions());
         if (connect) {
             ASSERT_TRUE(h->ConnectSettled());
         }

@@ -25,20 +25,13 @@
 namespace {
 
 using framehx::FrameHarness;
-using framehx::HarnessOptions;
 
 // A notice answer that keeps the notice open until the window closes it.
 constexpr int kNoticeStaysOpen = -1;
 
-HarnessOptions Options() {
-    HarnessOptions options;
-    options.extraSettings = "SafeZMm=5\n";
-    return options;
-}
-
 class MyFrameMacroHost : public testing::Test {
 protected:
-    MyFrameMacroHost() : h(Options()) {}
+    MyFrameMacroHost() : h(framehx::JobOptions()) {}
     void SetUp() override {
         previousNoticeHook =
             SetClosableNoticeHook([this](const NoticeRequest& request, NoticeCloser& closer) -> int {

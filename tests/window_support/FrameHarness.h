@@ -70,6 +70,14 @@ inline HarnessOptions WithSettings(const std::string& extra) {
     return options;
 }
 
+// The options of a job's tests: a safe height of 5 mm (the file ends in its [Motion] group), the
+// simulator at `timeScale`.
+inline HarnessOptions JobOptions(double timeScale = 1.0) {
+    HarnessOptions options = WithSettings("SafeZMm=5\n");
+    options.timeScale = timeScale;
+    return options;
+}
+
 class FrameHarness {
 public:
     explicit FrameHarness(const HarnessOptions& options = {});
