@@ -25,9 +25,11 @@ void PlaceOnItsDisplay(MyFrame& frame) {
     if (index == wxNOT_FOUND) index = 0;  // off every display: the primary one
     if (static_cast<unsigned>(index) >= wxDisplay::GetCount()) return;
     const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
-    const ScreenRect placed =
-        PlaceInArea({asked.x, asked.y, asked.width, asked.height}, {area.x, area.y, area.width, area.height});
-    if (placed.x != asked.x || placed.y != asked.y) frame.Move(placed.x, placed.y);
+    const wxSize minimum = frame.GetMinSize();
+    const ScreenRect placed = PlaceInArea({asked.x, asked.y, asked.width, asked.height},
+                                          {area.x, area.y, area.width, area.height}, {minimum.x, minimum.y});
+    if (placed != ScreenRect{asked.x, asked.y, asked.width, asked.height})
+        frame.SetSize(placed.x, placed.y, placed.width, placed.height);
 }
 
 namespace {
