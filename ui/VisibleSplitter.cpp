@@ -26,6 +26,12 @@ void VisibleSplitter::Render(wxDC& dc) {
     dc.DrawRoundedRectangle(s + 2, (h - 40) / 2, 8, 40, 4);
 }
 
+void VisibleSplitter::DrawSash(wxDC& dc) {
+    if (!IsSplit()) return;
+    wxDCClipper clip(dc, GetSashPosition(), 0, GetSashSize(), GetClientSize().y);
+    Render(dc);
+}
+
 void VisibleSplitter::OnSashMoved(wxSplitterEvent& event) {
     RefreshWindowTree(GetWindow1());
     RefreshWindowTree(GetWindow2());

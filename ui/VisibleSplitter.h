@@ -15,4 +15,9 @@ public:
     void OnSashMoved(wxSplitterEvent& event);
 
     void Render(wxDC& dc);
+
+protected:
+    // The toolkit draws its own sash outside paint events too (each resize of the panes), over
+    // the band and grip: it draws ours instead, kept to the sash so that the panes stay whole.
+    void DrawSash(wxDC& dc) override;
 };

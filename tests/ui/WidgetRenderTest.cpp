@@ -389,6 +389,34 @@ TEST_F(WidgetRender, SplitterPaintsItsSashOnlyWhileSplit) {
     EXPECT_PIXEL(split, 156, 100, wxColour(130, 139, 153));  // the grip
 }
 
+// The toolkit draws the sash itself whenever the panes are resized, outside any paint event.
+TEST_F(WidgetRender, TheToolkitsOwnSashDrawingDrawsTheBandWithinTheSash) {
+    struct Splitter : VisibleSplitter {
+        using VisibleSplitter::DrawSash;
+        using VisibleSplitter::VisibleSplitter;
+    };
+    auto* splitter = new Splitter(panel, wxID_ANY, wxDefaultPosition, wxSize(400, 200));
+    auto* a = new wxPanel(splitter);
+    auto* b = new wxPanel(splitter);
+    splitter->SplitVertically(a, b, 150);
+    splitter->SetSashPosition(150);
+    ASSERT_EQ(splitter->GetSashPosition(), 150);
+    const int sash = splitter->GetSashSize();
+    ASSERT_GE(sash, 2);
+    wxBitmap bitmap(400, 200, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        splitter->DrawSash(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    EXPECT_PIXEL(image, 150, 10, ThemeWhite);
+    EXPECT_PIXEL(image, 150 + sash - 1, 10, ThemeWhite);
+    EXPECT_PIXEL(image, 150 + sash, 10, *wxBLACK);  // the second pane is left alone
+    EXPECT_PIXEL(image, 149, 10, *wxBLACK);
+}
+
 TEST_F(WidgetRender, ProgramRowsColouredByCurrentLine) {
     auto* list = new GcodeListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 200));
     std::vector<GcodeBlock> blocks(2);
