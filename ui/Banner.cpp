@@ -3,6 +3,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 
+#include <algorithm>
+
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
 
@@ -10,6 +12,13 @@ RoundedBanner::RoundedBanner(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel") {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &RoundedBanner::OnPaint, this);
+    Bind(wxEVT_SIZE, &RoundedBanner::OnSize, this);
+}
+
+void RoundedBanner::OnSize(wxSizeEvent& event) {
+    // The text fits itself to the banner's width: its best size changes with it.
+    for (wxWindow* child : GetChildren()) child->InvalidateBestSize();
+    event.Skip();
 }
 
 bool RoundedBanner::SetBackgroundColour(const wxColour& colour) {
@@ -78,11 +87,32 @@ wxString BannerText::GetDisplayText() const {
     return overrideText.empty() ? GetLabel() : overrideText;
 }
 
+namespace {
+
+// Room for the text inside the banner's rounded ends.
+constexpr int kBannerSideMargin = 8;
+constexpr int kBannerEndMargin = 2;
+
+}  // namespace
+
+BannerFit BannerText::FitToBanner(wxDC& dc) const {
+    const wxFont font = GetFont();
+    const MeasureText measure = [&dc, &font](const wxString& text, int pointSize) {
+        wxFont sized = font;
+        sized.SetPointSize(pointSize);
+        dc.SetFont(sized);
+        const wxSize extent = dc.GetTextExtent(text);
+        return TextExtent{extent.x, extent.y};
+    };
+    const wxSize room = GetParent() ? GetParent()->GetClientSize() : wxSize();
+    return FitBannerText(GetDisplayText(), room.x - 2 * kBannerSideMargin, room.y - 2 * kBannerEndMargin,
+                         font.GetPointSize(), measure);
+}
+
 wxSize BannerText::DoGetBestSize() const {
     wxClientDC dc(const_cast<BannerText*>(this));
-    dc.SetFont(GetFont());
-    const wxString text = GetDisplayText();
-    return dc.GetTextExtent(text.empty() ? wxString(" ") : text);
+    const BannerFit fit = FitToBanner(dc);
+    return {std::max(fit.width, 1), fit.lineHeight * std::max<int>(1, static_cast<int>(fit.lines.size()))};
 }
 
 void BannerText::OnPaint(wxPaintEvent&) {
@@ -92,11 +122,16 @@ void BannerText::OnPaint(wxPaintEvent&) {
 
 void BannerText::Render(wxDC& dc) {
     ClearTo(dc, SurroundColour(this, ThemeWhite));
-    const wxString text = GetDisplayText();
-    if (text.empty()) return;
-    dc.SetFont(GetFont());
+    const BannerFit fit = FitToBanner(dc);
+    if (fit.lines.empty()) return;
+    wxFont font = GetFont();
+    font.SetPointSize(fit.pointSize);
+    dc.SetFont(font);
     dc.SetTextForeground(GetForegroundColour());
     const wxSize size = GetClientSize();
-    const wxSize extent = dc.GetTextExtent(text);
-    dc.DrawText(text, (size.x - extent.x) / 2, (size.y - extent.y) / 2);
+    const int top = (size.y - fit.lineHeight * static_cast<int>(fit.lines.size())) / 2;
+    for (size_t i = 0; i < fit.lines.size(); ++i) {
+        const wxSize extent = dc.GetTextExtent(fit.lines[i]);
+        dc.DrawText(fit.lines[i], (size.x - extent.x) / 2, top + static_cast<int>(i) * fit.lineHeight);
+    }
 }

@@ -4,6 +4,8 @@
 #include <wx/control.h>
 #include <wx/panel.h>
 
+#include "ui/logic/BannerFit.h"
+
 class RoundedBanner : public wxPanel {
 public:
     explicit RoundedBanner(wxWindow* parent);
@@ -15,6 +17,7 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
 };
 
 class BannerText : public wxControl {
@@ -30,6 +33,9 @@ public:
     wxString GetDisplayText() const;
 
     void Render(wxDC& dc);
+    // The display text as it fits the banner it sits on (one line or two, the font made smaller
+    // when needed).
+    BannerFit FitToBanner(wxDC& dc) const;
 
 protected:
     wxSize DoGetBestSize() const override;

@@ -363,6 +363,44 @@ TEST_F(WidgetRender, BannerAndItsText) {
     EXPECT_EQ(CountNear(textImage, wxRect(0, 0, 18, size.y), kWhite, 30), 0);  // centred
 }
 
+// The run strip's banner is about 320 px wide at 1280x800; its alarm and warning texts are up to
+// 79 characters in Spanish and French.
+TEST_F(WidgetRender, ABannerTextLongerThanItsBannerIsShownWholeInsideIt) {
+    auto* banner = new RoundedBanner(panel);
+    banner->SetBackgroundColour(ThemeRunGreen);
+    auto* text = new BannerText(banner, wxID_ANY, wxEmptyString);
+    text->SetForegroundColour(*wxWHITE);
+    wxFont font = text->GetFont().Bold();  // as the run strip's
+    font.SetPointSize(12);
+    text->SetFont(font);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->AddStretchSpacer(1);
+    sizer->Add(text, 0, wxALIGN_CENTER);
+    sizer->AddStretchSpacer(1);
+    banner->SetSizer(sizer);
+    banner->SetSize(323, 48);
+    const char* texts[] = {
+        "Ready",
+        "EMERGENCY STOP - release it and press Reset",
+        "Atención: las entradas de final de carrera del controlador están desactivadas",
+        "Attention : l'entrée d'arrêt d'urgence du contrôleur est désactivée",
+    };
+    for (const char* label : texts) {
+        text->SetLabel(wxString::FromUTF8(label));
+        banner->Layout();
+        const wxRect inside = text->GetRect();
+        EXPECT_GE(inside.x, 8) << label;
+        EXPECT_LE(inside.GetRight(), 323 - 8) << label;
+        EXPECT_GE(inside.y, 0) << label;
+        EXPECT_LE(inside.GetBottom(), 47) << label;
+        // Text at both ends of the control: nothing is cut off by the banner.
+        const wxImage image = RenderToImage(text);
+        const wxSize size = text->GetClientSize();
+        EXPECT_GT(CountNear(image, wxRect(0, 0, size.x / 4, size.y), kWhite, 60), 0) << label;
+        EXPECT_GT(CountNear(image, wxRect(size.x * 3 / 4, 0, size.x / 4, size.y), kWhite, 60), 0) << label;
+    }
+}
+
 TEST_F(WidgetRender, SplitterPaintsItsSashOnlyWhileSplit) {
     auto* splitter = new VisibleSplitter(panel, wxID_ANY, wxDefaultPosition, wxSize(400, 200));
     auto* a = new wxPanel(splitter);
