@@ -60,6 +60,17 @@ bool MyFrame::MoveToPoint(double startX, double startY, double startZ, double ta
 }
 
 void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
+    // Whatever the outcome the entry keeps the focus. Moved on as after other entries, it would land
+    // on the history list, which selects its newest line (recalling it into the entry over the
+    // refused text) and where the next Enter runs that line.
+    struct EntryKeepsFocus {
+        MyFrame& frame;
+        ~EntryKeepsFocus() {
+            if (!frame.mdiEntry) return;
+            frame.mdiEntry->SetFocus();
+            frame.enterPlacedFocus = true;
+        }
+    } const keepFocus{*this};
     if (!session.connected.load()) {
         ShowMessageKey(this, wxT("message.process_no_connection"), wxT("caption.no_connection"),
                        wxOK | wxICON_WARNING);

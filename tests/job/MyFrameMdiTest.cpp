@@ -11,6 +11,7 @@
 #include "core/DisplayUnits.h"
 #include "core/UiTexts.h"
 #include "tests/window_support/FrameHarness.h"
+#include "tests/window_support/XTestInput.h"
 
 namespace {
 
@@ -134,6 +135,43 @@ TEST_F(MyFrameMdi, RefusedLinesShowTheirMessageAndSendNothing) {
     EXPECT_TRUE(h.CommandsSince(mark).empty());
     EXPECT_EQ(h->mdiHistory->GetCount(), 0u);
     EXPECT_FALSE(h->manualMoveSinceRun);
+}
+
+// Enter moves the focus on from the window's other entries; from the MDI entry it would reach the
+// history list, which selects (and recalls) its newest line, where the next Enter runs that line.
+// Real key events on the frame shown, so that the toolkit moves the focus as on the desktop.
+TEST(MyFrameMdiShown, ARefusedLineKeepsTheFocusAndTheTypedTextInTheEntry) {
+    framehx::XTestInput keys;
+    if (!keys.Ok()) GTEST_SKIP() << keys.Why();
+    framehx::HarnessOptions options;
+    options.show = true;
+    FrameHarness h(options);
+    ASSERT_TRUE(h.ConnectSettled());
+    h->programNotebook->SetSelection(1);  // the MDI page, where the operator types
+    ASSERT_TRUE(h.PumpUntil([&] { return h->mdiEntry->IsShownOnScreen(); }));
+    keys.MoveTo(&h.Frame());  // without a window manager the keyboard follows the pointer
+    h->mdiEntry->SetFocus();
+    ASSERT_TRUE(h.PumpUntil([&] { return wxWindow::FindFocus() == h->mdiEntry; }));
+    const auto enter = [&](const wxString& line) {
+        h->mdiEntry->ChangeValue(line);
+        keys.KeyDown("Return");
+        keys.KeyUp("Return");
+        h.Pump();
+    };
+    enter(wxT("G0 X10"));
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); }));
+    ASSERT_EQ(h->mdiHistory->GetCount(), 1u);
+    for (const char* refused : {"G2 X10 Y0 I5", "G0 X10"}) {  // the second goes nowhere
+        h.messages.clear();
+        enter(wxString::FromUTF8(refused));
+        ASSERT_TRUE(h.PumpUntil([&] { return !h.messages.empty(); })) << refused;
+        ASSERT_TRUE(h.WaitTicks(2));
+        EXPECT_EQ(wxWindow::FindFocus(), h->mdiEntry) << refused;
+        EXPECT_EQ(h->mdiHistory->GetSelection(), wxNOT_FOUND) << refused;
+        EXPECT_EQ(h->mdiEntry->GetValue(), wxString::FromUTF8(refused)) << refused;
+    }
+    EXPECT_EQ(h->mdiHistory->GetCount(), 1u);
+    h.ClickConnect();
 }
 
 TEST_F(MyFrameMdi, ARunningJobAnAlarmOrNoLinkRefuseTheLine) {
