@@ -35,6 +35,7 @@
 #include "ui/ColoredTabArt.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
+#include "ui/IdlePass.h"
 #include "ui/RoundedCard.h"
 #include "ui/RoundedChoice.h"
 #include "ui/Theme.h"
@@ -84,7 +85,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 
     DefaultControllerConfig(controllerConfig);
     // The window handles no update-UI events, and idle events only in the few windows that say so
-    // (wxWS_EX_PROCESS_IDLE: the frame, the flat buttons and sliders, the macro editor, the
+    // (wxWS_EX_PROCESS_IDLE: the frame, a pressed flat button, the sliders, the macro editor, the
     // preview). Sent to every window, each update-UI event climbing to the frame, they would make
     // the idle pass that follows every status search the handlers of the whole window tree.
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
@@ -257,6 +258,10 @@ void MyFrame::RestoreBannerColour(wxTimerEvent&) {
 void MyFrame::OnBlinkTimer(wxTimerEvent&) {
     if (session.closing.load()) return;
     TickBlinkers();
+}
+
+bool MyFrame::SendIdleEvents(wxIdleEvent& event) {
+    return SendIdleEventsToShownWindows(*this, event);
 }
 
 void MyFrame::HookTextControls(wxWindow* window) {

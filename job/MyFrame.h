@@ -133,6 +133,8 @@ public:
     // Banner timer: restores the idle banner's black text unless a job or an alarm shows.
     void RestoreBannerColour(wxTimerEvent& event);
     void OnBlinkTimer(wxTimerEvent& event);
+    // The idle pass skips the hidden pages (ui/IdlePass.h); the frame has no menu, tool or status bar.
+    bool SendIdleEvents(wxIdleEvent& event) override;
     // Every single-line text control below `window` gets the Enter hook; panels get tab traversal.
     void HookTextControls(wxWindow* window);
 

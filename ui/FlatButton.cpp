@@ -40,8 +40,9 @@ FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& label, c
     Bind(wxEVT_LEAVE_WINDOW, &FlatButton::OnLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &FlatButton::OnCaptureLost, this);
     Bind(wxEVT_TIMER, &FlatButton::OnBlinkTimer, this, blinkTimer.GetId());
-    // Idle events go only to the windows that ask for them (see MyFrame's constructor).
-    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    // Idle events go only to the windows that ask for them (see MyFrame's constructor); a button
+    // asks only while it is pressed (SetPressed), so that the idle pass after every status does
+    // not stop at each of the window's buttons.
     Bind(wxEVT_IDLE, &FlatButton::OnIdle, this);
 }
 
@@ -147,10 +148,16 @@ void FlatButton::DoEnable(bool enable) {
     if (!enable) CancelPress();
 }
 
+void FlatButton::SetPressed(bool down) {
+    pressed = down;
+    const long style = GetExtraStyle();
+    SetExtraStyle(down ? style | wxWS_EX_PROCESS_IDLE : style & ~static_cast<long>(wxWS_EX_PROCESS_IDLE));
+}
+
 void FlatButton::CancelPress() {
     if (HasCapture()) ReleaseMouse();
     if (!pressed) return;
-    pressed = false;
+    SetPressed(false);
     Refresh();
 }
 
@@ -161,7 +168,7 @@ void FlatButton::OnIdle(wxIdleEvent& event) {
 
 void FlatButton::OnLeftDown(wxMouseEvent&) {
     if (!IsEnabled()) return;
-    pressed = true;
+    SetPressed(true);
     if (!HasCapture()) CaptureMouse();
     Refresh();
 }
@@ -169,7 +176,7 @@ void FlatButton::OnLeftDown(wxMouseEvent&) {
 void FlatButton::OnLeftUp(wxMouseEvent& event) {
     if (HasCapture()) ReleaseMouse();
     const bool wasPressed = pressed;
-    pressed = false;
+    SetPressed(false);
     Refresh();
     const wxSize size = GetClientSize();
     const wxPoint p = event.GetPosition();
@@ -190,7 +197,7 @@ void FlatButton::OnLeave(wxMouseEvent&) {
 }
 
 void FlatButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
-    pressed = false;
+    SetPressed(false);
     Refresh();
 }
 

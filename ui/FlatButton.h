@@ -59,6 +59,8 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnBlinkTimer(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
+    // Sets the press and, with it, whether the button asks for idle events (only while pressed).
+    void SetPressed(bool down);
     void CancelPress();
 
     bool hover = false;

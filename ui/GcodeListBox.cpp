@@ -1,5 +1,7 @@
 #include "ui/GcodeListBox.h"
 
+#include <wx/graphics.h>
+
 #include <utility>
 
 #include "ui/Theme.h"
@@ -36,12 +38,34 @@ void GcodeListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) cons
     dc.DrawRectangle(rect);
 }
 
+int GcodeListBox::RowCharHeight(wxDC& dc, const wxFont& font) const {
+    if (!charHeightFont.IsOk() || !(font == charHeightFont)) {
+        dc.SetFont(font);
+        charHeight = dc.GetCharHeight();
+        charHeightFont = font;
+    }
+    return charHeight;
+}
+
 void GcodeListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     if (!rows || n >= rows->size()) return;
     const GcodeRowColumns columns = SplitGcodeRow(GcodeRowText((*rows)[n]));
-    dc.SetFont(GetFont());
-    dc.SetTextForeground(IsSelected(n) ? ThemeListRowFill : *wxWHITE);
-    const int y = rect.y + (rect.height - dc.GetCharHeight()) / 2;
-    dc.DrawText(columns.number, rect.x + FromDIP(8), y);
-    dc.DrawText(columns.text, rect.x + FromDIP(8 + 54), y);
+    const wxFont font = GetFont();
+    const wxColour& colour = IsSelected(n) ? ThemeListRowFill : *wxWHITE;
+    const int y = rect.y + (rect.height - RowCharHeight(dc, font)) / 2;
+    const int numberX = rect.x + FromDIP(8);
+    const int textX = rect.x + FromDIP(8 + 54);
+    // The list repaints all its rows whenever it follows the running line, on every status: the
+    // text goes straight to the graphics context, which spares the font set twice and the text
+    // measured again after each draw (for a bounding box nothing here reads).
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        gc->SetFont(font, colour);
+        gc->DrawText(columns.number, numberX, y);
+        gc->DrawText(columns.text, textX, y);
+        return;
+    }
+    dc.SetFont(font);
+    dc.SetTextForeground(colour);
+    dc.DrawText(columns.number, numberX, y);
+    dc.DrawText(columns.text, textX, y);
 }

@@ -2,6 +2,7 @@
 // on the accent blue.
 #pragma once
 
+#include <wx/font.h>
 #include <wx/vlbox.h>
 
 #include <memory>
@@ -33,4 +34,10 @@ public:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
     wxCoord OnMeasureItem(size_t n) const override;
     void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const override;
+
+private:
+    // The font's character height, measured once per font rather than for every row drawn.
+    int RowCharHeight(wxDC& dc, const wxFont& font) const;
+    mutable wxFont charHeightFont;
+    mutable int charHeight = 0;
 };

@@ -37,6 +37,18 @@ public:
     std::vector<Seen> seen;
 };
 
+// Sets the toolkit's idle mode for a scope.
+class IdleModeScope {
+public:
+    explicit IdleModeScope(wxIdleMode mode) : previous(wxIdleEvent::GetMode()) { wxIdleEvent::SetMode(mode); }
+    ~IdleModeScope() { wxIdleEvent::SetMode(previous); }
+    IdleModeScope(const IdleModeScope&) = delete;
+    IdleModeScope& operator=(const IdleModeScope&) = delete;
+
+private:
+    wxIdleMode previous;
+};
+
 class FlatButtonEvents : public uitest::WidgetTest {
 protected:
     void SetUp() override {
@@ -100,7 +112,9 @@ TEST_F(FlatButtonEvents, ParentDisabledMidPressGivesNoEvent) {
 }
 
 TEST_F(FlatButtonEvents, ParentDisabledMidPressReleasesTheMouseWithoutARelease) {
-    // The toolkit swallows the release over a disabled window: the capture must not stay.
+    // The toolkit swallows the release over a disabled window: the capture must not stay. Idle
+    // events go only to the windows that ask for them, as in the main window.
+    const IdleModeScope onlyThoseThatAsk(wxIDLE_PROCESS_SPECIFIED);
     EventLog log(frame, {wxEVT_BUTTON});
     SendMouse(button, wxEVT_LEFT_DOWN, 30, 20, true);
     ASSERT_TRUE(button->HasCapture());
