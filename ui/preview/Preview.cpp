@@ -28,6 +28,10 @@ namespace {
 constexpr double kPickRadiusPx = 6;
 constexpr double kCrosshairWidth = 1.5;
 constexpr double kFrameRadius = 10;
+// A stand-in picture placed farther off or scaled more than this would show nothing of use (and
+// its origin would not fit the device context's coordinates).
+constexpr double kFarPx = 1e6;
+constexpr double kFarScale = 1e3;
 
 }  // namespace
 
@@ -109,12 +113,14 @@ void MyFrame::PaintPreview(wxDC& dc) {
     } else if (previewPanning && previewCacheValid) {
         if (panOffsetX != 0 || panOffsetY != 0) dc.Clear();
         dc.DrawBitmap(previewBitmap, panOffsetX, panOffsetY);
-    } else if (havePicture && previewCacheKeys.programRevision == programRevision) {
+    } else if (const PicturePlacement at = PlacePicture(previewCacheKeys, CurrentPreviewView(), size.y);
+               havePicture && previewCacheKeys.programRevision == programRevision &&
+               std::fabs(at.x) < kFarPx && std::fabs(at.y) < kFarPx && at.scale > 1 / kFarScale &&
+               at.scale < kFarScale) {
         // The new picture is still being drawn: the last one, where the current view puts it.
         // Scaled by the device context: a graphics bitmap made of the picture would copy all of
         // its pixels on every paint.
         dc.Clear();
-        const PicturePlacement at = PlacePicture(previewCacheKeys, CurrentPreviewView(), size.y);
         dc.SetDeviceOrigin(static_cast<wxCoord>(std::lround(at.x)), static_cast<wxCoord>(std::lround(at.y)));
         dc.SetUserScale(at.scale, at.scale);
         dc.DrawBitmap(previewBitmap, 0, 0);
