@@ -107,10 +107,14 @@ struct JogButtonGlyph {
 };
 
 class PreviewRenderJob;
+class PreviewCanvas;
 struct PreviewScene;
 // Ends a picture in progress (the job's type stays unknown to this header).
 struct PreviewRenderJobDeleter {
     void operator()(PreviewRenderJob* job) const;
+};
+struct PreviewCanvasDeleter {
+    void operator()(PreviewCanvas* canvas) const;
 };
 
 // The tool position as other concerns read it: z, y, x in mm.
@@ -939,6 +943,8 @@ public:
     PreviewPaths previewPaths;
     // The first paint with a width puts the world origin at the middle of the panel.
     bool firstPreviewPaint = false;
+    // The memory pictures are drawn with, kept for the next picture of the same size.
+    std::unique_ptr<PreviewCanvas, PreviewCanvasDeleter> previewCanvas;
     // The picture in progress, drawn in slices between other events, and the view it is for.
     std::unique_ptr<PreviewRenderJob, PreviewRenderJobDeleter> previewJob;
     PreviewCacheKeys previewJobKeys;

@@ -3,8 +3,8 @@
 // drawing list built first, as the load's worker builds it, then the picture painted by the event
 // loop; the first iteration on its own), a full re-render, a repaint from the cached picture, a
 // zoom notch's picture drawn by the event loop with the longest gap of a 10 ms timer and the
-// longest wait of a queued status tick meanwhile, and the bytes per chord the drawing list and the
-// cached picture keep.
+// longest wait of a queued status tick meanwhile, and the bytes per chord the drawing list, the
+// cached picture and the memory pictures are drawn with keep.
 // It starts the toolkit, so it needs a display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_Preview
 #include <benchmark/benchmark.h>
@@ -28,6 +28,7 @@
 #include "bench/window_support/EventLoopProbes.h"
 #include "job/MyFrame.h"
 #include "motion/GcodeParser.h"
+#include "ui/preview/PreviewRender.h"
 
 namespace {
 
@@ -110,11 +111,13 @@ bool PictureShown() {
            frame->previewCacheKeys.programRevision == frame->programRevision;
 }
 
-// What the drawing list and the cached picture keep, per chord.
+// What the drawing list, the cached picture and the memory the next picture is drawn with keep,
+// per chord.
 double BytesPerChord() {
     const double picture =
         static_cast<double>(frame->previewBitmap.GetWidth()) * frame->previewBitmap.GetHeight() * 4;
-    return (static_cast<double>(frame->previewPaths.MemoryBytes()) + picture) /
+    const double canvas = frame->previewCanvas ? static_cast<double>(frame->previewCanvas->MemoryBytes()) : 0;
+    return (static_cast<double>(frame->previewPaths.MemoryBytes()) + picture + canvas) /
            static_cast<double>(frame->previewPaths.ChordCount());
 }
 

@@ -172,6 +172,28 @@ TEST_F(PreviewPicture, TheCrosshairFollowsTheToolAndTheFrameRoundsTheCorners) {
     EXPECT_FALSE(Near(PixelAt(painted, 160, 250), kRed, 60));
 }
 
+// While the picture of a new view is drawn, the last one stands in, scaled and moved to where
+// the new view puts it.
+TEST_F(PreviewPicture, TheLastPictureStandsInWhereTheNewViewPutsIt) {
+    // A cut along row 69 and one up column 260 at zoom 2.
+    Load("G1 X10.25 Y40.25 F1000\nG1 X80.25 Y40.25\nG1 X80.25 Y5.25\n");
+    View(2, 100, 0);
+    SetTool(-200, -200);  // the crosshair out of the way
+    Painted();
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->previewJob; }));
+    h->previewSliceWork = 1;  // the new view's picture stays in progress
+    View(3, 60, 20);
+    const wxImage painted = Painted();
+    ASSERT_TRUE(h->previewJob);
+    // Scaled by 1.5, the cuts blur a little at their edges.
+    for (const ScreenPoint on : {At(45, 40.25), At(20.25, 40.25), At(80.25, 20.25), At(80.25, 10.25)})
+        EXPECT_PRED3(Near, PixelAt(painted, static_cast<int>(on.x), static_cast<int>(on.y)), ThemePreviewCut,
+                     40)
+            << "at " << on.x << ", " << on.y;
+    for (const ScreenPoint off : {At(45, 43.25), At(45, 37.25), At(83.25, 25.25), At(77.25, 25.25)})
+        EXPECT_COLOUR(painted, off, ThemeConsoleBackground);
+}
+
 // ---- The straightforward drawing: one path per block, every chord, pens in pixels. ----
 
 // What the straightforward drawing shows: the program or not, and its grid shifted by some pixels

@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -62,6 +63,8 @@ protected:
 TEST_F(PreviewOnTheFrame, OnlyAChangedViewDrawsThePictureAnew) {
     Load("G0 X10 Y10\nG1 X60 Y10 F1000\nG1 X60 Y40\n");
     Paint();
+    // The first picture of a panel size makes its masks in slices of their own.
+    ASSERT_TRUE(h.PumpUntil([&] { return !h->previewJob; }));
     ASSERT_EQ(h->previewRenderCount, 1u);
     ASSERT_TRUE(h->previewCacheValid);
     // Repaints for the status tick, the tool moving, the same view again: the cached picture.
@@ -201,9 +204,16 @@ TEST_F(PreviewOnTheFrame, ATimerDueWhileAPictureIsDrawnRunsBetweenItsSlices) {
 }
 
 // A slice draws about the work it is given, the blend of the masks into the picture included
-// (one pass over every row of the panel), and where the slices fall changes no pixel.
+// (one pass over every row of the panel), and where the slices fall changes no pixel, within a
+// run of cuts too (a circle of short chords, whose vertices the run thins out).
 TEST_F(PreviewOnTheFrame, ASliceKeepsToItsWorkAndSlicingChangesNoPixel) {
-    Load("G0 X10 Y10\nG1 X60 Y10 F1000\nG2 X60 Y40 I0 J15\nG0 X5 Y5\n");
+    std::string program = "G0 X10 Y10\nG1 X60 Y10 F1000\nG2 X60 Y40 I0 J15\nG0 X5 Y5\nG0 X30 Y-20\n";
+    for (int k = 1; k <= 720; ++k) {
+        const double a = k * std::acos(-1.0) / 360;
+        program +=
+            "G1 X" + std::to_string(30 * std::cos(a)) + " Y" + std::to_string(-20 + 30 * std::sin(a)) + "\n";
+    }
+    Load(program);
     PreviewScene scene;
     scene.paths = &h->previewPaths;
     scene.view = h->CurrentPreviewView();
@@ -218,13 +228,54 @@ TEST_F(PreviewOnTheFrame, ASliceKeepsToItsWorkAndSlicingChangesNoPixel) {
     int whole = 0;
     const wxImage once = draw(std::size_t{1} << 40, whole);
     EXPECT_EQ(whole, 1);
+    ASSERT_TRUE(once.IsOk());
     constexpr int kRowsPerSlice = 10;
-    int sliced = 0;
-    const wxImage inSlices = draw(static_cast<std::size_t>(kSize.x) * 3 * kRowsPerSlice, sliced);
-    EXPECT_GE(sliced, kSize.y / kRowsPerSlice);
-    ASSERT_TRUE(once.IsOk() && inSlices.IsOk());
-    EXPECT_EQ(
-        0, std::memcmp(once.GetData(), inSlices.GetData(), static_cast<std::size_t>(kSize.x) * kSize.y * 3));
+    for (const std::size_t work : {static_cast<std::size_t>(kSize.x) * 3 * kRowsPerSlice, std::size_t{40}}) {
+        int sliced = 0;
+        const wxImage inSlices = draw(work, sliced);
+        EXPECT_GE(sliced, kSize.y / kRowsPerSlice);
+        ASSERT_TRUE(inSlices.IsOk());
+        EXPECT_EQ(0, std::memcmp(once.GetData(), inSlices.GetData(),
+                                 static_cast<std::size_t>(kSize.x) * kSize.y * 3))
+            << "in slices of " << work;
+    }
+}
+
+// Pictures of one size are drawn on the memory of those before them: each is the same as one
+// drawn afresh, after a picture given up half-way (its masks and bitmap half drawn) as well.
+TEST_F(PreviewOnTheFrame, APictureOnReusedMemoryIsTheSameAsOneDrawnAfresh) {
+    Load("G0 X10 Y10\nG1 X60 Y10 F1000\nG2 X60 Y40 I0 J15\nG0 X5 Y5\nG1 X-20 Y-30\n");
+    const auto same = [](const wxImage& a, const wxImage& b) {
+        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+               std::memcmp(a.GetData(), b.GetData(),
+                           static_cast<std::size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
+    };
+    const struct {
+        PreviewView view;
+        std::int32_t selected;
+        bool giveUpFirst;
+    } pictures[] = {{{2, 100, 0}, -1, false},
+                    {{5, 20, 60}, -1, false},
+                    {{1.5, 250, 90}, 1, true},
+                    {{2, 100, 0}, -1, false}};
+    for (const auto& [view, selected, giveUpFirst] : pictures) {
+        if (giveUpFirst) {
+            h->SetPreviewView({3, 150, -40});
+            h->previewSliceWork = 2000;
+            Paint();
+            for (int slice = 0; slice < 8 && h->previewJob; ++slice) h->previewJob->RunSlice(2000);
+            ASSERT_TRUE(h->previewJob);
+            h->previewSliceWork = kPreviewSliceWork;
+        }
+        h->SetPreviewView(view);
+        h->selectedLine = selected;
+        Paint();
+        ASSERT_TRUE(h.PumpUntil([&] { return !h->previewJob; }));
+        wxBitmap fresh;
+        h->RenderPreview(fresh, kSize);
+        EXPECT_TRUE(same(h->previewBitmap.ConvertToImage(), fresh.ConvertToImage()))
+            << "zoom " << view.zoom << ", pan " << view.panX << ", " << view.panY;
+    }
 }
 
 TEST_F(PreviewOnTheFrame, TheWheelZoomsAboutTheCursorAndStaysInItsRange) {

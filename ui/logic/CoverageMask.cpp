@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -45,6 +46,17 @@ CoverageMask::CoverageMask(int width, int height, double penWidth, DashPattern d
 void CoverageMask::MoveTo(double x, double y) {
     at_ = {x, y};
     runLength_ = 0;
+}
+
+void CoverageMask::Clear() {
+    if (firstRow_ <= lastRow_)
+        std::fill(mask_.begin() + static_cast<std::ptrdiff_t>(firstRow_) * width_,
+                  mask_.begin() + static_cast<std::ptrdiff_t>(lastRow_ + 1) * width_, std::uint8_t{0});
+    firstRow_ = height_;
+    lastRow_ = -1;
+    at_ = {};
+    runLength_ = 0;
+    visited_ = 0;
 }
 
 void CoverageMask::LineTo(double x, double y) {

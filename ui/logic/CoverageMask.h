@@ -35,6 +35,9 @@ public:
     // strokes one segment. A run of a single point is a dot.
     void MoveTo(double x, double y);
     void LineTo(double x, double y);
+    // No coverage again, as new: the next picture of the same size reuses the mask's memory, and
+    // only the rows drawn are cleared.
+    void Clear();
 
     // Pixels looked at so far (the work done).
     std::size_t PixelsVisited() const { return visited_; }

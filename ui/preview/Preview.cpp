@@ -17,6 +17,8 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
+
 #include "job/MyFrame.h"
 #include "ui/GcodeListBox.h"
 #include "ui/preview/PreviewRender.h"
@@ -26,11 +28,19 @@ namespace {
 constexpr double kPickRadiusPx = 6;
 constexpr double kCrosshairWidth = 1.5;
 constexpr double kFrameRadius = 10;
+// A stand-in picture placed farther off or scaled more than this would show nothing of use (and
+// its origin would not fit the device context's coordinates).
+constexpr double kFarPx = 1e6;
+constexpr double kFarScale = 1e3;
 
 }  // namespace
 
 void PreviewRenderJobDeleter::operator()(PreviewRenderJob* job) const {
     delete job;
+}
+
+void PreviewCanvasDeleter::operator()(PreviewCanvas* canvas) const {
+    delete canvas;
 }
 
 PreviewView MyFrame::CurrentPreviewView() const {
@@ -97,24 +107,31 @@ void MyFrame::PaintPreview(wxDC& dc) {
     if (!previewPanning && !(previewCacheValid && previewCacheKeys == keys)) StartPreviewPicture(keys, size);
 
     dc.SetBackground(wxBrush(previewBackground));
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
-    if (!gc) return;
-    gc->DisableOffset();  // the crosshair sits where the tool is, not half a pixel off
     const bool havePicture = previewBitmap.IsOk() && previewCacheKeys.zoom > 0;
     if (previewCacheValid && previewCacheKeys == keys) {
         dc.DrawBitmap(previewBitmap, 0, 0);
     } else if (previewPanning && previewCacheValid) {
         if (panOffsetX != 0 || panOffsetY != 0) dc.Clear();
         dc.DrawBitmap(previewBitmap, panOffsetX, panOffsetY);
-    } else if (havePicture && previewCacheKeys.programRevision == programRevision) {
+    } else if (const PicturePlacement at = PlacePicture(previewCacheKeys, CurrentPreviewView(), size.y);
+               havePicture && previewCacheKeys.programRevision == programRevision &&
+               std::fabs(at.x) < kFarPx && std::fabs(at.y) < kFarPx && at.scale > 1 / kFarScale &&
+               at.scale < kFarScale) {
         // The new picture is still being drawn: the last one, where the current view puts it.
+        // Scaled by the device context: a graphics bitmap made of the picture would copy all of
+        // its pixels on every paint.
         dc.Clear();
-        const PicturePlacement at = PlacePicture(previewCacheKeys, CurrentPreviewView(), size.y);
-        gc->DrawBitmap(previewBitmap, at.x, at.y, previewBitmap.GetWidth() * at.scale,
-                       previewBitmap.GetHeight() * at.scale);
+        dc.SetDeviceOrigin(static_cast<wxCoord>(std::lround(at.x)), static_cast<wxCoord>(std::lround(at.y)));
+        dc.SetUserScale(at.scale, at.scale);
+        dc.DrawBitmap(previewBitmap, 0, 0);
+        dc.SetUserScale(1, 1);
+        dc.SetDeviceOrigin(0, 0);
     } else {
         dc.Clear();
     }
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
+    if (!gc) return;
+    gc->DisableOffset();  // the crosshair sits where the tool is, not half a pixel off
 
     // The crosshair at the tool, across the panel.
     const MachinePosition tool = GetMachinePosition();
@@ -147,7 +164,8 @@ void MyFrame::StartPreviewPicture(const PreviewCacheKeys& keys, const wxSize& si
     if (previewJob && previewJobKeys == keys) return;  // under way in queued slices
     previewJob.reset();
     if (size.x <= 0 || size.y <= 0) return;
-    previewJob.reset(new PreviewRenderJob(CurrentPreviewScene(size)));
+    if (!previewCanvas || previewCanvas->Size() != size) previewCanvas.reset(new PreviewCanvas(size));
+    previewJob.reset(new PreviewRenderJob(CurrentPreviewScene(size), previewCanvas.get()));
     previewJobKeys = keys;
     ++previewRenderCount;
     RunPreviewSlice();
@@ -156,8 +174,11 @@ void MyFrame::StartPreviewPicture(const PreviewCacheKeys& keys, const wxSize& si
 bool MyFrame::RunPreviewSlice() {
     if (!previewJob) return false;
     if (previewJob->RunSlice(previewSliceWork)) {
-        previewBitmap = previewJob->TakeBitmap();
+        const wxBitmap picture = previewJob->TakeBitmap();
         previewJob.reset();
+        // The picture replaced is what the next one is drawn on.
+        if (previewCanvas) previewCanvas->Recycle(previewBitmap);
+        previewBitmap = picture;
         previewCacheKeys = previewJobKeys;
         previewCacheValid = previewBitmap.IsOk();
         return true;

@@ -34,6 +34,8 @@ constexpr double kMergePx = 0.2;
 constexpr DashPattern kRapidDash{9, 15};
 // Beyond the panel by more than the widest pen, ring or arrow reaches.
 constexpr double kGuardPx = 16;
+// Rows blended and put into the bitmap at most at once.
+constexpr int kBandRows = 64;
 
 struct PathSink {
     wxGraphicsPath& path;
@@ -51,17 +53,28 @@ bool Inside(const ScreenBox& box, ScreenPoint p) {
 
 }  // namespace
 
-PreviewRenderJob::PreviewRenderJob(PreviewScene scene)
-    : scene_(std::move(scene)),
-      map_(PreviewScreenMap(scene_.view, scene_.size.y)),
-      image_(scene_.size.x, scene_.size.y, false),
-      grid_(scene_.size.x, scene_.size.y, 1),
-      rapids_(scene_.size.x, scene_.size.y, kRapidWidth, kRapidDash),
-      cuts_(scene_.size.x, scene_.size.y, kCutWidth) {
-    image_.SetRGB(wxRect(0, 0, scene_.size.x, scene_.size.y), scene_.background.Red(),
-                  scene_.background.Green(), scene_.background.Blue());
-    DrawGrid();
-    phase_ = scene_.paths && !scene_.paths->Empty() ? Phase::Rapids : Phase::Blend;
+PreviewCanvas::PreviewCanvas(wxSize size) : size_(size) {}
+
+void PreviewCanvas::Recycle(wxBitmap& picture) {
+    // One something else still holds would be copied by the toolkit before it is drawn on.
+    if (!picture_.IsOk() && picture.IsOk() && picture.GetSize() == size_ &&
+        picture.GetRefData()->GetRefCount() == 1)
+        picture_ = picture;
+    picture = wxNullBitmap;
+}
+
+std::size_t PreviewCanvas::MemoryBytes() const {
+    const std::size_t pixels = static_cast<std::size_t>(std::max(0, size_.x)) * std::max(0, size_.y);
+    const std::size_t masks = (grid_ ? 1 : 0) + (rapids_ ? 1 : 0) + (cuts_ ? 1 : 0);
+    return masks * pixels + band_.capacity() + (picture_.IsOk() ? pixels * 4 : 0);
+}
+
+PreviewRenderJob::PreviewRenderJob(PreviewScene scene, PreviewCanvas* canvas)
+    : scene_(std::move(scene)), map_(PreviewScreenMap(scene_.view, scene_.size.y)), canvas_(canvas) {
+    if (!canvas_ || canvas_->Size() != scene_.size) {
+        ownCanvas_ = std::make_unique<PreviewCanvas>(scene_.size);
+        canvas_ = ownCanvas_.get();
+    }
 }
 
 PreviewRenderJob::~PreviewRenderJob() {
@@ -75,6 +88,9 @@ bool PreviewRenderJob::RunSlice(std::size_t work) {
     while (phase_ != Phase::Done && spent < work) {
         const std::size_t left = work - spent;
         switch (phase_) {
+            case Phase::Prepare:
+                spent += PrepareSlice();
+                break;
             case Phase::Rapids:
                 spent += RapidSlice(left);
                 break;
@@ -102,30 +118,64 @@ wxBitmap PreviewRenderJob::TakeBitmap() {
     gc_.reset();
     if (dc_) dc_->SelectObject(wxNullBitmap);
     dc_.reset();
-    wxBitmap picture = bitmap_;
-    bitmap_ = wxNullBitmap;
+    if (phase_ != Phase::Done) return wxNullBitmap;
+    wxBitmap picture = canvas_->picture_;
+    canvas_->picture_ = wxNullBitmap;
     return picture;
 }
 
+std::size_t PreviewRenderJob::PrepareSlice() {
+    PreviewCanvas& c = *canvas_;
+    const int w = scene_.size.x;
+    const int h = scene_.size.y;
+    // Each new mask is a panel's worth of memory touched for the first time: one a slice.
+    const std::size_t maskWork = static_cast<std::size_t>(w) * h;
+    if (!c.grid_) {
+        c.grid_.emplace(w, h, 1);
+        return maskWork;
+    }
+    if (!c.rapids_) {
+        c.rapids_.emplace(w, h, kRapidWidth, kRapidDash);
+        return maskWork;
+    }
+    if (!c.cuts_) {
+        c.cuts_.emplace(w, h, kCutWidth);
+        return maskWork;
+    }
+    std::size_t spent = 0;
+    for (CoverageMask* mask : {&*c.grid_, &*c.rapids_, &*c.cuts_}) {
+        if (mask->FirstRow() <= mask->LastRow())
+            spent += static_cast<std::size_t>(mask->LastRow() - mask->FirstRow() + 1) * w;
+        mask->Clear();
+    }
+    DrawGrid();
+    spent += c.grid_->PixelsVisited();
+    phase_ = scene_.paths && !scene_.paths->Empty() ? Phase::Rapids : Phase::Blend;
+    next_ = 0;
+    return spent;
+}
+
 void PreviewRenderJob::DrawGrid() {
+    CoverageMask& grid = *canvas_->grid_;
     const double stepPx = scene_.view.zoom * PreviewGridStep(scene_.view.zoom);
     for (double x : PreviewGridLines(map_.originX, stepPx, scene_.size.x)) {
-        grid_.MoveTo(x, 0);
-        grid_.LineTo(x, scene_.size.y);
+        grid.MoveTo(x, 0);
+        grid.LineTo(x, scene_.size.y);
     }
     for (double y : PreviewGridLines(map_.originY, stepPx, scene_.size.y)) {
-        grid_.MoveTo(0, y);
-        grid_.LineTo(scene_.size.x, y);
+        grid.MoveTo(0, y);
+        grid.LineTo(scene_.size.x, y);
     }
 }
 
 std::size_t PreviewRenderJob::RapidSlice(std::size_t work) {
     const PreviewPaths& paths = *scene_.paths;
+    CoverageMask& rapids = *canvas_->rapids_;
     // Each rapid is a run of its own: its dashes start at its start.
-    ScreenPolyline<CoverageMask> line(map_, GuardBox(scene_.size), kMinStepPx, 0, kRapidDash.period, rapids_);
-    const std::size_t pixelsBefore = rapids_.PixelsVisited();
+    ScreenPolyline<CoverageMask> line(map_, GuardBox(scene_.size), kMinStepPx, 0, kRapidDash.period, rapids);
+    const std::size_t pixelsBefore = rapids.PixelsVisited();
     std::size_t visited = 0;
-    const auto spent = [&] { return visited + (rapids_.PixelsVisited() - pixelsBefore); };
+    const auto spent = [&] { return visited + (rapids.PixelsVisited() - pixelsBefore); };
     while (next_ < paths.entries.size() && spent() < work) {
         const PreviewPathEntry& e = paths.entries[next_++];
         ++visited;
@@ -144,23 +194,25 @@ std::size_t PreviewRenderJob::RapidSlice(std::size_t work) {
 
 std::size_t PreviewRenderJob::CutSlice(std::size_t work) {
     const PreviewPaths& paths = *scene_.paths;
-    // Cuts that follow each other make one run, joined round.
-    ScreenPolyline<CoverageMask> line(map_, GuardBox(scene_.size), kMinStepPx, kMergePx, 0, cuts_);
-    std::uint32_t runEnd = std::numeric_limits<std::uint32_t>::max();
-    const std::size_t pixelsBefore = cuts_.PixelsVisited();
+    CoverageMask& cuts = *canvas_->cuts_;
+    // Cuts that follow each other make one run, joined round; a run goes on in the next slice
+    // as it was, or the vertices it drops, and so the pixels, would depend on where slices end.
+    if (!cutLine_) cutLine_.emplace(map_, GuardBox(scene_.size), kMinStepPx, kMergePx, 0, cuts);
+    const std::size_t pixelsBefore = cuts.PixelsVisited();
     std::size_t visited = 0;
-    const auto spent = [&] { return visited + (cuts_.PixelsVisited() - pixelsBefore); };
+    const auto spent = [&] { return visited + (cuts.PixelsVisited() - pixelsBefore); };
     while (next_ < paths.entries.size() && spent() < work) {
         const PreviewPathEntry& e = paths.entries[next_++];
         ++visited;
         if (e.pen != PreviewPen::Cut) continue;
-        if (e.first != runEnd) line.Start(paths.vertices[e.first]);
-        for (std::uint32_t v = e.first + 1; v <= e.last; ++v) line.LineTo(paths.vertices[v]);
-        runEnd = e.last;
+        if (e.first != cutRunEnd_) cutLine_->Start(paths.vertices[e.first]);
+        for (std::uint32_t v = e.first + 1; v <= e.last; ++v) cutLine_->LineTo(paths.vertices[v]);
+        cutRunEnd_ = e.last;
         visited += e.last - e.first;
     }
-    line.Finish();
     if (next_ >= paths.entries.size()) {
+        cutLine_->Finish();
+        cutLine_.reset();
         phase_ = Phase::Blend;
         next_ = 0;
     }
@@ -168,20 +220,37 @@ std::size_t PreviewRenderJob::CutSlice(std::size_t work) {
 }
 
 std::size_t PreviewRenderJob::BlendSlice(std::size_t work) {
+    PreviewCanvas& c = *canvas_;
     const int width = scene_.size.x;
-    const int first = std::max(0, std::min({grid_.FirstRow(), rapids_.FirstRow(), cuts_.FirstRow()}));
-    const int last = std::max({grid_.LastRow(), rapids_.LastRow(), cuts_.LastRow()});
+    const int height = scene_.size.y;
+    if (!dc_) {
+        if (!c.picture_.IsOk()) c.picture_ = wxBitmap(width, height, 24);
+        dc_ = std::make_unique<wxMemoryDC>(c.picture_);
+        c.band_.resize(static_cast<std::size_t>(width) * kBandRows * 3);
+    }
+    const CoverageMask& grid = *c.grid_;
+    const CoverageMask& rapids = *c.rapids_;
+    const CoverageMask& cuts = *c.cuts_;
+    const int first = std::max(0, std::min({grid.FirstRow(), rapids.FirstRow(), cuts.FirstRow()}));
+    const int last = std::max({grid.LastRow(), rapids.LastRow(), cuts.LastRow()});
     const struct {
         const CoverageMask& mask;
         wxColour colour;
-    } pens[] = {{grid_, ThemePreviewGrid}, {rapids_, ThemePreviewRapid}, {cuts_, ThemePreviewCut}};
-    unsigned char* data = image_.GetData();
-    // A row costs its pixels once per pen; next_ is the row the blend goes on at.
+    } pens[] = {{grid, ThemePreviewGrid}, {rapids, ThemePreviewRapid}, {cuts, ThemePreviewCut}};
+    const unsigned char background[3] = {scene_.background.Red(), scene_.background.Green(),
+                                         scene_.background.Blue()};
+    // A row costs its pixels once per pen; next_ is the row the band starts at.
     const std::size_t rowWork = static_cast<std::size_t>(width) * std::size(pens);
-    std::size_t spent = 0;
-    int y = std::max(first, static_cast<int>(next_));
-    for (; y <= last && spent < work; ++y, spent += rowWork) {
-        unsigned char* row = data + static_cast<std::size_t>(y) * width * 3;
+    const int top = static_cast<int>(next_);
+    const int rows = static_cast<int>(
+        std::max<std::size_t>(1, std::min({work / rowWork, static_cast<std::size_t>(kBandRows),
+                                           static_cast<std::size_t>(height - top)})));
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    unsigned char* band = c.band_.data();
+    for (int x = 0; x < width; ++x) std::memcpy(band + 3 * x, background, 3);
+    for (int r = 1; r < rows; ++r) std::memcpy(band + static_cast<std::size_t>(r) * rowBytes, band, rowBytes);
+    for (int y = std::max(top, first); y < top + rows && y <= last; ++y) {
+        unsigned char* row = band + static_cast<std::size_t>(y - top) * rowBytes;
         for (const auto& pen : pens) {
             const std::uint8_t* cover = pen.mask.Row(y);
             const int rgb[3] = {pen.colour.Red(), pen.colour.Green(), pen.colour.Blue()};
@@ -192,21 +261,23 @@ std::size_t PreviewRenderJob::BlendSlice(std::size_t work) {
                     x += 7;
                     continue;
                 }
-                const int c = cover[x];
-                if (c == 0) continue;
+                const int k = cover[x];
+                if (k == 0) continue;
                 // Over: the pen's colour with the coverage as its alpha.
                 unsigned char* p = row + 3 * x;
-                for (int k = 0; k < 3; ++k)
-                    p[k] = static_cast<unsigned char>(p[k] + (rgb[k] - p[k]) * c / 255);
+                for (int ch = 0; ch < 3; ++ch)
+                    p[ch] = static_cast<unsigned char>(p[ch] + (rgb[ch] - p[ch]) * k / 255);
             }
         }
     }
-    next_ = static_cast<std::size_t>(y);
-    if (y <= last) return spent;
+    // The band goes into the bitmap as a small image of its own: the toolkit's conversion of a
+    // whole panel at once was the longest step of a picture.
+    const wxImage image(width, rows, band, true);
+    dc_->DrawBitmap(wxBitmap(image, 24), 0, top);
+    next_ = static_cast<std::size_t>(top + rows);
+    const std::size_t spent = static_cast<std::size_t>(rows) * rowWork;
+    if (top + rows < height) return spent;
     next_ = 0;
-    bitmap_ = wxBitmap(image_, 24);
-    image_ = wxImage();
-    dc_ = std::make_unique<wxMemoryDC>(bitmap_);
     gc_.reset(wxGraphicsContext::Create(*dc_));
     // Coordinates are where the pixels are: no half-pixel shift for odd pen widths.
     gc_->DisableOffset();

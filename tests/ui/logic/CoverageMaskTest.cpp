@@ -92,4 +92,34 @@ TEST(CoverageMask, OverlapsTakeTheLargerCoverageAndTheEdgesClip) {
     EXPECT_EQ(edge.At(39, 39), 0);
 }
 
+// A mask cleared for the next picture draws exactly as a new one: no coverage left, the rows and
+// the work counted from nothing.
+TEST(CoverageMask, AClearedMaskDrawsAsANewOne) {
+    CoverageMask reused(80, 40, 1.3, DashPattern{9, 15});
+    reused.MoveTo(0.5, 5.5);
+    reused.LineTo(70.5, 38.5);
+    reused.MoveTo(3.5, 30.5);
+    reused.LineTo(15.5, 30.5);  // 12 px into the pattern: in a gap
+    reused.Clear();
+    EXPECT_EQ(reused.LastRow(), -1);
+    EXPECT_EQ(reused.PixelsVisited(), 0u);
+    reused.MoveTo(2.5, 1.5);
+    reused.LineTo(40.5, 20.5);
+    reused.MoveTo(10.5, 12.5);
+    reused.LineTo(60.5, 12.5);
+
+    CoverageMask fresh(80, 40, 1.3, DashPattern{9, 15});
+    fresh.MoveTo(2.5, 1.5);
+    fresh.LineTo(40.5, 20.5);
+    fresh.MoveTo(10.5, 12.5);
+    fresh.LineTo(60.5, 12.5);
+    EXPECT_EQ(reused.FirstRow(), fresh.FirstRow());
+    EXPECT_EQ(reused.LastRow(), fresh.LastRow());
+    EXPECT_EQ(reused.PixelsVisited(), fresh.PixelsVisited());
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) differing += reused.At(x, y) != fresh.At(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
