@@ -35,7 +35,10 @@ endfunction()
 
 zelka_wx_config(wx_base base)
 if(ZELKA_GUI)
-  zelka_wx_config(wx_gui std,aui,stc,webview)
+  # The browser's libraries only in the About page's view module, which the console loads when
+  # the page is first shown.
+  zelka_wx_config(wx_gui std,aui,stc)
+  zelka_wx_config(wx_webview webview,core,base)
   zelka_wx_config(wx_core core,base)
   # The About page's web view is adjusted through its native object's signals.
   pkg_check_modules(GOBJECT REQUIRED IMPORTED_TARGET gobject-2.0)

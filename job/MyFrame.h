@@ -45,6 +45,8 @@
 #include "motion/MotionPlanner.h"
 #include "motion/MotionSegment.h"
 #include "motion/MotionSession.h"
+#include "platform/SharedLibrary.h"
+#include "ui/AboutView.h"
 #include "ui/Theme.h"
 #include "ui/logic/FeedEntryText.h"
 #include "ui/logic/PreviewPaths.h"
@@ -88,8 +90,6 @@ class RoundedEntry;
 class wxCheckBox;
 class wxChoice;
 class wxAuiNotebookEvent;
-class wxWebView;
-class wxWebViewEvent;
 class wxStyledTextCtrl;
 
 // A control whose label names the display unit: its label format holds one "%s" for "mm" or "in".
@@ -538,9 +538,6 @@ public:
     void MakeAboutView();
     // The about file of the UI language (English when it has none) into the web view.
     void LoadAboutPage();
-    // The about view's navigation veto and its refusal of new windows.
-    void OnAboutNavigating(wxWebViewEvent& event);
-    void OnAboutNewWindow(wxWebViewEvent& event);
     // Inserts the page in front of the About page (or appends it); false when nothing was added.
     bool AddNotebookPage(wxWindow* page, const wxString& caption);
     // Shows the Logs page (building it the first time) or takes it out of the notebook, kept.
@@ -1071,9 +1068,12 @@ public:
     FlatButton* btnApplyThc = nullptr;  // id 1002
     // optional pages and About
     wxWindow* aboutPage = nullptr;
-    bool aboutViewMade = false;         // the page's first showing tried to make its view
-    wxWebView* aboutWebView = nullptr;  // null before that, and when no web view could be created
-    wxString aboutPageUrl;              // the file URL the about view was last sent to
+    bool aboutViewMade = false;  // the page's first showing tried to make its view
+    // The view's module; empty: kAboutViewModuleName beside the executable.
+    std::string aboutViewModulePath;
+    std::optional<SharedLibrary> aboutViewModule;  // loaded with the view, kept for the window's life
+    std::unique_ptr<AboutView> aboutView;          // null before that, and when none could be made
+    wxString aboutPageUrl;                         // the file URL the about view was last sent to
     wxPanel* logsPanel = nullptr;
     wxCheckBox* chkDiagLog = nullptr;
     wxCheckBox* chkArcLog = nullptr;

@@ -117,13 +117,16 @@ int FlatButton::NeededWidth() const {
     const int lamp = indicator ? kIndicatorSpace : 0;
     const wxString label = GetLabel();
     if (label.empty()) return lamp;  // an empty label hides the sub-label too
-    int text = GetTextExtent(label).x + 2 * kTextMargin;
-    if (!subLabel.empty()) {
-        const wxFont small = SubLabelFont(GetFont());
-        int sw = 0, sh = 0;
-        GetTextExtent(subLabel, &sw, &sh, nullptr, nullptr, &small);
-        text = std::max(text, sw + 2 * kSubLabelMargin);
-    }
+    const int text = textWidth.Width(label + wxT('\n') + subLabel, GetFont(), [&] {
+        int width = GetTextExtent(label).x + 2 * kTextMargin;
+        if (!subLabel.empty()) {
+            const wxFont small = SubLabelFont(GetFont());
+            int sw = 0, sh = 0;
+            GetTextExtent(subLabel, &sw, &sh, nullptr, nullptr, &small);
+            width = std::max(width, sw + 2 * kSubLabelMargin);
+        }
+        return width;
+    });
     return text + lamp;
 }
 

@@ -5,6 +5,8 @@
 #include <wx/control.h>
 #include <wx/timer.h>
 
+#include "ui/TextWidthMemo.h"
+
 class FlatButton : public wxControl {
 public:
     FlatButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
@@ -58,6 +60,8 @@ private:
     void OnLeave(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnBlinkTimer(wxTimerEvent& event);
+
+    TextWidthMemo textWidth;  // of the label and the sub-label
     void OnIdle(wxIdleEvent& event);
     // Sets the press and, with it, whether the button asks for idle events (only while pressed).
     void SetPressed(bool down);

@@ -59,8 +59,13 @@ bool RoundedChoice::SetBackgroundColour(const wxColour& colour) {
 }
 
 int RoundedChoice::NeededWidth() const {
-    int widest = 0;
-    for (const wxString& item : items) widest = std::max(widest, GetTextExtent(item).x);
+    wxString all;
+    for (const wxString& item : items) all << item << wxT('\n');
+    const int widest = widestItem.Width(all, GetFont(), [this] {
+        int width = 0;
+        for (const wxString& item : items) width = std::max(width, GetTextExtent(item).x);
+        return width;
+    });
     return kTextX + widest + kArrowGap + kArrowSpace;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/TextWidthMemo.h"
+
 // The selection the Up / Down keys lead to, from the current one (-1 for none) among count items.
 std::int32_t SteppedChoiceSelection(std::int32_t selection, std::int32_t count, bool down);
 
@@ -48,6 +50,7 @@ private:
 
     std::vector<wxString> items;
     std::int32_t selection = -1;
+    TextWidthMemo widestItem;
     wxColour fill{255, 255, 255};
     int preferredWidth;
     int preferredHeight;

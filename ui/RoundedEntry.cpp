@@ -71,7 +71,9 @@ void RoundedEntry::UpdateTextColour() {
 int RoundedEntry::NeededWidth(const wxString& value) const {
     if (!text) return 2 * kTextInset;
     // The native control's own padding comes with its size for a text of that width.
-    return text->GetSizeFromTextSize(text->GetTextExtent(value).x).x + 2 * kTextInset;
+    return neededWidth.Width(value, text->GetFont(), [&] {
+        return text->GetSizeFromTextSize(text->GetTextExtent(value).x).x + 2 * kTextInset;
+    });
 }
 
 void RoundedEntry::SetWidestText(const wxString& value) {

@@ -6,6 +6,8 @@
 #include <wx/control.h>
 #include <wx/textctrl.h>
 
+#include "ui/TextWidthMemo.h"
+
 // A focus container: focus given to the entry (by Tab or SetFocus) goes to the inner control.
 class RoundedEntry : public wxNavigationEnabled<wxControl> {
 public:
@@ -47,4 +49,5 @@ private:
     int preferredWidth;
     int preferredHeight;
     wxString widestText;
+    TextWidthMemo neededWidth;
 };

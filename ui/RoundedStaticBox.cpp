@@ -36,10 +36,12 @@ wxBoxSizer* RoundedStaticBox::CreateContentSizer(int orient) {
 }
 
 int RoundedStaticBox::NeededWidth() const {
-    if (GetLabel().empty()) return 0;
+    const wxString title = GetLabel();
+    if (title.empty()) return 0;
     // The title's band ends at 22 + its width with the pill (18 without); the frame's corner
     // needs its radius beyond that.
-    return GetTextExtent(GetLabel()).x + (titlePill ? 22 : 18) + 8;
+    return titleWidth.Width(title, GetFont(), [&] { return GetTextExtent(title).x; }) +
+           (titlePill ? 22 : 18) + 8;
 }
 
 wxSize RoundedStaticBox::DoGetBestSize() const {

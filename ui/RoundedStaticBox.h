@@ -5,6 +5,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include "ui/TextWidthMemo.h"
+
 class RoundedStaticBox : public wxPanel {
 public:
     RoundedStaticBox(wxWindow* parent, const wxString& title);
@@ -31,6 +33,8 @@ protected:
 
 private:
     void OnPaint(wxPaintEvent& event);
+
+    TextWidthMemo titleWidth;
 };
 
 // A white section box with the title pill, as the settings, THC and Logs pages use.

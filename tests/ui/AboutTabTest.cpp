@@ -1,14 +1,17 @@
 // The About page in the main window: the language's file loaded each time the page is chosen, and
-// a web view that goes nowhere else and opens no windows. The view is the platform's browser
-// (WebKitGTK); its loads are waited for, bounded.
+// a web view that goes nowhere else and opens no windows; without the view's module, the failure
+// text. The view is the platform's browser (WebKitGTK); its loads are waited for, bounded.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
 #include <wx/webview.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/LogChannels.h"
 #include "core/UiTexts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
@@ -46,6 +49,10 @@ struct ViewWatch {
     }
 };
 
+wxWebView* ViewOf(FrameHarness& h) {
+    return h->aboutView ? wxDynamicCast(h->aboutView->Window(), wxWebView) : nullptr;
+}
+
 void Select(FrameHarness& h, wxWindow* page) {
     h->mainNotebook->SetSelection(static_cast<size_t>(h->mainNotebook->GetPageIndex(page)));
     h.Pump();
@@ -68,7 +75,7 @@ TEST_P(AboutTabLanguage, EachChoiceOfThePageLoadsTheLanguagesFile) {
               static_cast<int>(h->mainNotebook->GetPageCount()) - 1);
     EXPECT_EQ(h->mainNotebook->GetPageText(h->mainNotebook->GetPageCount() - 1), Tr(wxT("tab.about")));
     // The browser starts only when the page is first chosen, not with the window.
-    EXPECT_EQ(h->aboutWebView, nullptr);
+    EXPECT_EQ(h->aboutView, nullptr);
     EXPECT_TRUE(h->aboutPage->GetChildren().empty());
     ViewWatch watch(h->aboutPage);
     const auto loadsOf = [&](const wxString& url) {
@@ -76,22 +83,22 @@ TEST_P(AboutTabLanguage, EachChoiceOfThePageLoadsTheLanguagesFile) {
     };
 
     Select(h, h->aboutPage);
-    ASSERT_NE(h->aboutWebView, nullptr) << "no web view on this platform";
-    wxWebView* const view = h->aboutWebView;
+    wxWebView* const view = ViewOf(h);
+    ASSERT_NE(view, nullptr) << "no web view on this platform";
     EXPECT_EQ(view->GetParent(), h->aboutPage);
     const wxString url = h->aboutPageUrl;
     EXPECT_TRUE(url.StartsWith(wxT("file:///")) && url.EndsWith(wxString(wxT("/")) + c.file)) << url;
     ASSERT_TRUE(h.PumpUntil([&] { return loadsOf(url) == 1; }));
     const wxString title = wxString::FromUTF8(c.title);
-    EXPECT_TRUE(h.PumpUntil([&] { return h->aboutWebView->GetCurrentTitle() == title; }))
-        << h->aboutWebView->GetCurrentTitle().utf8_string();
+    EXPECT_TRUE(h.PumpUntil([&] { return view->GetCurrentTitle() == title; }))
+        << view->GetCurrentTitle().utf8_string();
 
     Select(h, h->settingsPanel);
     h->programNotebook->SetSelection(1);  // a page change of the inner notebook
     h.Pump();
     Select(h, h->aboutPage);
     ASSERT_TRUE(h.PumpUntil([&] { return loadsOf(url) == 2; }));
-    EXPECT_EQ(h->aboutWebView, view) << "one view for the window's life";
+    EXPECT_EQ(ViewOf(h), view) << "one view for the window's life";
     EXPECT_EQ(h->aboutPage->GetChildren().size(), 1u);
     // Loads go in order: a load on the way to the second one would be among these.
     const auto aboutNavigations = std::count(watch.navigations.begin(), watch.navigations.end(), url);
@@ -114,8 +121,8 @@ TEST(AboutTab, TheViewStaysOnItsPageAndOpensNoWindow) {
     FrameHarness h(InLanguage("en"));
     ViewWatch watch(h->aboutPage);
     Select(h, h->aboutPage);
-    ASSERT_NE(h->aboutWebView, nullptr) << "no web view on this platform";
-    wxWebView* view = h->aboutWebView;
+    wxWebView* view = ViewOf(h);
+    ASSERT_NE(view, nullptr) << "no web view on this platform";
     const wxString page = h->aboutPageUrl;
     ASSERT_TRUE(h.PumpUntil([&] { return !watch.loaded.empty() && watch.loaded.back() == page; }));
 
@@ -143,6 +150,35 @@ TEST(AboutTab, TheViewStaysOnItsPageAndOpensNoWindow) {
     EXPECT_EQ(wxTopLevelWindows.size(), toplevels);
     EXPECT_EQ(view->GetCurrentURL(), page);
     EXPECT_EQ(watch.loaded.back(), page);
+}
+
+// A view module that is not there, or is no view module, leaves the page with the failure text
+// and a line in the session log; each later choice of the page leaves it as it is.
+TEST(AboutTab, WithoutItsModuleThePageShowsTheFailureText) {
+    Dl_info libc{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::strlen), &libc), 0);
+    struct Case {
+        const char* name;
+        std::string module;  // empty: missing, in the case's folder
+    };
+    const Case cases[] = {{"missing", ""}, {"without the entry", libc.dli_fname}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameHarness h(InLanguage("en"));
+        h->aboutViewModulePath = c.module.empty() ? (h.Dir() / "missing-view.so").string() : c.module;
+        DiagLog.SetOption(true);
+        Select(h, h->aboutPage);
+        Select(h, h->settingsPanel);
+        Select(h, h->aboutPage);
+        DiagLog.SetOption(false);
+        EXPECT_EQ(h->aboutView, nullptr);
+        ASSERT_EQ(h->aboutPage->GetChildren().size(), 1u);
+        const wxWindow* text = h->aboutPage->GetChildren().front();
+        EXPECT_EQ(text->GetName(), wxT("staticText"));
+        EXPECT_EQ(text->GetLabel(), Tr(wxT("about.browser_create_failed")));
+        const std::string log = testsupport::ReadFile(h.Dir() / "Zelka_DiagLog.txt");
+        EXPECT_NE(log.find("sin visor web: " + h->aboutViewModulePath), std::string::npos) << log;
+    }
 }
 
 }  // namespace

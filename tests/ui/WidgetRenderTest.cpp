@@ -193,6 +193,63 @@ TEST_F(WidgetRender, AControlMadeNarrowerThanItsTextTakesTheWidthItsTextNeeds) {
     }
 }
 
+// The width a control's text needs follows every change of that text and of its font, however
+// often it was asked before (the widths are kept between layouts): after each change it is what a
+// control made in the new state needs.
+TEST_F(WidgetRender, TheWidthATextNeedsFollowsItsTextAndFont) {
+    const wxFont bigger = panel->GetFont().Scaled(1.6f);
+    const wxString longer = wxString::FromUTF8("Paramètres de coupe en Z, plus longs");
+    struct Case {
+        const char* what;
+        std::function<wxWindow*()> make;
+        std::function<void(wxWindow*)> change;
+        std::function<int(wxWindow*)> needed;
+    };
+    const auto button = [](wxWindow* w) { return static_cast<FlatButton*>(w); };
+    const auto choice = [](wxWindow* w) { return static_cast<RoundedChoice*>(w); };
+    const auto entry = [](wxWindow* w) { return static_cast<RoundedEntry*>(w); };
+    const auto box = [](wxWindow* w) { return static_cast<RoundedStaticBox*>(w); };
+    const auto buttonNeeds = [=](wxWindow* w) { return button(w)->NeededWidth(); };
+    const auto choiceNeeds = [=](wxWindow* w) { return choice(w)->NeededWidth(); };
+    const auto entryNeeds = [=](wxWindow* w) { return entry(w)->NeededWidth(wxT("12000.000")); };
+    const auto boxNeeds = [=](wxWindow* w) { return box(w)->NeededWidth(); };
+    const auto makeButton = [this] { return new FlatButton(panel, wxID_ANY, wxT("Torch")); };
+    const auto makeChoice = [this] {
+        auto* c = new RoundedChoice(panel, wxID_ANY);
+        c->Append(wxT("mm"));
+        return c;
+    };
+    const auto makeEntry = [this] { return new RoundedEntry(panel, wxID_ANY, wxT("0.0")); };
+    const auto makeBox = [this] { return new RoundedStaticBox(panel, wxT("Jog")); };
+    const Case cases[] = {
+        {"button label", makeButton, [=](wxWindow* w) { button(w)->SetLabel(longer); }, buttonNeeds},
+        {"button sub-label", makeButton, [=](wxWindow* w) { button(w)->SetSubLabel(longer); }, buttonNeeds},
+        {"button font", makeButton, [=](wxWindow* w) { w->SetFont(bigger); }, buttonNeeds},
+        {"choice item", makeChoice, [=](wxWindow* w) { choice(w)->Append(longer); }, choiceNeeds},
+        {"choice font", makeChoice, [=](wxWindow* w) { w->SetFont(bigger); }, choiceNeeds},
+        {"entry font", makeEntry, [=](wxWindow* w) { w->SetFont(bigger); }, entryNeeds},
+        {"box title", makeBox, [=](wxWindow* w) { w->SetLabel(longer); }, boxNeeds},
+        {"box font", makeBox, [=](wxWindow* w) { w->SetFont(bigger); }, boxNeeds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxWindow* asked = c.make();
+        const int before = c.needed(asked);
+        EXPECT_EQ(c.needed(asked), before);
+        c.change(asked);
+        wxWindow* fresh = c.make();
+        c.change(fresh);
+        EXPECT_GT(c.needed(asked), before);
+        EXPECT_EQ(c.needed(asked), c.needed(fresh));
+        EXPECT_EQ(asked->GetEffectiveMinSize().x, fresh->GetEffectiveMinSize().x);
+    }
+    // The entry's widest text is a text of its own.
+    RoundedEntry* e = static_cast<RoundedEntry*>(makeEntry());
+    const int five = e->NeededWidth(wxT("12345"));
+    EXPECT_GT(e->NeededWidth(wxT("1234567890")), five);
+    EXPECT_EQ(e->NeededWidth(wxT("12345")), five);
+}
+
 // The items of a choice made without a size still show whole left of its arrow.
 TEST_F(WidgetRender, ChoiceBestSizeFitsTheWidestItem) {
     auto* choice = new RoundedChoice(panel, wxID_ANY);

@@ -137,6 +137,7 @@ FrameHarness::FrameHarness(const HarnessOptions& options) : options_(options) {
         return false;
     };
     frame_->discoverySources.reportFolder = dir_.Path().string();
+    frame_->aboutViewModulePath = ZELKA_ABOUT_VIEW_MODULE;
     if (options_.show) frame_->Show();
     Pump();
 }
