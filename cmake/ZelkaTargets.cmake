@@ -23,7 +23,7 @@ function(zelka_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
 endfunction()
 
-# A test folder compiles as one source (a unity build), in about half the time of file by file:
+# A test folder compiles as one source (a unity build), in about a quarter of the time of file by file:
 # the headers and GoogleTest's templates are compiled once per folder. So the file-local helpers
 # of one folder need names of their own. 0 puts the whole folder in one batch, so that a clash
 # shows at once rather than when a new file moves the batch boundaries.
