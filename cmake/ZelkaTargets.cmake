@@ -23,6 +23,11 @@ function(zelka_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
 endfunction()
 
+# A test folder compiles as one source (a unity build), in about a quarter of the time of file by file:
+# the headers and GoogleTest's templates are compiled once per folder. So the file-local helpers
+# of one folder need names of their own. 0 puts the whole folder in one batch, so that a clash
+# shows at once rather than when a new file moves the batch boundaries.
+set(ZELKA_TEST_UNITY_BATCH 0 CACHE STRING "Test files compiled together as one source (0: a whole folder)")
 # zelka_test_folder(dir LIBS ... PCH donor [PER_CASE] [CASE_TIMEOUT s] [LABELS ...] [ENV ...]):
 # one GoogleTest executable of the .cpp files in tests/<dir>, compiled with the donor's
 # precompiled header. Its suites are registered with CTest one by one (see TestSuites.cmake), or
@@ -38,6 +43,7 @@ function(zelka_test_folder dir)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   zelka_test_code(test_${name})
   zelka_reuse_pch(test_${name} ${ARG_PCH})
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZELKA_TEST_UNITY_BATCH})
   if(ARG_PER_CASE)
     gtest_discover_tests(test_${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

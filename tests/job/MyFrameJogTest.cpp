@@ -378,8 +378,6 @@ TEST(RapidFeedForMove, RunsAsFastAsTheMostLimitedAxisAllows) {
     for (std::size_t k = 0; k < 3; ++k) axisMaxSpeedMmMin[k] = saved[k];
 }
 
-}  // namespace
-
 // A macro's move or position set (from the macro's thread) ends the step chain as the window's own
 // commands do: the next step starts from the reported position, not from a stale target.
 TEST_F(MyFrameJog, AMacrosMoveOrPositionSetEndsTheStepChain) {
@@ -402,3 +400,5 @@ TEST_F(MyFrameJog, AMacrosMoveOrPositionSetEndsTheStepChain) {
         h.reset();
     }
 }
+
+}  // namespace

@@ -27,6 +27,7 @@
 #include "ui/FlatButton.h"
 #include "ui/RoundedChoice.h"
 
+namespace remote_keys_test {
 namespace {
 
 using framehx::FrameHarness;
@@ -689,3 +690,4 @@ TEST(MyFrameRemoteReader, ChoosingThePendantAsTheRemoteLooksForItAgain) {
 }
 
 }  // namespace
+}  // namespace remote_keys_test

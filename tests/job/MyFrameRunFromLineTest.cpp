@@ -19,7 +19,7 @@ namespace {
 using framehx::FrameHarness;
 
 // Line 0 a rapid, 1 to 3 cuts, then a comment (no block of its own) and line 4, a cut.
-const char* kProgram = "G0 X0 Y0 Z1\nG1 X40 F600\nG1 Y40\nG1 X0\n(a comment)\nG1 Y0\n";
+const char* kRunProgram = "G0 X0 Y0 Z1\nG1 X40 F600\nG1 Y40\nG1 X0\n(a comment)\nG1 Y0\n";
 
 class MyFrameRunFromLine : public testing::Test {
 protected:
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(h.ConnectSettled());
         h->settings.arcMonitorEnabled = false;
-        ASSERT_TRUE(h.LoadProgram(kProgram));
+        ASSERT_TRUE(h.LoadProgram(kRunProgram));
     }
     void TearDown() override {
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();

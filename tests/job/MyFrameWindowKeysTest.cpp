@@ -27,6 +27,7 @@
 #include "tests/window_support/XTestInput.h"
 #include "ui/FlatButton.h"
 
+namespace window_keys_test {
 namespace {
 
 using framehx::FrameHarness;
@@ -355,3 +356,4 @@ INSTANTIATE_TEST_SUITE_P(Waits, RemoteKeysInAModalWait,
                          });
 
 }  // namespace
+}  // namespace window_keys_test

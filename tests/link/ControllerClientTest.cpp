@@ -48,7 +48,7 @@ std::vector<std::uint8_t> StatusBytes(std::uint32_t seq, std::uint16_t qFill = 0
     s.qFill = qFill;
     s.mf = mf;
     s.lastExecSeg = lastExecSeg;
-    return Bytes(EncodeStatusReply(s));
+    return ByteVector(EncodeStatusReply(s));
 }
 
 std::vector<std::uint8_t> ProbeBytes(std::uint32_t seq, std::uint8_t result) {
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> ProbeBytes(std::uint32_t seq, std::uint8_t result) {
     p.header = MakeHeader(PacketType::ProbeReply, seq);
     p.result = result;
     p.stepsZ = -800;
-    return Bytes(EncodeProbeReply(p));
+    return ByteVector(EncodeProbeReply(p));
 }
 
 // Receive steps until a status with `target` is accepted (at most 3 s); the ids of every status
@@ -640,7 +640,7 @@ ControllerConfig BoardConfig(float marker) {
 }
 
 std::vector<std::uint8_t> ConfigReply(std::uint32_t seq, const ControllerConfig& c) {
-    return Bytes(EncodeGetConfigReply(MakeHeader(PacketType::GetConfig, seq), c));
+    return ByteVector(EncodeGetConfigReply(MakeHeader(PacketType::GetConfig, seq), c));
 }
 
 }  // namespace
@@ -679,7 +679,7 @@ TEST(ControllerClientConnect, HeaderOnlyReplyFailsAtOnce) {
     // A full reply right behind the empty one: taking it would mean the empty one was skipped.
     Linked link([](FakeBoard& board, const BoardDatagram& d) {
         if (d.Type() != TypeCode(PacketType::GetConfig)) return;
-        board.Reply(d, Bytes(EncodeSimpleCommand(PacketType::GetConfig, d.Sequence())));
+        board.Reply(d, ByteVector(EncodeSimpleCommand(PacketType::GetConfig, d.Sequence())));
         board.Reply(d, ConfigReply(d.Sequence(), BoardConfig(300)));
     });
     ControllerConfig config;
@@ -769,7 +769,7 @@ TEST(ControllerClientConnect, SilentBoardFails) {
     ControllerConfig config;
     EXPECT_FALSE(link.client.Connect(config));
     ASSERT_TRUE(link.board.WaitForCount(1));
-    EXPECT_EQ(link.board.Received()[0].bytes, Bytes(EncodeSimpleCommand(PacketType::GetConfig, 1)));
+    EXPECT_EQ(link.board.Received()[0].bytes, ByteVector(EncodeSimpleCommand(PacketType::GetConfig, 1)));
 }
 
 TEST(ControllerClientConnect, FloodOfUnusableRepliesHitsTheWallClockCap) {
@@ -782,7 +782,7 @@ TEST(ControllerClientConnect, FloodOfUnusableRepliesHitsTheWallClockCap) {
         if (type == TypeCode(PacketType::GetConfig)) {
             board.Reply(d, ConfigReply(d.Sequence(), BoardConfig(300)));
         } else {
-            board.Reply(d, Bytes(EncodeDiagReply(DiagReply{MakeHeader(PacketType::DiagReply, 0)})));
+            board.Reply(d, ByteVector(EncodeDiagReply(DiagReply{MakeHeader(PacketType::DiagReply, 0)})));
         }
     });
     link.clock.step = 50;
@@ -814,7 +814,7 @@ TEST(ControllerClientDiag, TakesOnlyAnExact46ByteReplyFromTheBoard) {
         if (d.Type() != TypeCode(PacketType::DiagRequest)) return;
         DiagReply decoy = good;
         decoy.uptimeMs = 1;
-        auto bytes = Bytes(EncodeDiagReply(decoy));
+        auto bytes = ByteVector(EncodeDiagReply(decoy));
         auto shorter = bytes;
         shorter.resize(45);
         auto longer = bytes;
@@ -826,7 +826,7 @@ TEST(ControllerClientDiag, TakesOnlyAnExact46ByteReplyFromTheBoard) {
         for (const auto& b : {shorter, longer, badMagic, badType}) board.Reply(d, b);
         otherAddress.SendTo(d.fromIp, d.fromPort, bytes.data(), bytes.size());
         otherPort.SendTo(d.fromIp, d.fromPort, bytes.data(), bytes.size());
-        board.Reply(d, Bytes(EncodeDiagReply(good)));
+        board.Reply(d, ByteVector(EncodeDiagReply(good)));
     });
     DiagReply diag;
     ASSERT_TRUE(link.client.RequestDiag(diag));
@@ -908,7 +908,7 @@ TEST(ControllerClientLog, EveryTenthAcceptedStatusIsLogged) {
             st.io = kIoTorchOn | kIoProbeActive;
             st.qFill = 3;
             st.feed = 1500;
-            link.board.SendToClient(Bytes(EncodeStatusReply(st)));
+            link.board.SendToClient(ByteVector(EncodeStatusReply(st)));
             ASSERT_EQ(StatusesUntil(link.client, last), std::vector<std::uint32_t>{last});
         }
     }

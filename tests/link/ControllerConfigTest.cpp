@@ -26,13 +26,13 @@ const Bytes kGoldenDefaults = {
     0x42, 0x00, 0x00, 0x00, 0x40, 0x9A, 0x99, 0x99, 0x3E, 0x00, 0x00, 0x40, 0x41, 0xCD, 0xCC, 0x4C, 0x3E,
     0x00, 0x00, 0xA0, 0x40, 0x00, 0x00, 0x8C, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-Bytes ToBytes(const ControllerConfigBytes& a) {
+Bytes ConfigToBytes(const ControllerConfigBytes& a) {
     return Bytes(a.begin(), a.end());
 }
 
 TEST(ControllerConfig, DefaultsGoldenAndSetConfig) {
     const ControllerConfig defaults = DefaultControllerConfig();
-    EXPECT_EQ(ToBytes(EncodeControllerConfig(defaults)), kGoldenDefaults);
+    EXPECT_EQ(ConfigToBytes(EncodeControllerConfig(defaults)), kGoldenDefaults);
 
     const auto packet = EncodeSetConfig(0x11223344, defaults);
     ASSERT_EQ(packet.size(), 126u);

@@ -65,6 +65,6 @@ private:
 bool OpenForeignSocket(UdpSocket& socket, std::uint32_t ip);
 
 template <std::size_t N>
-std::vector<std::uint8_t> Bytes(const std::array<std::uint8_t, N>& a) {
+std::vector<std::uint8_t> ByteVector(const std::array<std::uint8_t, N>& a) {
     return std::vector<std::uint8_t>(a.begin(), a.end());
 }

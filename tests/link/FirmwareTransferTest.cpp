@@ -444,7 +444,7 @@ TEST(FirmwareTransferScripted, FinishStatusDecidesTheOutcome) {
             [status = finishStatus](FakeBoard& b, const BoardDatagram& d) {
                 const std::uint8_t s =
                     d.Type() == TypeCode(PacketType::FwFinish) ? static_cast<std::uint8_t>(status) : 0;
-                b.Reply(d, Bytes(EncodeFwAck(Ack(d, s))));
+                b.Reply(d, ByteVector(EncodeFwAck(Ack(d, s))));
             },
             4096);
         EXPECT_EQ(run.ok, finishStatus == 5);
@@ -474,7 +474,7 @@ TEST(FirmwareTransferScripted, BlockStatusesAndAnOffsetBeyondTheImage) {
                 // The second block gets the case's answer.
                 if (d.Type() == TypeCode(PacketType::FwBlock) && BlockOffset(d) == 960)
                     ack = Ack(d, c.status, c.offset);
-                b.Reply(d, Bytes(EncodeFwAck(ack)));
+                b.Reply(d, ByteVector(EncodeFwAck(ack)));
             },
             5000);
         EXPECT_EQ(run.ok, c.ok);

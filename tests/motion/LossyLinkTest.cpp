@@ -181,7 +181,7 @@ bool Held(const StatusReply& s) {
 bool Moving(const StatusReply& s) {
     return s.MotionActive() && !s.MotionPaused();
 }
-bool TorchOff(const StatusReply& s) {
+bool TorchIsOff(const StatusReply& s) {
     return !s.TorchOutputOn();
 }
 bool TorchOn(const StatusReply& s) {
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"FlushNeverArrives", Board::Held, false, PacketType::FlushQueue, false, -1, 4, 1, true,
                     Held},
         CommandCase{"TorchOffLostOnce", Board::TorchOn, false, PacketType::SetOut1, false, 1, 2, 0, false,
-                    TorchOff},
+                    TorchIsOff},
         // The job's stop sends an OFF of its own, watched afresh: bounded twice over.
         CommandCase{"TorchOffNeverArrives", Board::TorchOn, false, PacketType::SetOut1, false, -1, 8, 2, true,
                     TorchOn},
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TorchOn},
         // Under a pause the board may have switched the torch off itself: an ON is never repeated.
         CommandCase{"TorchOnLostInPause", Board::Idle, true, PacketType::SetOut1, true, 1, 1, 0, false,
-                    TorchOff}),
+                    TorchIsOff}),
     [](const ::testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.name); });
 
 // Records sent behind a flush the board never got would run after what it still holds.

@@ -29,7 +29,7 @@ void WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound 
     }
 }
 
-int Count(const std::vector<int>& values, int value) {
+int CountOf(const std::vector<int>& values, int value) {
     return static_cast<int>(std::count(values.begin(), values.end(), value));
 }
 
@@ -884,13 +884,13 @@ TEST(MotionSessionTest, NineMissesThenAStatusGiveNoConnectionLoss) {
     rig.Start();
     rig.Poll();
     rig.Poll();  // a status
-    ASSERT_EQ(Count(rig.Notes(), 100), 1);
+    ASSERT_EQ(CountOf(rig.Notes(), 100), 1);
     rig.sim.AddFault(PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 9});
     for (int k = 0; k < 10; ++k) rig.Poll();
     EXPECT_EQ(rig.session.pollMisses.load(), 9);
     rig.Poll();
     EXPECT_EQ(rig.session.pollMisses.load(), 0);
-    EXPECT_EQ(Count(rig.Notes(), 101), 0);
+    EXPECT_EQ(CountOf(rig.Notes(), 101), 0);
 }
 
 TEST(MotionSessionTest, TwentyMissesGiveTwoConnectionLosses) {
@@ -900,11 +900,11 @@ TEST(MotionSessionTest, TwentyMissesGiveTwoConnectionLosses) {
     rig.Poll();
     rig.sim.AddFault(PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 20});
     for (int k = 0; k < 21; ++k) rig.Poll();
-    EXPECT_EQ(Count(rig.Notes(), 101), 2);
+    EXPECT_EQ(CountOf(rig.Notes(), 101), 2);
     EXPECT_EQ(rig.session.pollMisses.load(), 0);
     rig.Poll();
-    EXPECT_EQ(Count(rig.Notes(), 101), 2);
-    EXPECT_GE(Count(rig.Notes(), 100), 2);
+    EXPECT_EQ(CountOf(rig.Notes(), 101), 2);
+    EXPECT_GE(CountOf(rig.Notes(), 100), 2);
 }
 
 TEST(MotionSessionTest, PollIdlesWhileDisconnectedOrClosing) {

@@ -22,7 +22,7 @@ PlannerConfig Limits100(double jerk) {
     return c;
 }
 
-MotionSegment Line(double x0, double y0, double x1, double y1, double feed, double vs, double ve) {
+MotionSegment PlannedLine(double x0, double y0, double x1, double y1, double feed, double vs, double ve) {
     MotionSegment s;
     s.x0 = x0;
     s.y0 = y0;
@@ -40,12 +40,12 @@ MotionSegment Line(double x0, double y0, double x1, double y1, double feed, doub
 // Speeds set by hand, one fault of each kind, the metrics worked out on paper.
 TEST(PlanTestMetrics, SmallProgramByHand) {
     const std::vector<MotionSegment> lines = {
-        Line(0, 0, 10, 0, 10, 0, 10),    // a = 5, T = 2
-        Line(10, 0, 20, 0, 10, 10, 10),  // a = 0, T = 1; jerk 5 / 1.5
-        Line(20, 0, 20, 5, 8, 9, 0),     // starts at 9 after 10 (not continuous), above its feed 8;
-                                         // a = -8.1, T = 10/9; jerk 8.1 / ((1 + 10/9) / 2)
-        Line(20, 5, 20, 6, 100, 0, 0),   // does not move: breaks the jerk chain
-        Line(20, 6, 20, 7, 100, 0, 20),  // a = 200 over the limit 100, T = 0.1; no jerk estimate
+        PlannedLine(0, 0, 10, 0, 10, 0, 10),    // a = 5, T = 2
+        PlannedLine(10, 0, 20, 0, 10, 10, 10),  // a = 0, T = 1; jerk 5 / 1.5
+        PlannedLine(20, 0, 20, 5, 8, 9, 0),     // starts at 9 after 10 (not continuous), above its feed 8;
+                                                // a = -8.1, T = 10/9; jerk 8.1 / ((1 + 10/9) / 2)
+        PlannedLine(20, 5, 20, 6, 100, 0, 0),   // does not move: breaks the jerk chain
+        PlannedLine(20, 6, 20, 7, 100, 0, 20),  // a = 200 over the limit 100, T = 0.1; no jerk estimate
     };
     const PlanMetrics m = PlanTestMetrics(lines, Limits100(5));
     EXPECT_DOUBLE_EQ(m.maxA, 200);
@@ -58,8 +58,8 @@ TEST(PlanTestMetrics, SmallProgramByHand) {
 }
 
 TEST(PlanTestMetrics, ToleranceOfOnePercentOnTheLimit) {
-    const std::vector<MotionSegment> within = {Line(0, 0, 1, 0, 100, 0, std::sqrt(2 * 100 * 1.0099))};
-    const std::vector<MotionSegment> over = {Line(0, 0, 1, 0, 100, 0, std::sqrt(2 * 100 * 1.0101))};
+    const std::vector<MotionSegment> within = {PlannedLine(0, 0, 1, 0, 100, 0, std::sqrt(2 * 100 * 1.0099))};
+    const std::vector<MotionSegment> over = {PlannedLine(0, 0, 1, 0, 100, 0, std::sqrt(2 * 100 * 1.0101))};
     EXPECT_EQ(PlanTestMetrics(within, Limits100(5)).violAccel, 0);
     EXPECT_EQ(PlanTestMetrics(over, Limits100(5)).violAccel, 1);
 }

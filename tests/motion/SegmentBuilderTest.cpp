@@ -26,7 +26,7 @@ SegmentBuildResult Build(const std::string& program, MotionFeedState state = {},
 }
 
 // A segment list as text: "M3@x,y" for M records, "D1.5" for dwells, "G1>x,y,z" for moves.
-std::string Show(const std::vector<MotionSegment>& segments) {
+std::string ShowSegments(const std::vector<MotionSegment>& segments) {
     std::string s;
     char buffer[96];
     for (const MotionSegment& m : segments) {
@@ -124,7 +124,7 @@ TEST(BuildSegments, PlacesMcodeRecordsAroundTheMove) {
     for (const Case& c : cases) {
         MotionFeedState state;
         const std::string program = std::string("G1 F600\n") + c.program;  // a modal G1 for G17 X3
-        EXPECT_EQ(Show(Build(program, state).segments), c.expected) << c.program;
+        EXPECT_EQ(ShowSegments(Build(program, state).segments), c.expected) << c.program;
     }
 }
 
@@ -181,7 +181,7 @@ TEST(BuildSegments, ArcsHaveTheirSweepAndLength) {
 
 // --- the shape pass ------------------------------------------------------------------------
 
-MotionSegment Line(int code, double x0, double y0, double z0, double x1, double y1, double z1) {
+MotionSegment RapidOrCut(int code, double x0, double y0, double z0, double x1, double y1, double z1) {
     MotionSegment s;
     s.kind = 1;
     s.code = code;
@@ -200,17 +200,17 @@ TEST(PreprocessSegments, SplitsRapidsThatChangeXyAndZ) {
         const char* expected;
     };
     const Case cases[] = {
-        {Line(0, 0, 0, 5, 10, 0, -1), "G0>10,0,5 G0>10,0,-1!"},  // down: across first
-        {Line(0, 0, 0, -1, 10, 0, 5), "G0>0,0,5 G0>10,0,5!"},    // up: Z first
-        {Line(0, 0, 0, 0, 10, 0, 0), "G0>10,0,0"},
-        {Line(0, 0, 0, 0, 0, 0, 5), "G0>0,0,5"},
-        {Line(1, 0, 0, 5, 10, 0, -1), "G1>10,0,-1"},  // cuts are never split
-        {Line(0, 0, 0, 0, 0, 0, 1e-10), ""},          // too short to keep
+        {RapidOrCut(0, 0, 0, 5, 10, 0, -1), "G0>10,0,5 G0>10,0,-1!"},  // down: across first
+        {RapidOrCut(0, 0, 0, -1, 10, 0, 5), "G0>0,0,5 G0>10,0,5!"},    // up: Z first
+        {RapidOrCut(0, 0, 0, 0, 10, 0, 0), "G0>10,0,0"},
+        {RapidOrCut(0, 0, 0, 0, 0, 0, 5), "G0>0,0,5"},
+        {RapidOrCut(1, 0, 0, 5, 10, 0, -1), "G1>10,0,-1"},  // cuts are never split
+        {RapidOrCut(0, 0, 0, 0, 0, 0, 1e-10), ""},          // too short to keep
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Show(PreprocessSegments({c.in})), c.expected) << c.expected;
+        EXPECT_EQ(ShowSegments(PreprocessSegments({c.in})), c.expected) << c.expected;
     }
-    MotionSegment stopped = Line(0, 0, 0, 5, 10, 0, -1);
+    MotionSegment stopped = RapidOrCut(0, 0, 0, 5, 10, 0, -1);
     stopped.stopHere = 1;
     const auto pieces = PreprocessSegments({stopped});
     ASSERT_EQ(pieces.size(), 2u);
@@ -224,12 +224,12 @@ TEST(PreprocessSegments, KeepsRecordsAndDropsWhatIsNeitherMoveNorRecord) {
     MotionSegment stray;  // kind 0 without a record flag
     auto segments = built.segments;
     segments.push_back(stray);
-    EXPECT_EQ(Show(PreprocessProgram(segments)), "M3@0,0 D1 G1>1,0,0 M5@1,0");
+    EXPECT_EQ(ShowSegments(PreprocessProgram(segments)), "M3@0,0 D1 G1>1,0,0 M5@1,0");
 }
 
 MotionSegment Arc(int code, double x0, double y0, double x1, double y1, double i, double j, double z0 = 0,
                   double z1 = 0) {
-    MotionSegment s = Line(code, x0, y0, z0, x1, y1, z1);
+    MotionSegment s = RapidOrCut(code, x0, y0, z0, x1, y1, z1);
     s.kind = 2;
     s.i = i;
     s.j = j;
@@ -337,8 +337,8 @@ TEST(PreprocessProgram, TurnsAParsedProgramIntoLinesAndRecords) {
     std::size_t chords = 0;
     for (const MotionSegment& s : lines) chords += s.sourceIndex == 3 ? 1 : 0;
     EXPECT_EQ(chords, 63u);
-    EXPECT_EQ(Show({lines.begin(), lines.begin() + 4}), "G0>0,0,5 G0>10,0,5! M3@10,0 G1>10,0,-1");
-    EXPECT_EQ(Show({lines.end() - 3, lines.end()}), "M5@-10,0 G0>-10,0,10 G0>0,0,10!");
+    EXPECT_EQ(ShowSegments({lines.begin(), lines.begin() + 4}), "G0>0,0,5 G0>10,0,5! M3@10,0 G1>10,0,-1");
+    EXPECT_EQ(ShowSegments({lines.end() - 3, lines.end()}), "M5@-10,0 G0>-10,0,10 G0>0,0,10!");
     for (const MotionSegment& s : lines) EXPECT_TRUE(s.isMcode || s.isDwell || s.kind == 1);
 }
 
@@ -359,7 +359,7 @@ TEST(BuildDirectMove, LiftsTravelsAndDescends) {
     };
     for (const Case& c : cases) {
         const auto pieces = BuildDirectMove(c.sx, c.sy, c.sz, c.tx, c.ty, c.tz, c.safe, kSpeeds);
-        EXPECT_EQ(Show(pieces), c.expected);
+        EXPECT_EQ(ShowSegments(pieces), c.expected);
         for (const MotionSegment& p : pieces) {
             EXPECT_EQ(p.code, 0);
             EXPECT_EQ(p.kind, 1);

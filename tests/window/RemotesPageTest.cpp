@@ -25,7 +25,7 @@ namespace {
 using framehx::FrameHarness;
 using framehx::WithSettings;
 
-void Pick(FrameHarness& h, RoundedChoice* choice, int item) {
+void PickRemoteType(FrameHarness& h, RoundedChoice* choice, int item) {
     ASSERT_NE(choice, nullptr);
     choice->PickPopupItem(RoundedChoice::kFirstMenuId + item);
     h.Pump();
@@ -238,7 +238,7 @@ TEST(RemotesPage, EveryTypeSwitchLeavesExactlyTheChosenLayout) {
     MyFrame& f = h.Frame();
     ExpectLayout(f, 0);
     for (const int type : {1, 2, 0, 2, 1, 1, 0}) {
-        Pick(h, f.remoteTypeChoice, type);
+        PickRemoteType(h, f.remoteTypeChoice, type);
         ExpectLayout(f, type);
     }
 }
@@ -251,7 +251,7 @@ TEST(RemotesPage, ALoadedTypeIsBuiltAtStart) {
 TEST(RemotesPage, ACaptureButtonArmsLearningAndARebuildDisarmsIt) {
     FrameHarness h;
     MyFrame& f = h.Frame();
-    Pick(h, f.remoteTypeChoice, 1);
+    PickRemoteType(h, f.remoteTypeChoice, 1);
     FlatButton* zPlus = ButtonOf(f, &JogKeyFields::keyZPlus);
     FlatButton* stop = ButtonOf(f, &JogKeyFields::keyStop);
     ASSERT_NE(zPlus, nullptr);
@@ -279,11 +279,11 @@ TEST(RemotesPage, ACaptureButtonArmsLearningAndARebuildDisarmsIt) {
         EXPECT_EQ(f.captureTargetButton, nullptr) << type;
         EXPECT_TRUE(f.captureCaption.empty()) << type;
         EXPECT_EQ(ButtonOf(f, &JogKeyFields::keyTorch)->GetLabel(), wxT("Torch"));
-        Pick(h, f.remoteTypeChoice, type);
+        PickRemoteType(h, f.remoteTypeChoice, type);
     }
     h.Click(ButtonOf(f, &JogKeyFields::keyRecut));
     EXPECT_EQ(f.captureTarget, &f.settings.jogKeys.keyRecut);
-    Pick(h, f.remoteTypeChoice, 0);
+    PickRemoteType(h, f.remoteTypeChoice, 0);
     EXPECT_EQ(f.captureTarget, nullptr);
     EXPECT_EQ(f.captureTargetButton, nullptr);
 }

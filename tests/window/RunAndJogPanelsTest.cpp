@@ -233,7 +233,7 @@ TEST(RunAndJogPanelControls, TheIdleMainTabShowsEveryPanelOnScreen) {
     for (const std::string& b : bad) ADD_FAILURE() << b;
 }
 
-struct LoadCase {
+struct PanelLoadCase {
     const char* name;
     std::string settings;
     wxString feedUnit;
@@ -242,15 +242,15 @@ struct LoadCase {
     bool arcMonitorLamp;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) {
+void PrintTo(const PanelLoadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class RunAndJogPanelLoad : public testing::TestWithParam<LoadCase> {};
+class RunAndJogPanelLoad : public testing::TestWithParam<PanelLoadCase> {};
 
 // The pages are built before the load: the unit names and the arc-monitor lamp follow the load.
 TEST_P(RunAndJogPanelLoad, ShowsTheLoadedUnitAndArcMonitor) {
-    const LoadCase& c = GetParam();
+    const PanelLoadCase& c = GetParam();
     FrameHarness h(WithSettings(c.settings));
     MyFrame& f = h.Frame();
     EXPECT_EQ(f.feedUnitLabel->GetLabel(), c.feedUnit);
@@ -265,11 +265,11 @@ TEST_P(RunAndJogPanelLoad, ShowsTheLoadedUnitAndArcMonitor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, RunAndJogPanelLoad,
-    testing::Values(LoadCase{"MmArcMonitorOff", "[ArcMonitor]\nEnabled=0\n", wxT("mm/min"),
-                             wxT("Offset (mm):"), wxT("10.0"), false},
-                    LoadCase{"InchArcMonitorOn", "[General]\nUnits=in\n[ArcMonitor]\nEnabled=1\n",
-                             wxT("in/min"), wxT("Offset (in):"), wxT("0.394"), true}),
-    [](const testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.name); });
+    testing::Values(PanelLoadCase{"MmArcMonitorOff", "[ArcMonitor]\nEnabled=0\n", wxT("mm/min"),
+                                  wxT("Offset (mm):"), wxT("10.0"), false},
+                    PanelLoadCase{"InchArcMonitorOn", "[General]\nUnits=in\n[ArcMonitor]\nEnabled=1\n",
+                                  wxT("in/min"), wxT("Offset (in):"), wxT("0.394"), true}),
+    [](const testing::TestParamInfo<PanelLoadCase>& param) { return std::string(param.param.name); });
 
 // ---- the feed entry and the feed override
 

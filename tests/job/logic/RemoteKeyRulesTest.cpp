@@ -16,7 +16,7 @@ namespace {
 const wxString kMainKeyboard = wxT("VID_046D&PID_C31C");
 const wxString kRemote = wxT("VID_04D9&PID_1203");
 
-JogKeyFields Bindings() {
+JogKeyFields RuleBindings() {
     JogKeyFields keys;       // start values: arrows jog X and Y, Num + and Num - the jog speed
     keys.keyZeroX = 340;     // F1
     keys.keyTorch = 0xE110;  // pendant key 0x10
@@ -62,7 +62,7 @@ TEST_P(RemoteKeyDown, DecidesWhatThePressMayDo) {
     in.modalOpen = c.modal;
     in.nowMs = 100000;
     RemoteNoticeStamps stamps;
-    const RemoteKeyDownDecision d = DecideRemoteKeyDown(in, Bindings(), stamps);
+    const RemoteKeyDownDecision d = DecideRemoteKeyDown(in, RuleBindings(), stamps);
     EXPECT_EQ(d.step, c.step);
     EXPECT_EQ(d.takeFocus, c.takeFocus);
 }
@@ -151,7 +151,7 @@ TEST(RemoteKeyDownNotices, EachShowsAtMostOncePer1500Ms) {
     offline.focus = Focus::None;
     const auto step = [&](RemoteKeyDownInputs in, std::int64_t now) {
         in.nowMs = now;
-        return DecideRemoteKeyDown(in, Bindings(), stamps).step;
+        return DecideRemoteKeyDown(in, RuleBindings(), stamps).step;
     };
     EXPECT_EQ(step(field, 10000), Step::FieldBanner);
     EXPECT_EQ(step(offline, 10001), Step::NoConnectionMessage);  // a stamp of its own
@@ -186,7 +186,7 @@ TEST(RemoteKeyUp, TheReleaseOfAJogOrHeldKeyAlwaysGetsThrough) {
         {"ChoiceKeepsItsKey", 0x25, kMainKeyboard, Focus::Choice, false, 0, false, false},
     };
     for (const UpCase& c : cases) {
-        JogKeyFields keys = Bindings();
+        JogKeyFields keys = RuleBindings();
         keys.runPauseHeld = c.runPauseHeld;
         RemoteKeyUpInputs in;
         in.code = c.code;
@@ -239,10 +239,10 @@ TEST(RemoteCharHook, BoundKeysFixedKeysAndTheFocusedControl) {
         in.focus = c.focus;
         in.remoteJogActive = c.jogOnThisKey;
         in.remoteJogKey = c.jogOnThisKey ? c.key : 0;
-        EXPECT_EQ(DecideCharHook(in, Bindings()), c.step) << c.name;
+        EXPECT_EQ(DecideCharHook(in, RuleBindings()), c.step) << c.name;
     }
     // F5 bound to an action is an action key like any other.
-    JogKeyFields keys = Bindings();
+    JogKeyFields keys = RuleBindings();
     keys.keyZeroY = WXK_F5;
     CharHookInputs bound;
     bound.keyCode = WXK_F5;
@@ -303,7 +303,7 @@ TEST(RemoteBindings, TraceKeysAreBoundOnlyWhileTracing) {
 }
 
 TEST(RemoteBindings, HeldFlagsAreFoundAndCleared) {
-    JogKeyFields keys = Bindings();
+    JogKeyFields keys = RuleBindings();
     keys.zeroXHeld = true;
     keys.stepModeHeld = true;
     EXPECT_TRUE(HeldFlagSetFor(keys, WXK_F1));

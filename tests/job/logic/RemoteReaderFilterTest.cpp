@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::int32_t kRight = 0x27, kLeft = 0x25, kUp = 0x26, kEsc = 0x1B, kCtrl = 0x11, kShiftL = 0xA0;
 
-struct Step {
+struct KeyStep {
     std::int32_t vk;
     bool down;
     std::set<std::int32_t> physicallyDown;  // what the keyboards hold when the filter asks
@@ -20,7 +20,7 @@ struct Step {
 
 struct SequenceCase {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<KeyStep> steps;
     std::vector<RemoteKeyEmit> emits;
     std::int32_t finalActive;
 };
@@ -31,7 +31,7 @@ TEST_P(KeyboardSequences, EmitWhatTheFilterLetsThrough) {
     const SequenceCase& c = GetParam();
     std::int32_t active = 0;
     std::vector<RemoteKeyEmit> emits;
-    for (const Step& step : c.steps) {
+    for (const KeyStep& step : c.steps) {
         RemoteKeyboardKey key;
         key.vk = step.vk;
         key.down = step.down;

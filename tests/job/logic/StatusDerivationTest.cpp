@@ -78,18 +78,18 @@ TEST(StatusReadouts, AxisScalesOfZeroOrLessKeepThePreviousValue) {
 
 TEST(StatusLatches, NoReadingsAlertAfterASecondWhileWatched) {
     std::int64_t since = 0;
-    struct Step {
+    struct LatchStep {
         bool watched, fresh;
         std::int64_t now;
         bool alert;
         std::int64_t since;
     };
-    const Step steps[] = {
+    const LatchStep steps[] = {
         {true, false, 1000, false, 1000}, {true, false, 1999, false, 1000}, {true, false, 2000, true, 1000},
         {true, true, 2050, false, 0},     {true, false, 2100, false, 2100}, {false, false, 4000, false, 0},
         {true, false, 4100, false, 4100}, {true, false, 5100, true, 4100},
     };
-    for (const Step& s : steps) {
+    for (const LatchStep& s : steps) {
         EXPECT_EQ(NoReadingsAlert(s.watched, s.fresh, s.now, since), s.alert) << s.now;
         EXPECT_EQ(since, s.since) << s.now;
     }

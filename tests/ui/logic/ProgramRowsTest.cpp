@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<GcodeBlock> Parse(const std::string& text) {
+std::vector<GcodeBlock> ParseBlocks(const std::string& text) {
     GcodeParser parser;
     parser.consoleOut = nullptr;
     return parser.ParseString(text);
@@ -31,7 +31,7 @@ std::vector<std::string> Lines(const std::vector<GcodeBlock>& blocks) {
 
 TEST(ProgramRows, ReadTheLinesOfAParsedTextFromTheTextItself) {
     // Comment-only and blank lines make no block, a CR before the line feed is not the line's.
-    const std::vector<GcodeBlock> blocks = Parse("(part 7)\r\nG0 X1 Y2\r\n\nG1 X3 F600 ; in\n%\nM30");
+    const std::vector<GcodeBlock> blocks = ParseBlocks("(part 7)\r\nG0 X1 Y2\r\n\nG1 X3 F600 ; in\n%\nM30");
     const ProgramRows rows(blocks);
     EXPECT_EQ(Texts(rows), (std::vector<std::string>{"G0 X1 Y2", "G1 X3 F600 ; in", "%", "M30"}));
     // A row is its offset and length: the text is the blocks'.
@@ -43,16 +43,16 @@ TEST(ProgramRows, FollowLinesFromSeveralTextsAndEmptyOnes) {
     blocks[0].rawLine = "N10 own line";
     // blocks[1] has an empty line of no text at all
     blocks[2].rawLine = "N30 another";
-    for (GcodeBlock& b : Parse("G0 X1\nG1 X2\n")) blocks.push_back(b);
+    for (GcodeBlock& b : ParseBlocks("G0 X1\nG1 X2\n")) blocks.push_back(b);
     blocks.emplace_back();
-    blocks.push_back(Parse("G2 X0 Y0 I1\n").front());
+    blocks.push_back(ParseBlocks("G2 X0 Y0 I1\n").front());
     const ProgramRows rows(blocks);
     EXPECT_EQ(Texts(rows), Lines(blocks));
     EXPECT_EQ(rows.size(), 7u);
 }
 
 TEST(ProgramRows, OutliveTheBlocksTheyWereMadeFrom) {
-    std::vector<GcodeBlock> blocks = Parse("G0 X1\nG1 X2 F100\n");
+    std::vector<GcodeBlock> blocks = ParseBlocks("G0 X1\nG1 X2 F100\n");
     const ProgramRows rows(blocks);
     const std::vector<std::string> lines = Lines(blocks);
     blocks.clear();
