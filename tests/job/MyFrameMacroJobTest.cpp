@@ -157,6 +157,9 @@ TEST_F(MyFrameMacroJob, AMacroRunRefusesTheOperatorsMotionUntilItIsEnded) {
             {"remote jog key",
              [&] {
                  h->bannerText->SetLabel(wxEmptyString);
+                 // Out of the MDI entry, which keeps the focus after its line, as a click would.
+                 h->jogButtons[0]->SetFocus();
+                 h.Pump();
                  Key(h, EVT_MANDO_KEY_DOWN, kVkRight);
                  Key(h, EVT_MANDO_KEY_UP, kVkRight);
              },
