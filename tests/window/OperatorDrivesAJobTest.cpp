@@ -131,7 +131,10 @@ TEST_F(OperatorDrivesAJob, ConnectRunPauseResumeCancelJogZeroMdiDisconnect) {
     h.MouseClick(f.btnPause);
     ASSERT_TRUE(h.PumpUntil([&] {
         return !h->session.isPaused.load() && !h->session.resumePend.load() && BoardAxis(0) > pausedAt + 0.5;
-    }));
+    })) << "board at X "
+        << BoardAxis(0) << " Y " << BoardAxis(1) << ", paused at X " << pausedAt << "; paused "
+        << h->session.isPaused.load() << ", resume pending " << h->session.resumePend.load() << ", running "
+        << h->session.isRunning.load();
     EXPECT_EQ(h.CommandsFrom(mark, "ResumeMotion", 1).front(), "ResumeMotion");
     EXPECT_TRUE(h->session.isRunning.load());
     EXPECT_EQ(f.btnPause->GetLabel(), Tr(wxT("button.pause")));
