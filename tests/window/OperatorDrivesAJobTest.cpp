@@ -121,20 +121,25 @@ TEST_F(OperatorDrivesAJob, ConnectRunPauseResumeCancelJogZeroMdiDisconnect) {
     EXPECT_FALSE(h->session.feedEnable.load());
     EXPECT_EQ(f.btnPause->GetLabel(), Tr(wxT("button.resume")));
     EXPECT_EQ(f.btnRun->GetLabel(), Tr(wxT("button.cancel")));
-    const double pausedAt = BoardAxis(0);
+    const double pausedX = BoardAxis(0);
+    const double pausedY = BoardAxis(1);
+    // Along the square, whichever side the pause landed on.
+    const auto travelled = [&] {
+        return std::fabs(BoardAxis(0) - pausedX) + std::fabs(BoardAxis(1) - pausedY);
+    };
     ASSERT_TRUE(h.WaitTicks(3));
-    EXPECT_NEAR(BoardAxis(0), pausedAt, 1e-6);
+    EXPECT_NEAR(travelled(), 0.0, 1e-6);
     Shoot("paused", kRunningBanner, &ThemeAlertRed);
 
     // Resume: the board goes on from where it held.
     mark = h.PacketMark();
     h.MouseClick(f.btnPause);
     ASSERT_TRUE(h.PumpUntil([&] {
-        return !h->session.isPaused.load() && !h->session.resumePend.load() && BoardAxis(0) > pausedAt + 0.5;
+        return !h->session.isPaused.load() && !h->session.resumePend.load() && travelled() > 0.5;
     })) << "board at X "
-        << BoardAxis(0) << " Y " << BoardAxis(1) << ", paused at X " << pausedAt << "; paused "
-        << h->session.isPaused.load() << ", resume pending " << h->session.resumePend.load() << ", running "
-        << h->session.isRunning.load();
+        << BoardAxis(0) << " Y " << BoardAxis(1) << ", paused at X " << pausedX << " Y " << pausedY
+        << "; paused " << h->session.isPaused.load() << ", resume pending " << h->session.resumePend.load()
+        << ", running " << h->session.isRunning.load();
     EXPECT_EQ(h.CommandsFrom(mark, "ResumeMotion", 1).front(), "ResumeMotion");
     EXPECT_TRUE(h->session.isRunning.load());
     EXPECT_EQ(f.btnPause->GetLabel(), Tr(wxT("button.pause")));
