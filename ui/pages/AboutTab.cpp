@@ -45,11 +45,14 @@ void MyFrame::BuildAboutTab() {
 void MyFrame::MakeAboutView() {
     if (aboutViewMade || !aboutPage) return;
     aboutViewMade = true;
+    const std::string folder = aboutViewModulePath.empty() ? ExecutableFolder() : std::string();
     const std::string path =
-        aboutViewModulePath.empty() ? ExecutableFolder() + "/" + kAboutViewModuleName : aboutViewModulePath;
-    std::string error;
-    // Kept mapped: the browser leaves threads and exit handlers behind in the process.
-    aboutViewModule = SharedLibrary::Open(path, true, error);
+        aboutViewModulePath.empty() ? folder + "/" + kAboutViewModuleName : aboutViewModulePath;
+    std::string error = path + ": carpeta del ejecutable desconocida";
+    // Kept mapped: the browser leaves threads and exit handlers behind in the process. Never a guess
+    // at the root folder when the executable's own is not known.
+    if (!aboutViewModulePath.empty() || !folder.empty())
+        aboutViewModule = SharedLibrary::Open(path, true, error);
     MakeAboutViewFunction make = nullptr;
     if (aboutViewModule) {
         make = reinterpret_cast<MakeAboutViewFunction>(aboutViewModule->Symbol(kMakeAboutViewSymbol));
