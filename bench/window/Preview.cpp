@@ -257,9 +257,6 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
 
-    frame->Destroy();
-    for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    EndWindowBenchmark(frame);
     return 0;
 }

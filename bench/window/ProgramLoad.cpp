@@ -177,9 +177,6 @@ int main(int argc, char** argv) {
         ->UseManualTime();
     benchmark::RunSpecifiedBenchmarks();
 
-    frame->Destroy();
-    for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    EndWindowBenchmark(frame);
     return 0;
 }

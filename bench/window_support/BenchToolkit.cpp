@@ -1,9 +1,11 @@
 #include "bench/window_support/BenchToolkit.h"
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/window.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,13 @@ bool StartToolkitForBenchmark(const char* name, int& argc, char** argv) {
     delete wxLog::SetActiveTarget(new wxLogStderr());
     wxTheApp->CallOnInit();
     return true;
+}
+
+void EndWindowBenchmark(wxWindow* frame) {
+    frame->Destroy();
+    for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+    benchmark::Shutdown();
+    wxEntryCleanup();
 }
 
 BenchWorkFolder::BenchWorkFolder(const std::string& tag)

@@ -9,6 +9,12 @@
 // start it; false (with a line on stderr naming the benchmark) when it did not start.
 bool StartToolkitForBenchmark(const char* name, int& argc, char** argv);
 
+class wxWindow;
+
+// The benchmark's window closed (its pending destruction run), then the benchmark library and the
+// toolkit ended, in that order.
+void EndWindowBenchmark(wxWindow* frame);
+
 // A fresh folder under the temporary folder made the working folder (the window reads and writes
 // its settings there), left and removed again at its end.
 class BenchWorkFolder {
