@@ -33,6 +33,7 @@
 #include "job/FrameEvents.h"
 #include "ui/Banner.h"
 #include "ui/ColoredTabArt.h"
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
 #include "ui/IdlePass.h"
@@ -51,7 +52,7 @@ constexpr int kKeyRight = WXK_RIGHT;  // 316
 }  // namespace
 
 MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, wxT("frame")) {
+    : DefaultAttributesMemo(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, wxT("frame")) {
     arcMonitor.Reset();
     UiLanguage = ReadLanguageSetting();
     LoadUiTexts();
@@ -137,8 +138,8 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 void MyFrame::BuildLayout() {
     frameGrid = new wxGridBagSizer(6, 6);
     SetBackgroundColour(ThemePageBackground);
-    mainNotebook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     wxAUI_NB_DEFAULT_STYLE | wxBORDER_NONE);
+    mainNotebook = new DefaultAttributesMemo<wxAuiNotebook>(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                            wxAUI_NB_DEFAULT_STYLE | wxBORDER_NONE);
     mainNotebook->SetBackgroundColour(ThemeWhite);
     mainNotebook->GetAuiManager().GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
     mainNotebook->SetArtProvider(new ColoredTabArt(ThemeWhite, 12, 0));

@@ -47,6 +47,7 @@
 #include "motion/MotionSession.h"
 #include "platform/SharedLibrary.h"
 #include "ui/AboutView.h"
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/Theme.h"
 #include "ui/logic/FeedEntryText.h"
 #include "ui/logic/PreviewPaths.h"
@@ -124,7 +125,7 @@ struct MachinePosition {
     double x = 0;
 };
 
-class MyFrame : public wxFrame, public IMacroHost, public ISessionHost {
+class MyFrame : public DefaultAttributesMemo<wxFrame>, public IMacroHost, public ISessionHost {
 public:
     // ---- construction, bindings, timers: job/MyFrame.cpp ----
     MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size);

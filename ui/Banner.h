@@ -4,6 +4,7 @@
 #include <wx/control.h>
 #include <wx/panel.h>
 
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/logic/BannerFit.h"
 
 class RoundedBanner : public wxPanel {
@@ -20,7 +21,7 @@ private:
     void OnSize(wxSizeEvent& event);
 };
 
-class BannerText : public wxControl {
+class BannerText : public DefaultAttributesMemo<wxControl> {
 public:
     BannerText(wxWindow* parent, wxWindowID id, const wxString& label);
     ~BannerText() override;

@@ -5,9 +5,10 @@
 #include <wx/control.h>
 #include <wx/timer.h>
 
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/TextWidthMemo.h"
 
-class FlatButton : public wxControl {
+class FlatButton : public DefaultAttributesMemo<wxControl> {
 public:
     FlatButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize);

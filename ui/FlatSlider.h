@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "ui/DefaultAttributesMemo.h"
+
 // The value a slider with this range and step stores for v: clamped, and with a step above 1
 // rounded to the nearest multiple of step counted from min (halves up), clamped again.
 std::int32_t SnapSliderValue(std::int32_t v, std::int32_t min, std::int32_t max, std::int32_t step);
@@ -14,7 +16,7 @@ std::int32_t SnapSliderValue(std::int32_t v, std::int32_t min, std::int32_t max,
 // value untouched) when the slider is too narrow to map a position.
 bool SliderValueAtX(int x, int clientWidth, std::int32_t min, std::int32_t max, std::int32_t& value);
 
-class FlatSlider : public wxControl {
+class FlatSlider : public DefaultAttributesMemo<wxControl> {
 public:
     FlatSlider(wxWindow* parent, wxWindowID id, std::int32_t value, std::int32_t min, std::int32_t max,
                const wxString& label, const wxPoint& pos = wxDefaultPosition,

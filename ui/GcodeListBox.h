@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/logic/ProgramRows.h"
 
 // A program row split into its two columns: the part before the first blank or TAB, and the text
@@ -21,9 +22,9 @@ GcodeRowColumns SplitGcodeRow(const wxString& line);
 // A program line as the list shows it: UTF-8 as it should be, Latin-1 where a file is not.
 wxString GcodeRowText(std::string_view bytes);
 
-class GcodeListBox : public wxVListBox {
+class GcodeListBox : public DefaultAttributesMemo<wxVListBox> {
 public:
-    using wxVListBox::wxVListBox;
+    using DefaultAttributesMemo::DefaultAttributesMemo;
     ~GcodeListBox() override;
 
     // The program's rows, shared with the loaded program; texts are made only for the rows drawn.

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/TextWidthMemo.h"
 
 // The selection the Up / Down keys lead to, from the current one (-1 for none) among count items.
 std::int32_t SteppedChoiceSelection(std::int32_t selection, std::int32_t count, bool down);
 
-class RoundedChoice : public wxControl {
+class RoundedChoice : public DefaultAttributesMemo<wxControl> {
 public:
     // Popup menu ids are kFirstMenuId + item index.
     static constexpr int kFirstMenuId = 6000;

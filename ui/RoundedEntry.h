@@ -6,10 +6,11 @@
 #include <wx/control.h>
 #include <wx/textctrl.h>
 
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/TextWidthMemo.h"
 
 // A focus container: focus given to the entry (by Tab or SetFocus) goes to the inner control.
-class RoundedEntry : public wxNavigationEnabled<wxControl> {
+class RoundedEntry : public DefaultAttributesMemo<wxNavigationEnabled<wxControl>> {
 public:
     RoundedEntry(wxWindow* parent, wxWindowID id, const wxString& value, const wxSize& size = wxDefaultSize);
     ~RoundedEntry() override;

@@ -4,6 +4,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/listbox.h>
 
 #include <functional>
 #include <memory>
@@ -248,6 +249,46 @@ TEST_F(WidgetRender, TheWidthATextNeedsFollowsItsTextAndFont) {
     const int five = e->NeededWidth(wxT("12345"));
     EXPECT_GT(e->NeededWidth(wxT("1234567890")), five);
     EXPECT_EQ(e->NeededWidth(wxT("12345")), five);
+}
+
+// A custom control without a font or colours of its own shows what the toolkit gives a control
+// made beside it, however often it is asked, after a font of its own is taken back, and after the
+// desktop's look changes (the answer is kept between asks).
+TEST_F(WidgetRender, ACustomControlsDefaultLookIsTheToolkitsDefault) {
+    const wxVisualAttributes control = (new wxControl(panel, wxID_ANY))->GetDefaultAttributes();
+    const wxVisualAttributes list = wxListBox::GetClassDefaultAttributes();
+    struct Case {
+        const char* what;
+        std::function<wxWindow*()> make;
+        const wxVisualAttributes& native;
+    };
+    const Case cases[] = {
+        {"button", [this] { return new FlatButton(panel, wxID_ANY, wxT("Torch")); }, control},
+        {"slider", [this] { return new FlatSlider(panel, wxID_ANY, 50, 0, 100, wxT("Feed")); }, control},
+        {"banner text", [this] { return new BannerText(panel, wxID_ANY, wxT("Ready")); }, control},
+        {"choice", [this] { return new RoundedChoice(panel, wxID_ANY); }, control},
+        {"entry", [this] { return new RoundedEntry(panel, wxID_ANY, wxT("0.0")); }, control},
+        {"program list", [this] { return new GcodeListBox(panel, wxID_ANY); }, list},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto same = [&c](wxWindow* w) {
+            EXPECT_EQ(w->GetFont().GetNativeFontInfoDesc(), c.native.font.GetNativeFontInfoDesc());
+            EXPECT_EQ(w->GetForegroundColour(), c.native.colFg);
+        };
+        wxWindow* w = c.make();
+        same(w);
+        same(w);
+        const wxFont bigger = c.native.font.Scaled(1.6f);
+        w->SetFont(bigger);
+        EXPECT_EQ(w->GetFont().GetNativeFontInfoDesc(), bigger.GetNativeFontInfoDesc());
+        w->SetFont(wxNullFont);
+        same(w);
+        wxSysColourChangedEvent changed;
+        changed.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(changed);
+        same(w);
+    }
 }
 
 // The items of a choice made without a size still show whole left of its arrow.

@@ -23,6 +23,7 @@
 #include "core/UiTexts.h"
 #include "job/MyFrame.h"
 #include "ui/ColoredTabArt.h"
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/FlatButton.h"
 #include "ui/GcodeListBox.h"
 #include "ui/IconGlyphs.h"
@@ -155,8 +156,8 @@ void MyFrame::BuildMainTab() {
         new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     leftPane->SetBackgroundColour(ThemeWhite);
     auto* leftCard = new RoundedCard(leftPane, ThemeSectionFill, ThemeBorder, 10, 1);
-    programNotebook = new wxAuiNotebook(leftCard, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                        wxAUI_NB_DEFAULT_STYLE | wxBORDER_NONE);
+    programNotebook = new DefaultAttributesMemo<wxAuiNotebook>(
+        leftCard, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_NB_DEFAULT_STYLE | wxBORDER_NONE);
     programNotebook->GetAuiManager().GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
     programNotebook->SetArtProvider(new ColoredTabArt(ThemeSectionFill, -1, 10));
     programNotebook->SetBackgroundColour(ThemeSectionFill);

@@ -21,6 +21,7 @@
 #include "job/logic/SettingsGroups.h"
 #include "link/Ipv4Text.h"
 #include "ui/ColoredTabArt.h"
+#include "ui/DefaultAttributesMemo.h"
 #include "ui/FlatButton.h"
 #include "ui/PendantOutline.h"
 #include "ui/RoundedCard.h"
@@ -106,8 +107,8 @@ void MyFrame::BuildSettingsTab() {
     settingsPanel->SetBackgroundColour(ThemeWhite);
     SetTabColour(settingsPanel);
 
-    auto* settingsBook = new wxAuiNotebook(settingsPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                           wxAUI_NB_TOP | wxBORDER_NONE);
+    auto* settingsBook = new DefaultAttributesMemo<wxAuiNotebook>(
+        settingsPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_NB_TOP | wxBORDER_NONE);
     settingsBook->GetAuiManager().GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
     settingsBook->SetArtProvider(new ColoredTabArt(ThemeWhite, 12, 0));
     settingsBook->SetBackgroundColour(ThemeWhite);
