@@ -95,6 +95,13 @@ void FlatSlider::SetValueFromX(int x) {
 }
 
 int FlatSlider::NeededWidth() const {
+    // The caption, the range and the fonts are fixed when the slider is made, and the sizers ask
+    // in every layout: measured once.
+    if (!neededWidth) neededWidth = MeasureNeededWidth();
+    return *neededWidth;
+}
+
+int FlatSlider::MeasureNeededWidth() const {
     const auto widthIn = [this](const wxString& text, const wxFont& font) {
         int w = 0, h = 0;
         GetTextExtent(text, &w, &h, nullptr, nullptr, &font);

@@ -5,6 +5,7 @@
 #include <wx/control.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "ui/DefaultAttributesMemo.h"
 
@@ -60,6 +61,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnIdle(wxIdleEvent& event);
     void EndDrag();
+    int MeasureNeededWidth() const;
 
     std::int32_t min;
     std::int32_t max;
@@ -67,6 +69,7 @@ private:
     std::int32_t step = 1;
     wxString label;
     bool dragging = false;
+    mutable std::optional<int> neededWidth;
     wxColour fillColour;
     wxColour trackColour{224, 228, 235};
     wxColour labelColour;
