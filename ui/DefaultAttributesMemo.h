@@ -1,7 +1,7 @@
-// The attributes a control shows when given no font or colours of its own. The toolkit works them
+// The attributes a window shows when given no font or colours of its own. The toolkit works them
 // out from the native style on every call (for some classes through a new native window), and a
-// control without a font of its own asks on every measure and paint: the custom controls keep the
-// answer until the desktop's look changes.
+// window without a font of its own asks on every measure and paint: the custom controls, the
+// notebooks and the main frame keep the answer until the desktop's look changes.
 #pragma once
 
 #include <wx/event.h>
