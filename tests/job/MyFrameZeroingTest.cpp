@@ -112,6 +112,9 @@ TEST_F(MyFrameZeroing, AJobRunningUnpausedRefusesEveryZero) {
     const std::size_t mark = h->PacketMark();
     F().session.isRunning = true;
     h->TypeAndEnter(F().droEntryX, wxT("5"));
+    // The typing's pump may have handled a status of the idle board, which ends a job that has
+    // nothing in flight: the job runs again for the pill.
+    F().session.isRunning = true;
     wxCommandEvent pill(wxEVT_BUTTON, 2);
     F().OnBtnZeroAxis(pill);
     F().session.isRunning = false;
