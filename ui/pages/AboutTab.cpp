@@ -45,14 +45,18 @@ void MyFrame::BuildAboutTab() {
 void MyFrame::MakeAboutView() {
     if (aboutViewMade || !aboutPage) return;
     aboutViewMade = true;
-    const std::string folder = aboutViewModulePath.empty() ? ExecutableFolder() : std::string();
-    const std::string path =
-        aboutViewModulePath.empty() ? folder + "/" + kAboutViewModuleName : aboutViewModulePath;
-    std::string error = path + ": carpeta del ejecutable desconocida";
-    // Kept mapped: the browser leaves threads and exit handlers behind in the process. Never a guess
-    // at the root folder when the executable's own is not known.
-    if (!aboutViewModulePath.empty() || !folder.empty())
-        aboutViewModule = SharedLibrary::Open(path, true, error);
+    std::string path = aboutViewModulePath;
+    std::string error;
+    if (path.empty()) {
+        // Never a guess at the root folder when the executable's own is not known.
+        const std::string folder = ExecutableFolder();
+        if (folder.empty())
+            error = std::string(kAboutViewModuleName) + ": carpeta del ejecutable desconocida";
+        else
+            path = folder + "/" + kAboutViewModuleName;
+    }
+    // Kept mapped: the browser leaves threads and exit handlers behind in the process.
+    if (!path.empty()) aboutViewModule = SharedLibrary::Open(path, true, error);
     MakeAboutViewFunction make = nullptr;
     if (aboutViewModule) {
         make = reinterpret_cast<MakeAboutViewFunction>(aboutViewModule->Symbol(kMakeAboutViewSymbol));
