@@ -283,10 +283,8 @@ void MyFrame::RefreshStatusUi() {
         }
         SetTextIfChanged(lineEntry, wxString::Format(wxT("%d"), line));
         if (gcodeList && line >= 0 && static_cast<std::size_t>(line) < gcodeList->GetItemCount() &&
-            gcodeList->GetSelection() != line) {
-            gcodeList->SetSelection(line);
-            gcodeList->ScrollToRow(static_cast<std::size_t>(line));
-        }
+            gcodeList->GetSelection() != line)
+            gcodeList->FollowRow(static_cast<std::size_t>(line));
     }
 
     // 10. to 12. Pause, Reverse and Recut buttons.

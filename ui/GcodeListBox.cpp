@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/Theme.h"
+#include "ui/logic/ListFollow.h"
 
 GcodeRowColumns SplitGcodeRow(const wxString& line) {
     const size_t cut = line.find_first_of(" \t");
@@ -26,6 +27,14 @@ void GcodeListBox::SetRows(std::shared_ptr<const ProgramRows> programRows) {
     rows = std::move(programRows);
     SetItemCount(rows ? rows->size() : 0);
     Refresh();
+}
+
+void GcodeListBox::FollowRow(size_t row) {
+    if (row >= GetItemCount()) return;
+    // Selecting alone would scroll a row shown in part by one row, and so on with every line.
+    if (const auto top = PageTopForRow(row, GetVisibleRowsBegin(), OnMeasureItem(row), GetClientSize().y))
+        ScrollToRow(*top);
+    SetSelection(static_cast<int>(row));
 }
 
 wxCoord GcodeListBox::OnMeasureItem(size_t) const {
@@ -55,9 +64,9 @@ void GcodeListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     const int y = rect.y + (rect.height - RowCharHeight(dc, font)) / 2;
     const int numberX = rect.x + FromDIP(8);
     const int textX = rect.x + FromDIP(8 + 54);
-    // The list repaints all its rows whenever it follows the running line, on every status: the
-    // text goes straight to the graphics context, which spares the font set twice and the text
-    // measured again after each draw (for a bounding box nothing here reads).
+    // With every status the running line's old and new rows repaint (all rows when the page
+    // turns): the text goes straight to the graphics context, which spares the font set twice and
+    // the text measured again after each draw (for a bounding box nothing here reads).
     if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
         gc->SetFont(font, colour);
         gc->DrawText(columns.number, numberX, y);

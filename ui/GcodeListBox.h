@@ -32,6 +32,9 @@ public:
     // New rows (null: none): the item count follows, the list is redrawn.
     void SetRows(std::shared_ptr<const ProgramRows> programRows);
 
+    // The running line: selected, and the page turned to it only when it is not shown whole.
+    void FollowRow(size_t row);
+
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
     wxCoord OnMeasureItem(size_t n) const override;
     void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const override;

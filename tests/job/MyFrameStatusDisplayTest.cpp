@@ -283,6 +283,38 @@ TEST_F(MyFrameStatusDisplay, LampsReadOutsAndTheRunButtonFollowTheState) {
     EXPECT_EQ(h->btnRun->GetLabel(), Tr(wxT("button.run")));
 }
 
+// While a job runs the list shows the running line whole and turns its page (the line at the top)
+// only when the line leaves it: a list that scrolled with every line repainted all its rows and
+// laid out its scroll bar on every status.
+TEST_F(MyFrameStatusDisplay, TheListFollowsTheRunningLinePageByPage) {
+    std::string program;
+    for (int i = 0; i < 200; ++i) program += "G1 X" + std::to_string(i) + " F1000\n";
+    testsupport::WriteFile(h.Dir() / "lines.nc", program);
+    ASSERT_TRUE(h.LoadFile(wxString::FromUTF8((h.Dir() / "lines.nc").string())));
+    h->session.isRunning = true;
+    const std::size_t whole =
+        static_cast<std::size_t>(h->gcodeList->GetClientSize().y / h->gcodeList->FromDIP(23));
+    ASSERT_GE(whole, 2u);
+    std::size_t top = h->gcodeList->GetVisibleRowsBegin();
+    std::size_t turns = 0;
+    for (int line = 1; line < 100; ++line) {
+        {
+            const std::lock_guard lock(h->positionMutex);
+            h->currentLine = line;
+        }
+        h->RefreshStatusUi();
+        ASSERT_EQ(h->gcodeList->GetSelection(), line);
+        const std::size_t first = h->gcodeList->GetVisibleRowsBegin();
+        const auto row = static_cast<std::size_t>(line);
+        EXPECT_TRUE(row >= first && row < first + whole) << "line " << line << " from row " << first;
+        if (first == top) continue;
+        ++turns;
+        top = first;
+        EXPECT_EQ(first, row) << "a turned page starts at the line";
+    }
+    EXPECT_EQ(turns, 99 / whole);
+}
+
 // The THC labels are sized only when the shape of their text changes: every reading still fits,
 // whether it grows (more digits, readings after none), shrinks, or keeps its shape.
 TEST_F(MyFrameStatusDisplay, TheThcLabelsFitEveryReading) {
