@@ -208,6 +208,14 @@ std::vector<PixelRect> CrosshairStrips(double x, double y, int width, int height
             PixelRect{px - margin, 0, 2 * margin + 1, height}};
 }
 
+std::vector<PixelRect> EdgeBands(int width, int height, int corner, int edge) {
+    if (width <= 0 || height <= 0) return {};
+    if (height <= 2 * corner || width <= 2 * edge) return {PixelRect{0, 0, width, height}};
+    const int middle = height - 2 * corner;
+    return {PixelRect{0, 0, width, corner}, PixelRect{0, height - corner, width, corner},
+            PixelRect{0, corner, edge, middle}, PixelRect{width - edge, corner, edge, middle}};
+}
+
 wxString ThcStatusText(bool fresh, bool thcActive, bool arcOk) {
     if (!fresh) return wxString::FromUTF8("Sin recepción de la placa VD");
     if (thcActive) return wxT("ACTIVA - controlando altura");

@@ -152,3 +152,8 @@ struct PixelRect {
 // row and the column through it, `margin` pixels either side, across the panel; a point off the
 // panel is kept just outside it. A point that is no number gives the whole panel.
 std::vector<PixelRect> CrosshairStrips(double x, double y, int width, int height, int margin);
+// The bands along the edges of a width x height panel that hold what is drawn near its edges: the
+// top and the bottom `corner` pixels deep (the rounded corners with them), the left and the right
+// `edge` pixels deep between those two. Bands are cut to the panel; a panel too small for them is
+// one band.
+std::vector<PixelRect> EdgeBands(int width, int height, int corner, int edge);

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "job/MyFrame.h"
+#include "job/logic/StatusDisplay.h"
 #include "ui/GcodeListBox.h"
 #include "ui/preview/PreviewRender.h"
 
@@ -28,6 +29,10 @@ namespace {
 constexpr double kPickRadiusPx = 6;
 constexpr double kCrosshairWidth = 1.5;
 constexpr double kFrameRadius = 10;
+// How far from the panel's edges the frame draws: its outline 2 px deep along the sides, the
+// rounded corners within the radius and a pixel of smoothing.
+constexpr int kFrameEdgePx = 3;
+constexpr int kFrameCornerPx = 13;
 // A stand-in picture placed farther off or scaled more than this would show nothing of use (and
 // its origin would not fit the device context's coordinates).
 constexpr double kFarPx = 1e6;
@@ -133,31 +138,33 @@ void MyFrame::PaintPreview(wxDC& dc) {
     if (!gc) return;
     gc->DisableOffset();  // the crosshair sits where the tool is, not half a pixel off
 
-    // The crosshair at the tool, across the panel.
+    // The crosshair at the tool, across the panel. Each line is stroked alone, and the frame is
+    // drawn band by band along the edges: the X server fills a mask as large as the shape it is
+    // given, and a shape across the whole panel cost a panel-sized mask on every status, when the
+    // crosshair's strips are all that changed.
     const MachinePosition tool = GetMachinePosition();
     const ScreenPoint at = PreviewScreenMap(CurrentPreviewView(), size.y).ToScreen(tool.x, tool.y);
-    wxGraphicsPath cross = gc->CreatePath();
-    if (at.y >= -kCrosshairWidth && at.y <= size.y + kCrosshairWidth) {
-        cross.MoveToPoint(0, at.y);
-        cross.AddLineToPoint(size.x, at.y);
-    }
-    if (at.x >= -kCrosshairWidth && at.x <= size.x + kCrosshairWidth) {
-        cross.MoveToPoint(at.x, size.y);
-        cross.AddLineToPoint(at.x, 0);
-    }
     gc->SetPen(gc->CreatePen(wxGraphicsPenInfo(wxColour(255, 0, 0), kCrosshairWidth)));
-    gc->StrokePath(cross);
+    if (at.y >= -kCrosshairWidth && at.y <= size.y + kCrosshairWidth) gc->StrokeLine(0, at.y, size.x, at.y);
+    if (at.x >= -kCrosshairWidth && at.x <= size.x + kCrosshairWidth) gc->StrokeLine(at.x, size.y, at.x, 0);
 
     // The rounded frame: the corners outside the rounded rectangle in white, then its outline.
     wxGraphicsPath corners = gc->CreatePath();
     corners.AddRectangle(0, 0, size.x, size.y);
     corners.AddRoundedRectangle(0.5, 0.5, size.x - 1, size.y - 1, kFrameRadius);
-    gc->SetPen(*wxTRANSPARENT_PEN);
-    gc->SetBrush(gc->CreateBrush(wxBrush(ThemeWhite)));
-    gc->FillPath(corners, wxODDEVEN_RULE);
-    gc->SetBrush(*wxTRANSPARENT_BRUSH);
-    gc->SetPen(gc->CreatePen(wxGraphicsPenInfo(ThemeBorder, 2)));
-    gc->DrawRoundedRectangle(1, 1, size.x - 2, size.y - 2, kFrameRadius);
+    const wxGraphicsBrush white = gc->CreateBrush(wxBrush(ThemeWhite));
+    const wxGraphicsPen outline = gc->CreatePen(wxGraphicsPenInfo(ThemeBorder, 2));
+    for (const PixelRect& band : EdgeBands(size.x, size.y, kFrameCornerPx, kFrameEdgePx)) {
+        gc->PushState();
+        gc->Clip(band.x, band.y, band.width, band.height);
+        gc->SetPen(*wxTRANSPARENT_PEN);
+        gc->SetBrush(white);
+        gc->FillPath(corners, wxODDEVEN_RULE);
+        gc->SetBrush(*wxTRANSPARENT_BRUSH);
+        gc->SetPen(outline);
+        gc->DrawRoundedRectangle(1, 1, size.x - 2, size.y - 2, kFrameRadius);
+        gc->PopState();
+    }
 }
 
 void MyFrame::StartPreviewPicture(const PreviewCacheKeys& keys, const wxSize& size) {

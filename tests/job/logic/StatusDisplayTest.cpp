@@ -365,6 +365,23 @@ TEST(PreviewCrosshair, StripsCoverItsRowAndColumnAcrossThePanel) {
     for (const Case& c : cases) EXPECT_EQ(CrosshairStrips(c.x, c.y, 400, 300, 3), c.strips) << c.name;
 }
 
+// The frame's bands of a 400 x 300 panel: top and bottom 13 px deep across it, the sides 3 px
+// between them; a panel too small for them is one band, an empty panel none.
+TEST(PreviewFrame, EdgeBandsHoldTheEdgesAndNothingElse) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<PixelRect> bands;
+    };
+    const Case cases[] = {
+        {"panel", 400, 300, {{0, 0, 400, 13}, {0, 287, 400, 13}, {0, 13, 3, 274}, {397, 13, 3, 274}}},
+        {"too low", 400, 26, {{0, 0, 400, 26}}},
+        {"too narrow", 6, 300, {{0, 0, 6, 300}}},
+        {"empty", 0, 300, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EdgeBands(c.width, c.height, 13, 3), c.bands) << c.name;
+}
+
 TEST(RecutGate, OnlyAfterAnInterruptingEventOnACutWithNothingPending) {
     const auto gate = [](const std::function<void(RecutGate&)>& set) {
         RecutGate g;
