@@ -18,8 +18,11 @@ void ClearTo(wxDC& dc, const wxColour& colour) {
     dc.Clear();
 }
 
-std::unique_ptr<wxGraphicsContext> MakeGraphicsContext(wxDC& dc) {
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
+DcGraphics MakeGraphicsContext(wxDC& dc) {
+    DcGraphics gc =
+        dc.GetGraphicsContext()
+            ? DcGraphics(dc.GetGraphicsContext())
+            : DcGraphics(std::unique_ptr<wxGraphicsContext>(wxGraphicsContext::CreateFromUnknownDC(dc)));
     if (gc) gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
     return gc;
 }
