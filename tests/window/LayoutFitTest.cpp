@@ -1,7 +1,8 @@
 // The window at the size it opens with, in each UI language, and on a large screen: every page of
 // the notebook and of the notebooks inside it is shown in turn, and on each every control that is
 // seen shows its whole text (label, value or widest item, measured in its own font, with its
-// fixed parts), lies where its parent can show it or scroll to it, and covers no sibling.
+// fixed parts), lies where its parent can show it or scroll to it (with a scroll bar on screen),
+// and covers no sibling.
 //
 // What a text needs depends on the fonts the project's dependencies install. Controls whose text
 // scrolls (lists, multi-line texts, the macro editor, the preview, the web view) are not measured;
@@ -106,6 +107,18 @@ wxSize ReachableArea(wxWindow* parent) {
     return area;
 }
 
+// A scrolled window whose contents go on past its view must show the bar that says so beside them,
+// not only while the pointer moves over it: the direction it hides one in, if any.
+std::optional<std::string> HiddenScrollBar(wxWindow* w) {
+    auto* scrolled = dynamic_cast<wxScrolledWindow*>(w);
+    if (!scrolled) return std::nullopt;
+    const wxSize all = scrolled->GetVirtualSize(), view = scrolled->GetClientSize(),
+                 outer = scrolled->GetSize();
+    if (scrolled->HasFlag(wxHSCROLL) && all.x > view.x && outer.y == view.y) return "across";
+    if (scrolled->HasFlag(wxVSCROLL) && all.y > view.y && outer.x == view.x) return "down";
+    return std::nullopt;
+}
+
 // The child's rectangle in its parent's unscrolled coordinates.
 wxRect PlaceInParent(wxWindow* child) {
     wxRect rect = child->GetRect();
@@ -155,6 +168,8 @@ private:
             Note(Describe(w, need->text, need->kind) + " needs " + std::to_string(need->needed) +
                      " px across, has " + std::to_string(need->has),
                  page);
+        if (const std::optional<std::string> hidden = HiddenScrollBar(w))
+            Note(Describe(w) + " scrolls " + *hidden + " with no scroll bar on screen", page);
         const wxRect rect = PlaceInParent(w);
         const wxSize area = ReachableArea(w->GetParent());
         if (rect.x < 0 || rect.y < 0 || rect.GetRight() >= area.x || rect.GetBottom() >= area.y)

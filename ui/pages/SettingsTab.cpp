@@ -28,6 +28,7 @@
 #include "ui/RoundedChoice.h"
 #include "ui/RoundedEntry.h"
 #include "ui/RoundedStaticBox.h"
+#include "ui/ScrollBarsShown.h"
 #include "ui/TabColorTag.h"
 #include "ui/Theme.h"
 #include "ui/logic/SettingsEntries.h"
@@ -42,6 +43,8 @@ wxScrolledWindow* MakeSettingsPage(wxWindow* book) {
     auto* page = new wxScrolledWindow(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                       wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL, wxT("panel"));
     page->SetScrollRate(15, 15);
+    // The General page is wider than the window at its default size.
+    KeepScrollBarsShown(page);
     page->SetBackgroundColour(ThemeWhite);
     SetTabColour(page);
     return page;
