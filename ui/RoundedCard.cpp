@@ -3,6 +3,7 @@
 #include <wx/dcbuffer.h>
 
 #include "ui/WidgetPaint.h"
+#include "ui/logic/CardFill.h"
 
 RoundedCard::RoundedCard(wxWindow* parent, const wxColour& fill, const wxColour& border, double r,
                          double width)
@@ -21,6 +22,17 @@ void RoundedCard::OnPaint(wxPaintEvent&) {
     // Where the toolkit buffers itself (GTK does), straight onto its buffer and clipped to what
     // changed: a card sits under every read-out and repaints with each of them.
     wxAutoBufferedPaintDC dc(this);
+    // Under a read-out or a list row that changed the card is only its colour: one rectangle, not
+    // its outline. Only where the paint goes straight on screen: a buffer would be shown whole.
+    const wxRect box = GetUpdateRegion().GetBox();
+    const wxSize size = GetClientSize();
+    if (IsDoubleBuffered() &&
+        LiesInCardFill(box.x, box.y, box.width, box.height, size.x, size.y, radius, borderWidth)) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(fillColour));
+        dc.DrawRectangle(box);
+        return;
+    }
     Render(dc);
 }
 

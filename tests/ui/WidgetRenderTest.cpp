@@ -27,6 +27,7 @@
 #include "ui/TabColorTag.h"
 #include "ui/Theme.h"
 #include "ui/VisibleSplitter.h"
+#include "ui/logic/CardFill.h"
 
 namespace {
 
@@ -369,6 +370,29 @@ TEST_F(WidgetRender, CardFillAndOutline) {
     const wxImage inset = RenderToImage(thick);
     EXPECT_NE(PixelAt(inset, 1, 50), ThemeSectionFill);
     EXPECT_PIXEL(inset, 3, 50, ThemeSectionFill);
+}
+
+// A card asked to repaint only a part that lies in its fill paints that part in its colour alone:
+// every pixel counted as fill must be the fill in the card's whole painting.
+TEST_F(WidgetRender, WhatACardCountsAsFillIsOnlyItsFillColour) {
+    struct Case {
+        double radius, border;
+    };
+    for (const Case c : {Case{10, 1}, Case{8, 1}, Case{6, 1}, Case{10, 1.5}, Case{10, 3}}) {
+        auto* card = new RoundedCard(panel, ThemeSectionFill, ThemeBorder, c.radius, c.border);
+        card->SetSize(120, 60);
+        const wxImage image = RenderToImage(card);
+        int counted = 0, wrong = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (LiesInCardFill(x, y, 1, 1, 120, 60, c.radius, c.border)) {
+                    ++counted;
+                    if (PixelAt(image, x, y) != ThemeSectionFill) ++wrong;
+                }
+        EXPECT_EQ(wrong, 0) << "radius " << c.radius << ", outline " << c.border;
+        EXPECT_GT(counted, 120 * 60 * 3 / 4) << "radius " << c.radius << ", outline " << c.border;
+        card->Destroy();
+    }
 }
 
 TEST_F(WidgetRender, IconBitmapsAndPill) {
