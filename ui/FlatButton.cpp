@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/Theme.h"
 #include "ui/WidgetPaint.h"
@@ -17,6 +18,9 @@ constexpr int kIndicatorSpace = 38;
 // The label keeps at least this much room on either side within its space.
 constexpr int kTextMargin = 8;
 constexpr int kSubLabelMargin = 4;
+// The lamp's centre lies this far in from the right edge; its halo reaches this far about it.
+constexpr double kLampFromRight = 23;
+constexpr double kHaloRadius = 12.5;
 
 wxFont SubLabelFont(const wxFont& font) {
     wxFont small = font;
@@ -204,9 +208,21 @@ void FlatButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
     Refresh();
 }
 
+wxRect FlatButton::LampArea() const {
+    // The halo's square, with a pixel more for its antialiased edge.
+    const wxSize size = GetClientSize();
+    const double cx = size.x - kLampFromRight, cy = size.y / 2.0, reach = kHaloRadius + 1;
+    const wxPoint topLeft(static_cast<int>(std::floor(cx - reach)), static_cast<int>(std::floor(cy - reach)));
+    const wxPoint bottomRight(static_cast<int>(std::ceil(cx + reach)),
+                              static_cast<int>(std::ceil(cy + reach)));
+    return wxRect(topLeft, wxSize(bottomRight.x - topLeft.x, bottomRight.y - topLeft.y));
+}
+
 void FlatButton::OnBlinkTimer(wxTimerEvent&) {
     blinkPhase = !blinkPhase;
-    Refresh();  // painted by the toolkit right after, with whatever else waits
+    // Only the lamp changes: the label and the cards beneath stay as they are. Painted by the
+    // toolkit right after, with whatever else waits.
+    if (indicator) RefreshRect(LampArea());
 }
 
 void FlatButton::OnPaint(wxPaintEvent&) {
@@ -278,14 +294,14 @@ void FlatButton::Render(wxDC& dc) {
     }
 
     if (indicator) {
-        const double cx = w - 23;
+        const double cx = w - kLampFromRight;
         const double cy = h / 2;
         const bool lit = blinking && blinkPhase;
         const wxColour base = blinking ? (lit ? blinkColour : ScaleColour(blinkColour, 0.32)) : kLampOff;
         if (lit) {
             gc->SetPen(*wxTRANSPARENT_PEN);
             gc->SetBrush(wxBrush(wxColour(blinkColour.Red(), blinkColour.Green(), blinkColour.Blue(), 80)));
-            gc->DrawEllipse(cx - 12.5, cy - 12.5, 25, 25);
+            gc->DrawEllipse(cx - kHaloRadius, cy - kHaloRadius, 2 * kHaloRadius, 2 * kHaloRadius);
         }
         gc->SetBrush(gc->CreateRadialGradientBrush(cx - 4.4, cy - 4.4, cx, cy, 14.4,
                                                    MixColours(base, *wxWHITE, 0.5), ScaleColour(base, 0.75)));

@@ -40,6 +40,9 @@ public:
     double GetRingWidth() const { return ringWidth; }
     wxTimer& BlinkTimer() { return blinkTimer; }
 
+    // The part of the button its lamp and the lamp's halo cover: all a blink changes.
+    wxRect LampArea() const;
+
     // Paints the button into dc at its client size (the paint handler's body).
     void Render(wxDC& dc);
 

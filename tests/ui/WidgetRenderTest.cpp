@@ -107,6 +107,33 @@ TEST_F(WidgetRender, FlatButtonRingAndLamp) {
     EXPECT_EQ(off, idle);
 }
 
+// A blink repaints only the lamp's area: every pixel that differs between the two phases lies in
+// it, on buttons of the heights the window uses, with and without a ring.
+TEST_F(WidgetRender, WhatABlinkChangesLiesInTheLampArea) {
+    for (const wxSize size : {wxSize(160, 30), wxSize(221, 31), wxSize(160, 44)})
+        for (const bool ring : {false, true}) {
+            FlatButton* button = MakeButton("Arc", ThemeAccentBlue, size);
+            if (ring) button->SetRing(*wxRED, 4);
+            button->SetIndicator(true);
+            button->SetBlinking(true);
+            const wxImage lit = RenderToImage(button);
+            wxTimerEvent tick(button->BlinkTimer());
+            button->HandleWindowEvent(tick);
+            const wxImage dark = RenderToImage(button);
+            const wxRect area = button->LampArea();
+            int changed = 0, outside = 0;
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                    if (PixelAt(lit, x, y) != PixelAt(dark, x, y)) {
+                        ++changed;
+                        if (!area.Contains(x, y)) ++outside;
+                    }
+            EXPECT_GT(changed, 100) << size.x << "x" << size.y;
+            EXPECT_EQ(outside, 0) << size.x << "x" << size.y << (ring ? " with a ring" : "");
+            button->Destroy();
+        }
+}
+
 // A label too long for its button starts at x = 8 and is cut where the lamp's space begins: no
 // stroke of it between there and the lamp.
 TEST_F(WidgetRender, FlatButtonLabelStaysLeftOfTheLamp) {
