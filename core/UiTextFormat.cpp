@@ -290,8 +290,11 @@ std::span<const FormattedKeyRow> FormattedKeyTable() {
 }
 
 std::optional<std::string> FormattedKeyKinds(const wxString& key) {
+    // Compared as bytes: comparing the wide string with each narrow key converted every key
+    // through the C library's locale on each of the start-up's few hundred lookups.
+    const std::string bytes = key.utf8_string();
     for (const FormattedKeyRow& row : kFormattedKeys)
-        if (key == row.key) return std::string(row.kinds);
+        if (bytes == row.key) return std::string(row.kinds);
     return std::nullopt;
 }
 

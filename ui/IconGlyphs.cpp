@@ -23,6 +23,18 @@ std::vector<wxPoint2DDouble> IconGlyphPoints(std::int32_t kind, double cx) {
     }
 }
 
+namespace {
+
+// Captions are 22 pixels high. The toolkit finds a font for a pixel height by measuring text at
+// one point size after another, so the search runs once and its point size is kept.
+wxFont CaptionFont() {
+    static const double points =
+        wxFont(wxFontInfo(wxSize(0, 22)).Family(wxFONTFAMILY_DEFAULT).Bold()).GetFractionalPointSize();
+    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold());
+}
+
+}  // namespace
+
 wxBitmap DrawIconBitmap(const wxColour& background, const wxColour& face, std::int32_t kind, int width,
                         const wxString& caption) {
     width = std::max(width, 8);
@@ -38,8 +50,7 @@ wxBitmap DrawIconBitmap(const wxColour& background, const wxColour& face, std::i
         gc->SetBrush(wxBrush(face));
         gc->DrawRoundedRectangle(2, 2, width - 4, 40, 9);
         if (!caption.empty()) {
-            wxFont font(wxFontInfo(wxSize(0, 22)).Family(wxFONTFAMILY_DEFAULT).Bold());
-            gc->SetFont(font, *wxWHITE);
+            gc->SetFont(CaptionFont(), *wxWHITE);
             double tw = 0, th = 0;
             gc->GetTextExtent(caption, &tw, &th);
             gc->DrawText(caption, cx - tw / 2, 22 - th / 2);
