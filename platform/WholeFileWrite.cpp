@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -62,7 +63,7 @@ int CreateTemporary(const std::string& folder, const std::string& name, std::str
         tempPath = folder + "/" + name + suffix;
         int fd;
         do {
-            fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -79,6 +80,20 @@ bool WriteAll(int fd, std::string_view bytes) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// The mode a plain create asking for `requested` would give: less the umask, read where reading
+// it changes nothing (setting it to read it back would, for every thread). Less 077 where it
+// cannot be read.
+mode_t CreateMode(unsigned requested) {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 077;
+    if (!status) return static_cast<mode_t>(requested & ~mask & 07777);
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(status);
+    return static_cast<mode_t>(requested & ~mask & 07777);
 }
 
 }  // namespace
@@ -102,9 +117,13 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::option
         ::fchown(fd, old.st_uid, old.st_gid) != 0) {
         // Only root may give a file away: elsewhere the new file stays the writer's own.
     }
-    bool ok = true;
-    if (mode || exists) ok = ::fchmod(fd, static_cast<mode_t>(mode ? *mode : (old.st_mode & 07777))) == 0;
-    ok = ok && WriteAll(fd, bytes);
+    const mode_t finalMode = mode     ? static_cast<mode_t>(*mode)
+                             : exists ? (old.st_mode & 07777)
+                                      : CreateMode(0666);
+    bool ok = WriteAll(fd, bytes);
+    // After the owner (a change of owner drops the set-id bits), before the sync that makes it
+    // last and the rename that shows it.
+    ok = ok && ::fchmod(fd, finalMode) == 0;
     ok = ok && !Faulted(WholeFileStep::Sync) && ::fsync(fd) == 0;
     // The close reports what the writes could not (a lost network share).
     ok = (::close(fd) == 0) && ok;

@@ -1,6 +1,8 @@
 // Writing a file whole or not at all: the bytes go to a temporary file beside the target, which is
 // flushed to the disk and only then renamed over the target, so a full disk or any other write
-// error leaves the previous file as it was.
+// error leaves the previous file as it was. Until the bytes are in, only the writer may open the
+// temporary (0600): a handle taken then would read what a private file is given; it gets the
+// target's mode before the rename.
 #pragma once
 
 #include <functional>

@@ -81,6 +81,13 @@ PipeWithWriter::~PipeWithWriter() {
     if (reader >= 0) ::close(reader);
 }
 
+ScopedWholeFileFault::ScopedWholeFileFault(WholeFileFaultHook hook)
+    : previous_(SetWholeFileFaultHook(std::move(hook))) {}
+
+ScopedWholeFileFault::~ScopedWholeFileFault() {
+    SetWholeFileFaultHook(std::move(previous_));
+}
+
 WarningCapture::WarningCapture() : previous_(wxLog::SetActiveTarget(this)) {}
 
 WarningCapture::~WarningCapture() {

@@ -1,5 +1,5 @@
 // Small helpers for tests: a temporary folder that is removed afterwards, a scoped switch of the
-// working folder (the console keeps its files in the working folder), a pipe that waits.
+// working folder (the console keeps its files in the working folder), files that fail or wait.
 #pragma once
 
 #include <wx/log.h>
@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/WholeFileWrite.h"
 
 namespace testsupport {
 
@@ -74,6 +76,18 @@ public:
 private:
     std::filesystem::path path_;
     std::thread writer_;
+};
+
+// The whole-file writes' fault hook while it lives (SetWholeFileFaultHook).
+class ScopedWholeFileFault {
+public:
+    explicit ScopedWholeFileFault(WholeFileFaultHook hook);
+    ~ScopedWholeFileFault();
+    ScopedWholeFileFault(const ScopedWholeFileFault&) = delete;
+    ScopedWholeFileFault& operator=(const ScopedWholeFileFault&) = delete;
+
+private:
+    WholeFileFaultHook previous_;
 };
 
 std::string ReadFile(const std::filesystem::path& path);
