@@ -96,18 +96,26 @@ mode_t CreateMode(unsigned requested) {
     return static_cast<mode_t>(requested & ~mask & 07777);
 }
 
-}  // namespace
-
-bool WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
+// replace: WriteFileWhole, else CreateFileWhole with `createMode`.
+bool WriteWhole(const std::string& path, std::string_view bytes, std::optional<unsigned> mode, bool replace,
+                unsigned createMode) {
     if (path.empty()) return false;
-    const std::optional<std::string> target = FollowLinks(path);
-    if (!target) return false;
     struct stat old {};
-    const bool exists = ::stat(target->c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return false;  // a folder or a device is never replaced
-    // A file the writer may not write stays as it is, as it would for a plain write: the rename
-    // alone would replace it wherever the folder is writable.
-    if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
+    std::optional<std::string> target;
+    bool exists = false;
+    if (replace) {
+        target = FollowLinks(path);
+        if (!target) return false;
+        exists = ::stat(target->c_str(), &old) == 0;
+        if (exists && !S_ISREG(old.st_mode)) return false;  // a folder or a device is never replaced
+        // A file the writer may not write stays as it is, as it would for a plain write: the
+        // rename alone would replace it wherever the folder is writable.
+        if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
+    } else {
+        // Not even a link to nothing is written through: the name is taken.
+        if (::lstat(path.c_str(), &old) == 0 || errno != ENOENT) return false;
+        target = path;
+    }
 
     const std::string folder = FolderOf(*target);
     std::string tempPath;
@@ -119,7 +127,7 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::option
     }
     const mode_t finalMode = mode     ? static_cast<mode_t>(*mode)
                              : exists ? (old.st_mode & 07777)
-                                      : CreateMode(0666);
+                                      : CreateMode(createMode);
     bool ok = WriteAll(fd, bytes);
     // After the owner (a change of owner drops the set-id bits), before the sync that makes it
     // last and the rename that shows it.
@@ -127,13 +135,24 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::option
     ok = ok && !Faulted(WholeFileStep::Sync) && ::fsync(fd) == 0;
     // The close reports what the writes could not (a lost network share).
     ok = (::close(fd) == 0) && ok;
-    ok = ok && !Faulted(WholeFileStep::Rename) && RenameReplacing(tempPath, *target);
+    ok = ok && !Faulted(WholeFileStep::Rename) &&
+         (replace ? RenameReplacing(tempPath, *target) : RenameNotReplacing(tempPath, *target));
     if (!ok) {
         ::unlink(tempPath.c_str());
         return false;
     }
     SyncFolderToDisk(folder);
     return true;
+}
+
+}  // namespace
+
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
+    return WriteWhole(path, bytes, mode, true, 0666);
+}
+
+bool CreateFileWhole(const std::string& path, std::string_view bytes, unsigned mode) {
+    return WriteWhole(path, bytes, std::nullopt, false, mode);
 }
 
 WholeFileFaultHook SetWholeFileFaultHook(WholeFileFaultHook hook) {

@@ -17,6 +17,10 @@
 // refused. False on any failure, with the target untouched and no temporary file left behind.
 bool WriteFileWhole(const std::string& path, std::string_view bytes,
                     std::optional<unsigned> mode = std::nullopt);
+// Makes the new file `path` with `bytes` as its whole content, as WriteFileWhole writes it, with
+// `mode` less the umask (as a plain create gives). False, with nothing changed, when something (a
+// file, a folder, a link) is at `path` already, also when it appeared while the bytes were written.
+bool CreateFileWhole(const std::string& path, std::string_view bytes, unsigned mode = 0666);
 
 // The steps of a write, for tests that make one of them fail.
 enum class WholeFileStep { Create, Write, Sync, Rename };

@@ -1,7 +1,7 @@
 // Writing a file whole: the content replaced with the old file's mode kept, links written through,
-// the temporary private until its bytes are in, and every failure (a step refused, a file size the
-// system will not take, a target that is no regular file or may not be written) leaving the old
-// file as it was and no temporary file behind.
+// the temporary private until its bytes are in, a new file made only where nothing is, and every
+// failure (a step refused, a file size the system will not take, a target that is no regular file
+// or may not be written) leaving the old file as it was and no temporary file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,6 +102,8 @@ TEST(WriteFileWhole, AFailedStepLeavesTheOldFileAndNoTemporary) {
         EXPECT_FALSE(WriteFileWhole(file.string(), "half a macro"));
         EXPECT_EQ(testsupport::ReadFile(file), "SetTorch(false)\n");
         EXPECT_EQ(Mode(file), 0644u);
+        // Nor is a new file left, cut short or not.
+        EXPECT_FALSE(CreateFileWhole((dir / "M3.lua").string(), "half a macro"));
         EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"M5.lua"}));
     }
 }
@@ -137,6 +139,40 @@ TEST(WriteFileWhole, TheTemporaryIsPrivateUntilItsBytesAreIn) {
         EXPECT_EQ(seen[WholeFileStep::Rename], std::set<unsigned>{c.made});
         EXPECT_EQ(Mode(file), c.made);
     }
+}
+
+// A new file is made whole where nothing is, with the mode asked for less the umask, and never
+// over something already there, even when that appears while the bytes are written.
+TEST(CreateFileWhole, MakesANewFileOnlyWhereNothingIs) {
+    const ScopedUmask mask(027);
+    testsupport::TempDir dir;
+    const fs::path file = dir / "M5.lua";
+    ASSERT_TRUE(CreateFileWhole(file.string(), "SetTorch(false)\n", 0644));
+    EXPECT_EQ(testsupport::ReadFile(file), "SetTorch(false)\n");
+    EXPECT_EQ(Mode(file), 0640u);
+    ASSERT_TRUE(CreateFileWhole((dir / "plain.lua").string(), ""));
+    EXPECT_EQ(Mode(dir / "plain.lua"), 0640u);
+
+    fs::create_directories(dir / "folder");
+    fs::create_symlink("nowhere.lua", dir / "link.lua");
+    for (const char* taken : {"M5.lua", "folder", "link.lua"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_FALSE(CreateFileWhole((dir / taken).string(), "print(1)\n"));
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), "SetTorch(false)\n");
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.lua"));
+
+    {
+        const ScopedWholeFileFault meanwhile([&dir](WholeFileStep step) {
+            if (step == WholeFileStep::Rename) testsupport::WriteFile(dir / "M3.lua", "SetTorch(true)\n");
+            return false;
+        });
+        EXPECT_FALSE(CreateFileWhole((dir / "M3.lua").string(), "print(1)\n"));
+    }
+    EXPECT_EQ(testsupport::ReadFile(dir / "M3.lua"), "SetTorch(true)\n");
+    EXPECT_EQ(Names(dir.Path()),
+              (std::set<std::string>{"M3.lua", "M5.lua", "folder", "link.lua", "plain.lua"}));
 }
 
 TEST(WriteFileWhole, AFileTheSystemWillNotTakeWholeLeavesTheOldOne) {
