@@ -749,14 +749,16 @@ public:
     // +1 whenever the program is replaced or closed; the preview redraws when it changes.
     std::uint64_t programRevision = 0;
     std::int32_t selectedLine = -1;
-    // The load under way (null: none), joined when it goes, the busy cursor it shows and the
-    // file it opens; the serial (+1 per load) names the load a hand-over is for.
+    // The load under way (null: none), joined when it goes (a read that does not end is waited
+    // for only briefly), the busy cursor it shows and the file it opens; the serial (+1 per
+    // load) names the load a hand-over is for.
     std::unique_ptr<ProgramLoadWorker> programLoad;
     std::optional<wxBusyCursor> programLoadCursor;
     wxString programLoadPath;
     std::uint64_t programLoadSerial = 0;
     // Tests: runs on the load's worker once the program is parsed and drawn, before the hand-over
-    // is posted (a test holds the load there). Taken by each load when it starts.
+    // is posted (a test holds the load there, and the close waits for it to return). Taken by
+    // each load when it starts.
     std::function<void()> programLoadReadyHook;
 
     // ---- members of the connect flow and the status tick ----

@@ -49,7 +49,8 @@ void MyFrame::StopWorkers() {
     // A plan still being computed is never installed.
     session.BumpJobGeneration();
     session.closing = true;
-    // A program being opened is dropped: its worker stops and is joined.
+    // A program being opened is dropped: its worker stops and is joined, or, when its read does
+    // not end within a short wait, left to end by itself (it touches nothing of the window).
     programLoad.reset();
     programLoadCursor.reset();
     macroEngine.RequestAbort();

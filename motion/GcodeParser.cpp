@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
+#include <optional>
 
 #include "core/LogChannels.h"
 #include "core/PrintfText.h"
@@ -17,6 +16,7 @@
 #include "motion/GcodeComments.h"
 #include "motion/GcodeNumber.h"
 #include "motion/GcodeWordScanner.h"
+#include "platform/FileReader.h"
 #include "platform/LargeBufferAdvice.h"
 
 namespace {
@@ -98,41 +98,36 @@ std::vector<GcodeBlock> GcodeParser::ParseString(std::string_view text) {
     return ParseText(text);
 }
 
-std::vector<GcodeBlock> GcodeParser::ParseFile(const std::string& path) {
+std::vector<GcodeBlock> GcodeParser::ParseFile(const std::string& path, FileKinds kinds) {
     Reset();
     std::vector<GcodeBlock> blocks;
-    {
-        // The bytes are UTF-8 whatever the platform's narrow encoding.
-        const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-        std::error_code ec;
-        if (!std::filesystem::is_directory(file, ec)) {
-            std::ifstream in(file, std::ios::binary);
-            const std::uintmax_t size = in ? std::filesystem::file_size(file, ec) : 0;
-            if (in && !ec && size > 0 && size <= kMaxGcodeTextBufferBytes) {
-                // Usual case: the whole file in one read, straight into the buffer the blocks
-                // share. A file that grows meanwhile is read to its end below.
-                GcodeTextBuffer text(static_cast<std::size_t>(size));
-                in.read(text.data(), static_cast<std::streamsize>(size));
-                text.Shrink(static_cast<std::size_t>(in.gcount()));
-                in.peek();
-                if (!in.bad() && in.eof()) {
-                    ReserveBlocks(text.view(), blocks);
-                    ParseBuffer(text, blocks);
-                    if (HasRejectingProblem()) blocks.clear();
-                    return blocks;
-                }
-                in.clear();
-                in.seekg(0);
+    FileReader in;
+    if (in.Open(path, kinds)) {
+        const std::optional<std::uintmax_t> size = in.RegularSize();
+        bool read = true;
+        if (size && *size > 0 && *size <= kMaxGcodeTextBufferBytes) {
+            // Usual case: the whole file in one read, straight into the buffer the blocks share.
+            // A file that grows meanwhile is read to its end below.
+            GcodeTextBuffer text(static_cast<std::size_t>(*size));
+            const std::optional<std::size_t> got = in.Read(text.data(), static_cast<std::size_t>(*size));
+            char more;
+            if (got && in.Read(&more, 1) == std::size_t{0}) {
+                text.Shrink(*got);
+                ReserveBlocks(text.view(), blocks);
+                ParseBuffer(text, blocks);
+                if (HasRejectingProblem()) blocks.clear();
+                return blocks;
             }
-            if (in) {
-                // Size unknown (not a regular file) or beyond one buffer: read in chunks.
-                std::string content;
-                std::string chunk(1 << 16, '\0');
-                while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-                    content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-                }
-                if (!in.bad()) return ParseText(content);
-            }
+            read = in.Rewind();
+        }
+        if (read) {
+            // Size unknown (not a regular file) or beyond one buffer: read in chunks.
+            std::string content;
+            std::string chunk(1 << 16, '\0');
+            std::optional<std::size_t> got;
+            while ((got = in.Read(chunk.data(), chunk.size())) && *got > 0)
+                content.append(chunk.data(), *got);
+            if (got) return ParseText(content);
         }
     }
     if (consoleOut) std::fprintf(consoleOut, "Failed to open file: %s\n", path.c_str());

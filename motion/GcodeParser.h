@@ -15,6 +15,7 @@
 
 #include "motion/GcodeBlock.h"
 #include "motion/GcodeProblem.h"
+#include "platform/FileReader.h"
 
 // Longest line accepted, in bytes (comments included). Real programs stay far below it.
 inline constexpr std::size_t kMaxGcodeLineBytes = 4096;
@@ -25,8 +26,9 @@ wxString GcodeProblemText(const GcodeProblem& problem);
 class GcodeParser {
 public:
     // One parse per object: create it zeroed (startInInches set by the caller), parse once,
-    // read the problems.
-    std::vector<GcodeBlock> ParseFile(const std::string& path);  // path: UTF-8 bytes
+    // read the problems. ParseFile reads the file at `path` (UTF-8 bytes); a folder, or a file
+    // of another kind than `kinds`, is unreadable.
+    std::vector<GcodeBlock> ParseFile(const std::string& path, FileKinds kinds = FileKinds::Any);
     std::vector<GcodeBlock> ParseString(std::string_view text);
 
     // One line (without its line feed; one trailing '\r' is dropped); appends at most one block.

@@ -9,3 +9,6 @@ bool SyncFileToDisk(const std::string& path);
 bool SyncFolderToDisk(const std::string& path);
 // rename(2): replaces `to` atomically; never falls back to a copy.
 bool RenameReplacing(const std::string& from, const std::string& to);
+// Renames `from` to `to` only when nothing is at `to`: false, with both left, otherwise. Where the
+// file system can do neither a no-replace rename nor a hard link, it looks first and then renames.
+bool RenameNotReplacing(const std::string& from, const std::string& to);

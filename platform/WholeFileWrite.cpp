@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -62,7 +63,7 @@ int CreateTemporary(const std::string& folder, const std::string& name, std::str
         tempPath = folder + "/" + name + suffix;
         int fd;
         do {
-            fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -81,18 +82,40 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
+// The mode a plain create asking for `requested` would give: less the umask, read where reading
+// it changes nothing (setting it to read it back would, for every thread). Less 077 where it
+// cannot be read.
+mode_t CreateMode(unsigned requested) {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 077;
+    if (!status) return static_cast<mode_t>(requested & ~mask & 07777);
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(status);
+    return static_cast<mode_t>(requested & ~mask & 07777);
+}
 
-bool WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
+// replace: WriteFileWhole, else CreateFileWhole with `createMode`.
+bool WriteWhole(const std::string& path, std::string_view bytes, std::optional<unsigned> mode, bool replace,
+                unsigned createMode) {
     if (path.empty()) return false;
-    const std::optional<std::string> target = FollowLinks(path);
-    if (!target) return false;
     struct stat old {};
-    const bool exists = ::stat(target->c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return false;  // a folder or a device is never replaced
-    // A file the writer may not write stays as it is, as it would for a plain write: the rename
-    // alone would replace it wherever the folder is writable.
-    if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
+    std::optional<std::string> target;
+    bool exists = false;
+    if (replace) {
+        target = FollowLinks(path);
+        if (!target) return false;
+        exists = ::stat(target->c_str(), &old) == 0;
+        if (exists && !S_ISREG(old.st_mode)) return false;  // a folder or a device is never replaced
+        // A file the writer may not write stays as it is, as it would for a plain write: the
+        // rename alone would replace it wherever the folder is writable.
+        if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
+    } else {
+        // Not even a link to nothing is written through: the name is taken.
+        if (::lstat(path.c_str(), &old) == 0 || errno != ENOENT) return false;
+        target = path;
+    }
 
     const std::string folder = FolderOf(*target);
     std::string tempPath;
@@ -102,19 +125,34 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::option
         ::fchown(fd, old.st_uid, old.st_gid) != 0) {
         // Only root may give a file away: elsewhere the new file stays the writer's own.
     }
-    bool ok = true;
-    if (mode || exists) ok = ::fchmod(fd, static_cast<mode_t>(mode ? *mode : (old.st_mode & 07777))) == 0;
-    ok = ok && WriteAll(fd, bytes);
+    const mode_t finalMode = mode     ? static_cast<mode_t>(*mode)
+                             : exists ? (old.st_mode & 07777)
+                                      : CreateMode(createMode);
+    bool ok = WriteAll(fd, bytes);
+    // After the owner (a change of owner drops the set-id bits), before the sync that makes it
+    // last and the rename that shows it.
+    ok = ok && ::fchmod(fd, finalMode) == 0;
     ok = ok && !Faulted(WholeFileStep::Sync) && ::fsync(fd) == 0;
     // The close reports what the writes could not (a lost network share).
     ok = (::close(fd) == 0) && ok;
-    ok = ok && !Faulted(WholeFileStep::Rename) && RenameReplacing(tempPath, *target);
+    ok = ok && !Faulted(WholeFileStep::Rename) &&
+         (replace ? RenameReplacing(tempPath, *target) : RenameNotReplacing(tempPath, *target));
     if (!ok) {
         ::unlink(tempPath.c_str());
         return false;
     }
     SyncFolderToDisk(folder);
     return true;
+}
+
+}  // namespace
+
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
+    return WriteWhole(path, bytes, mode, true, 0666);
+}
+
+bool CreateFileWhole(const std::string& path, std::string_view bytes, unsigned mode) {
+    return WriteWhole(path, bytes, std::nullopt, false, mode);
 }
 
 WholeFileFaultHook SetWholeFileFaultHook(WholeFileFaultHook hook) {

@@ -1,6 +1,8 @@
 // Writing a file whole or not at all: the bytes go to a temporary file beside the target, which is
 // flushed to the disk and only then renamed over the target, so a full disk or any other write
-// error leaves the previous file as it was.
+// error leaves the previous file as it was. Until the bytes are in, only the writer may open the
+// temporary (0600): a handle taken then would read what a private file is given; it gets the
+// target's mode before the rename.
 #pragma once
 
 #include <functional>
@@ -15,6 +17,10 @@
 // refused. False on any failure, with the target untouched and no temporary file left behind.
 bool WriteFileWhole(const std::string& path, std::string_view bytes,
                     std::optional<unsigned> mode = std::nullopt);
+// Makes the new file `path` with `bytes` as its whole content, as WriteFileWhole writes it, with
+// `mode` less the umask (as a plain create gives). False, with nothing changed, when something (a
+// file, a folder, a link) is at `path` already, also when it appeared while the bytes were written.
+bool CreateFileWhole(const std::string& path, std::string_view bytes, unsigned mode = 0666);
 
 // The steps of a write, for tests that make one of them fail.
 enum class WholeFileStep { Create, Write, Sync, Rename };

@@ -3,10 +3,9 @@
 // tool bar's commands. Every result is a line in the macro log; only deleting a file, a test run
 // while connected and dropping unsaved edits are asked first. Names typed for a new file are
 // decided by ResolveNewMacroName and its first text by NewMacroTemplate, paths are joined by the
-// toolkit, the list comes from ScanMacroFolder, and a save replaces the file only once the new
-// text is whole on disk (WriteFileWhole).
+// toolkit, the list comes from ScanMacroFolder, and a new file appears, or a save replaces the
+// file, only once its text is whole on disk (CreateFileWhole, WriteFileWhole).
 #include <wx/aui/auibook.h>
-#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
@@ -152,21 +151,12 @@ void MyFrame::OnMacroNew(wxCommandEvent&) {
 
     if (file.FileExists()) {
         AppendMacroLog(wxString::Format(wxT("Ya existe: %s\n"), shown));
+    } else if (CreateFileWhole(fullPath.utf8_string(), NewMacroTemplate(name), kMacroFilePermissions)) {
+        AppendMacroLog(wxString::Format(wxT("Creado: %s\n"), shown));
     } else {
-        const wxLogNull quiet;
-        wxFile out;
-        const std::string text = NewMacroTemplate(name);
-        const bool made = out.Create(fullPath, false, kMacroFilePermissions);
-        if (made && out.Write(text.data(), text.size()) == text.size() && out.Close()) {
-            AppendMacroLog(wxString::Format(wxT("Creado: %s\n"), shown));
-        } else {
-            // A template cut short (a full disk) must not stay behind as the code's macro.
-            if (made) {
-                out.Close();
-                wxRemoveFile(fullPath);
-            }
-            AppendMacroLog(wxString::Format(wxT("No se pudo crear: %s\n"), shown));
-        }
+        // Nothing is left behind (a template cut short by a full disk or a kill would be taken
+        // for the code's macro), and a macro that appeared meanwhile is not replaced.
+        AppendMacroLog(wxString::Format(wxT("No se pudo crear: %s\n"), shown));
     }
     RefreshMacroList();
     OpenMacroFile(fullPath);

@@ -3,12 +3,13 @@
 //
 // Everything runs on the UI thread except BuildMotionProgram, which the plan thread and the plan
 // test call, and the load's worker. A load stops the board and empties the segment buffer at the
-// click; the worker parses the file and builds the list's rows and the drawing list from its own
-// data (no lock, no window), then posts FinishProgramLoad, which installs the result unless the
-// window closes or a job started meanwhile. While a load runs the busy cursor shows and what the
-// load replaces cannot be run, edited or closed. positionMutex guards gcodeBlocks, currentLine and
-// the tool position and is held only for copies and replacements, never across a parse, a dialog
-// or the editor; segMutex is taken (inside the session) only for the buffer reset of a load.
+// click (what is no regular file is refused before that); the worker parses the file and builds
+// the list's rows and the drawing list from its own data (no lock, no window), then posts
+// FinishProgramLoad, which installs the result unless the window closes or a job started
+// meanwhile. While a load runs the busy cursor shows and what the load replaces cannot be run,
+// edited or closed. positionMutex guards gcodeBlocks, currentLine and the tool position and is
+// held only for copies and replacements, never across a parse, a dialog or the editor; segMutex
+// is taken (inside the session) only for the buffer reset of a load.
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -38,6 +39,7 @@
 #include "motion/GcodeParser.h"
 #include "motion/SegmentBuilder.h"
 #include "platform/ChildProcess.h"
+#include "platform/FileReader.h"
 #include "ui/GcodeListBox.h"
 #include "ui/logic/ProgramLoad.h"
 
@@ -111,6 +113,13 @@ bool MyFrame::LoadGcodeFile(const wxString& path) {
         return false;
     }
     if (RefuseWhileProgramLoads()) return false;
+    // A pipe or a device may never end, and a load cannot be cancelled: refused before anything
+    // changes. A name that does not exist goes on to the load, which says it cannot be read.
+    if (IsNonRegularFile(path.utf8_string())) {
+        ShowMessageKey(this, wxT("message.program_not_regular_file"), wxT("caption.file_error"),
+                       wxOK | wxICON_WARNING);
+        return false;
+    }
     // A plan still being computed belongs to the program this load replaces.
     session.BumpJobGeneration();
     session.HaltFeeding();

@@ -1,12 +1,15 @@
 // Writing a file whole: the content replaced with the old file's mode kept, links written through,
-// and every failure (a step refused, a file size the system will not take, a target that is no
-// regular file or may not be written) leaving the old file as it was and no temporary file behind.
+// the temporary private until its bytes are in, a new file made only where nothing is, and every
+// failure (a step refused, a file size the system will not take, a target that is no regular file
+// or may not be written) leaving the old file as it was and no temporary file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -40,16 +43,14 @@ private:
     mode_t previous_;
 };
 
-class ScopedFaultHook {
-public:
-    explicit ScopedFaultHook(WholeFileFaultHook hook) : previous_(SetWholeFileFaultHook(std::move(hook))) {}
-    ~ScopedFaultHook() { SetWholeFileFaultHook(std::move(previous_)); }
-    ScopedFaultHook(const ScopedFaultHook&) = delete;
-    ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
+using testsupport::ScopedWholeFileFault;
 
-private:
-    WholeFileFaultHook previous_;
-};
+// The files of `folder` other than `name`: the write's temporaries.
+std::set<std::string> Others(const fs::path& folder, const std::string& name) {
+    std::set<std::string> names = Names(folder);
+    names.erase(name);
+    return names;
+}
 
 TEST(WriteFileWhole, ReplacesTheContentKeepingTheModeAndWritingThroughLinks) {
     const ScopedUmask mask(022);
@@ -97,12 +98,81 @@ TEST(WriteFileWhole, AFailedStepLeavesTheOldFileAndNoTemporary) {
         const fs::path file = dir / "M5.lua";
         testsupport::WriteFile(file, "SetTorch(false)\n");
         fs::permissions(file, fs::perms(0644));
-        const ScopedFaultHook fault([failing](WholeFileStep step) { return step == failing; });
+        const ScopedWholeFileFault fault([failing](WholeFileStep step) { return step == failing; });
         EXPECT_FALSE(WriteFileWhole(file.string(), "half a macro"));
         EXPECT_EQ(testsupport::ReadFile(file), "SetTorch(false)\n");
         EXPECT_EQ(Mode(file), 0644u);
+        // Nor is a new file left, cut short or not.
+        EXPECT_FALSE(CreateFileWhole((dir / "M3.lua").string(), "half a macro"));
         EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"M5.lua"}));
     }
+}
+
+// Until its bytes are in, only the writer may open the temporary (a handle taken then would read
+// them), whatever mode the file gets; it has that mode before the rename shows it.
+TEST(WriteFileWhole, TheTemporaryIsPrivateUntilItsBytesAreIn) {
+    const ScopedUmask mask(022);
+    struct Case {
+        const char* name;
+        std::optional<unsigned> existing;  // the old file's mode, none for a new file
+        std::optional<unsigned> asked;
+        unsigned made;
+    };
+    for (const Case& c :
+         {Case{"NewFile", std::nullopt, std::nullopt, 0644}, Case{"KeptMode", 0664, std::nullopt, 0664},
+          Case{"AskedOverOld", 0644, 0600, 0600}, Case{"AskedForNew", std::nullopt, 0640, 0640}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const fs::path file = dir / "settings.ini";
+        if (c.existing) {
+            testsupport::WriteFile(file, "[Old]\n");
+            fs::permissions(file, fs::perms(*c.existing));
+        }
+        std::map<WholeFileStep, std::set<unsigned>> seen;
+        const ScopedWholeFileFault watch([&](WholeFileStep step) {
+            for (const std::string& temporary : Others(dir.Path(), "settings.ini"))
+                seen[step].insert(Mode(dir / temporary));
+            return false;
+        });
+        ASSERT_TRUE(WriteFileWhole(file.string(), "[Private]\n", c.asked));
+        EXPECT_EQ(seen[WholeFileStep::Write], std::set<unsigned>{0600u});
+        EXPECT_EQ(seen[WholeFileStep::Rename], std::set<unsigned>{c.made});
+        EXPECT_EQ(Mode(file), c.made);
+    }
+}
+
+// A new file is made whole where nothing is, with the mode asked for less the umask, and never
+// over something already there, even when that appears while the bytes are written.
+TEST(CreateFileWhole, MakesANewFileOnlyWhereNothingIs) {
+    const ScopedUmask mask(027);
+    testsupport::TempDir dir;
+    const fs::path file = dir / "M5.lua";
+    ASSERT_TRUE(CreateFileWhole(file.string(), "SetTorch(false)\n", 0644));
+    EXPECT_EQ(testsupport::ReadFile(file), "SetTorch(false)\n");
+    EXPECT_EQ(Mode(file), 0640u);
+    ASSERT_TRUE(CreateFileWhole((dir / "plain.lua").string(), ""));
+    EXPECT_EQ(Mode(dir / "plain.lua"), 0640u);
+
+    fs::create_directories(dir / "folder");
+    fs::create_symlink("nowhere.lua", dir / "link.lua");
+    for (const char* taken : {"M5.lua", "folder", "link.lua"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_FALSE(CreateFileWhole((dir / taken).string(), "print(1)\n"));
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), "SetTorch(false)\n");
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.lua"));
+
+    {
+        const ScopedWholeFileFault meanwhile([&dir](WholeFileStep step) {
+            if (step == WholeFileStep::Rename) testsupport::WriteFile(dir / "M3.lua", "SetTorch(true)\n");
+            return false;
+        });
+        EXPECT_FALSE(CreateFileWhole((dir / "M3.lua").string(), "print(1)\n"));
+    }
+    EXPECT_EQ(testsupport::ReadFile(dir / "M3.lua"), "SetTorch(true)\n");
+    EXPECT_EQ(Names(dir.Path()),
+              (std::set<std::string>{"M3.lua", "M5.lua", "folder", "link.lua", "plain.lua"}));
 }
 
 TEST(WriteFileWhole, AFileTheSystemWillNotTakeWholeLeavesTheOldOne) {

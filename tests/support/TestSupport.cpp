@@ -1,12 +1,16 @@
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "core/DisplayUnits.h"
 
@@ -58,6 +62,30 @@ std::string ReadFile(const std::filesystem::path& path) {
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+PipeWithWriter::PipeWithWriter(std::filesystem::path path, std::string text) : path_(std::move(path)) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    writer_ = std::thread([path = path_, text = std::move(text)] {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        if (fd < 0) return;
+        // Less than a pipe holds: the write never waits.
+        [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
+        ::close(fd);
+    });
+}
+
+PipeWithWriter::~PipeWithWriter() {
+    const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer_.join();
+    if (reader >= 0) ::close(reader);
+}
+
+ScopedWholeFileFault::ScopedWholeFileFault(WholeFileFaultHook hook)
+    : previous_(SetWholeFileFaultHook(std::move(hook))) {}
+
+ScopedWholeFileFault::~ScopedWholeFileFault() {
+    SetWholeFileFaultHook(std::move(previous_));
 }
 
 WarningCapture::WarningCapture() : previous_(wxLog::SetActiveTarget(this)) {}

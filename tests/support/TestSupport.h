@@ -1,12 +1,15 @@
-// Small helpers for tests: a temporary folder that is removed afterwards, and a scoped
-// switch of the working folder (the console keeps its files in the working folder).
+// Small helpers for tests: a temporary folder that is removed afterwards, a scoped switch of the
+// working folder (the console keeps its files in the working folder), files that fail or wait.
 #pragma once
 
 #include <wx/log.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/WholeFileWrite.h"
 
 namespace testsupport {
 
@@ -58,6 +61,33 @@ public:
 private:
     unsigned long previousLimit_ = 0;
     void (*previousHandler_)(int) = nullptr;
+};
+
+// A named pipe made at `path` with a writer waiting for its reader: once one opens it, the writer
+// writes `text` and closes it, so a reader that reads to the end ends. The destructor gives a writer
+// that no reader came for a reader of its own, and joins it.
+class PipeWithWriter {
+public:
+    PipeWithWriter(std::filesystem::path path, std::string text);
+    ~PipeWithWriter();
+    PipeWithWriter(const PipeWithWriter&) = delete;
+    PipeWithWriter& operator=(const PipeWithWriter&) = delete;
+
+private:
+    std::filesystem::path path_;
+    std::thread writer_;
+};
+
+// The whole-file writes' fault hook while it lives (SetWholeFileFaultHook).
+class ScopedWholeFileFault {
+public:
+    explicit ScopedWholeFileFault(WholeFileFaultHook hook);
+    ~ScopedWholeFileFault();
+    ScopedWholeFileFault(const ScopedWholeFileFault&) = delete;
+    ScopedWholeFileFault& operator=(const ScopedWholeFileFault&) = delete;
+
+private:
+    WholeFileFaultHook previous_;
 };
 
 std::string ReadFile(const std::filesystem::path& path);

@@ -212,7 +212,8 @@ TEST_F(MacroEditor, SaveReloadAndDeleteWithTheirLogLines) {
 }
 
 // A macro for a torch code replaces the console's own switch: new, it switches the torch as the
-// console would; a template cut short by a full disk is not left behind in its place.
+// console would; a template cut short (a full disk, a write that fails part-way) is not left
+// behind in its place, and a macro that appears while the template is written is not replaced.
 TEST_F(MacroEditor, ANewTorchMacroSwitchesTheTorchAndNoHalfFileStays) {
     New("M5");
     const std::string text = testsupport::ReadFile(Macros() / "M5.lua");
@@ -223,6 +224,32 @@ TEST_F(MacroEditor, ANewTorchMacroSwitchesTheTorchAndNoHalfFileStays) {
     }
     EXPECT_TRUE(LogHas("No se pudo crear: M3.lua\n"));
     EXPECT_FALSE(fs::exists(Macros() / "M3.lua"));
+    for (const WholeFileStep failing : {WholeFileStep::Write, WholeFileStep::Sync, WholeFileStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        const testsupport::ScopedWholeFileFault fault(
+            [failing](WholeFileStep step) { return step == failing; });
+        const wxString before = Log();
+        New("M3");
+        EXPECT_TRUE(Log().Mid(before.length()).StartsWith(wxT("No se pudo crear: M3.lua\n")));
+        EXPECT_FALSE(fs::exists(Macros() / "M3.lua"));
+    }
+
+    const std::string theirs = "SetTorch(false)  -- de otro programa\n";
+    {
+        const testsupport::ScopedWholeFileFault meanwhile([&](WholeFileStep step) {
+            if (step == WholeFileStep::Rename) testsupport::WriteFile(Macros() / "M3.lua", theirs);
+            return false;
+        });
+        New("M3");
+    }
+    EXPECT_TRUE(Log().EndsWith(wxT("No se pudo crear: M3.lua\n")));
+    EXPECT_EQ(testsupport::ReadFile(Macros() / "M3.lua"), theirs);
+    EXPECT_EQ(h->macroEditor->GetText(), wxString::FromUTF8(theirs));
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Macros()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"M3.lua", "M5.lua", "events"}));
 }
 
 // A save that fails part-way (a full disk) keeps the macro on disk as it was: an emptied M5 would

@@ -69,7 +69,7 @@ std::vector<std::string> Describe(const std::vector<GcodeBlock>& blocks) {
 }
 
 // Holds a load's worker at its hand-over until released, or until the window closes (the close
-// joins the worker).
+// waits for the hand-over to return).
 class WorkerGate {
 public:
     std::function<void()> Hook(MyFrame& frame) {
@@ -216,6 +216,31 @@ TEST_F(MyFrameFiles, AMissingFileGivesAnEmptyProgramAndSaysSo) {
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(h->gcodeList->GetItemCount(), 0u);
     EXPECT_FALSE(h.Warnings().empty());
+}
+
+// What is no regular file is refused at the click, before the board is stopped or the program
+// dropped: a pipe or a device could keep the read, and Open, Run and Edit with it, waiting for ever.
+TEST_F(MyFrameFiles, WhatIsNoRegularFileIsRefusedAndNothingChanges) {
+    ASSERT_TRUE(h.LoadFile(Write("part.nc", "G0 X1\n")));
+    fs::create_directory(h.Dir() / "folder.nc");
+    const testsupport::PipeWithWriter pipe(h.Dir() / "pipe.nc", "G0 X9\n");
+    ASSERT_TRUE(h.ConnectSettled());
+    const std::uint64_t revision = h->programRevision;
+    const std::size_t mark = h.PacketMark();
+    for (const fs::path& path : {h.Dir() / "folder.nc", h.Dir() / "pipe.nc", fs::path("/dev/null")}) {
+        SCOPED_TRACE(path);
+        h.messages.clear();
+        EXPECT_FALSE(h->LoadGcodeFile(wxString::FromUTF8(path.string())));
+        EXPECT_TRUE(h.SawMessage(wxT("message.program_not_regular_file")));
+        EXPECT_FALSE(h->ProgramLoadRunning());
+        EXPECT_FALSE(wxIsBusy());
+    }
+    h.Pump();
+    EXPECT_EQ(h.CommandsSince(mark), std::vector<std::string>{});
+    EXPECT_EQ(Lines(), std::vector<std::string>{"G0 X1"});
+    EXPECT_EQ(h->programRevision, revision);
+    EXPECT_EQ(h->fileNameLabel->GetLabel(), wxT("part.nc"));
+    EXPECT_TRUE(h.Warnings().empty());
 }
 
 TEST_F(MyFrameFiles, LoadingWhileAJobIsBusyIsRefused) {
