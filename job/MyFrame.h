@@ -412,7 +412,8 @@ public:
     // Stops the continuous jog a press started, if one runs (StopJog while connected); every path
     // that can lose the release calls it, and the disconnect.
     void StopHeldJog();
-    // One step jog of the step mode's motor steps (axis 1 to 4; a direction of 0 does nothing).
+    // One step jog of the step mode's motor steps (axis 1 to 4; a direction of 0 does nothing),
+    // once its caller's command was let through the gate.
     void SendJogSteps(std::uint8_t axis, std::int32_t direction);
     // mm/min at the jog override.
     double JogSpeedForAxis(std::uint8_t axis);
