@@ -122,9 +122,11 @@ void MyFrame::EndRecut(bool torchOff) {
     recutHeldStep.reset();
     if (torchOff) SetTorch(false);
     if (phase == 4)
-        DiagLog.Write("RECUT", torchOff ? "PierceHold: accion del operario -> Recut terminado (torch OFF)"
-                                        : "PierceHold: accion del operario -> Recut terminado, avanzar con arco");
+        DiagLog.Write("RECUT", torchOff
+                                   ? "PierceHold: accion del operario -> Recut terminado (torch OFF)"
+                                   : "PierceHold: accion del operario -> Recut terminado, avanzar con arco");
     else
-        DiagLog.WriteFormat("RECUT", "fase %d: accion del operario en la pausa -> Recut terminado (torch OFF)",
+        DiagLog.WriteFormat("RECUT",
+                            "fase %d: accion del operario en la pausa -> Recut terminado (torch OFF)",
                             static_cast<int>(phase));
 }

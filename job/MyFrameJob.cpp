@@ -580,7 +580,8 @@ void DropFirstMoveHold(MyFrame& frame) {
 
 void MyFrame::TickFirstMoveHold() {
     if (!firstMoveHold.armed || firstMoveHold.released) return;
-    const GateVerdict verdict = AskGate({Command::ReleaseFirstMove, firstMoveHold.generation}, TakeJobSnapshot());
+    const GateVerdict verdict =
+        AskGate({Command::ReleaseFirstMove, firstMoveHold.generation}, TakeJobSnapshot());
     if (verdict.answer == GateAnswer::Refuse) {
         if (!verdict.refusal.later) DropFirstMoveHold(*this);
         return;

@@ -5,7 +5,8 @@
 // streaming to the session's feed thread (revIdx down to floor). The recut plans its distances
 // (job/logic/Recut), then steps once per status through the same Pause and Reverse paths as the
 // operator; the command gate decides each of its steps, and what an operator's command does to a
-// recut standing in its pause. segMutex and positionMutex are each held for one copy or lookup, never across a send.
+// recut standing in its pause. segMutex and positionMutex are each held for one copy or lookup, never across
+// a send.
 #include <chrono>
 #include <cmath>
 #include <thread>

@@ -194,7 +194,8 @@ void MyFrame::RunRemoteAction(const RemoteDispatch& dispatch, std::int32_t code,
 void MyFrame::StartRemoteJog(std::int32_t code, std::int32_t wxk, std::uint8_t axis, std::int8_t direction) {
     LogMando(KeyLogText(code, wxk) + PrintfText(" -> jog eje=%u dir=%+d", unsigned{axis}, int{direction}));
     const JobSnapshot s = TakeJobSnapshot();
-    const RemoteJogKind kind = SelectRemoteJog(axis, JogStepIndex(), controllerConfig.aSlaveOf, s.running, s.paused);
+    const RemoteJogKind kind =
+        SelectRemoteJog(axis, JogStepIndex(), controllerConfig.aSlaveOf, s.running, s.paused);
     if (kind == RemoteJogKind::None || !Admit({Command::RemoteJog}, s)) return;
     switch (kind) {
         case RemoteJogKind::None:

@@ -192,8 +192,9 @@ enum class Output { Torch, Thc, Aux };
 
 void ToggleOutput(MyFrame& frame, Output output) {
     const bool nextTorch = !frame.torchOn.load();
-    const Command command =
-        output != Output::Torch ? Command::OtherOutput : nextTorch ? Command::TorchOn : Command::TorchOff;
+    const Command command = output != Output::Torch ? Command::OtherOutput
+                            : nextTorch             ? Command::TorchOn
+                                                    : Command::TorchOff;
     if (!frame.Admit({command})) return;
     ControllerClient& client = frame.session.client;
     switch (output) {

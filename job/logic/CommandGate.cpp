@@ -73,8 +73,7 @@ constexpr Refusal RecutLine(const char* text) {
     return r;
 }
 
-constexpr Refusal kMacroBox =
-    Box(wxT("message.macro_run_blocks_motion"), wxT("caption.macro_running"));
+constexpr Refusal kMacroBox = Box(wxT("message.macro_run_blocks_motion"), wxT("caption.macro_running"));
 constexpr Refusal kLoadingBox = Box(wxT("message.program_loading"), wxT("caption.file_in_use"));
 
 bool Pending(const JobSnapshot& s) {
@@ -222,10 +221,12 @@ constexpr GateRow kRows[] = {
      GateAnswer::Refuse, Later()},
     {"box open", {C::RecutResumeLit},
      [](const CommandRequest&, const JobSnapshot& s) { return s.modalWaitOpen; },
-     GateAnswer::Refuse, RecutLine("PierceHold: una ventana abierta al final del dwell -> torch OFF, Recut terminado")},
+     GateAnswer::Refuse,
+     RecutLine("PierceHold: una ventana abierta al final del dwell -> torch OFF, Recut terminado")},
     {"away from B", {C::RecutPierce, C::RecutResumeLit},
      [](const CommandRequest&, const JobSnapshot& s) { return !ToolAtRecutPoint(s) || JogActive(s); },
-     GateAnswer::Refuse, RecutLine("PierceHold: la herramienta no esta en B (o un jog en marcha) -> torch OFF, Recut terminado")},
+     GateAnswer::Refuse,
+     RecutLine("PierceHold: la herramienta no esta en B (o un jog en marcha) -> torch OFF, Recut terminado")},
     {"box open", {C::RecutTick},
      [](const CommandRequest&, const JobSnapshot& s) { return s.recutPhase == 2 && s.modalWaitOpen; },
      GateAnswer::Refuse, Later()},

@@ -25,13 +25,13 @@ enum class Command : std::uint8_t {
     ButtonJog,  // a jog button's press: a continuous jog or a step
     RemoteJog,  // a jog key of the keyboard, the remote or the pendant
     GoToZero,
-    AxisSet,   // a zero pill, an axis read-out, a zero key (`axis`, `allowInPause`)
-    TorchOn,   // the torch button's (or its key's) toggle, by the state it asks for
+    AxisSet,  // a zero pill, an axis read-out, a zero key (`axis`, `allowInPause`)
+    TorchOn,  // the torch button's (or its key's) toggle, by the state it asks for
     TorchOff,
     OtherOutput,  // output 2 (THC) or 3: refused as the torch is, it leaves a recut alone
     Recut,
-    Reverse,  // the operator's (the recut's own reverse starts from the pause it is given)
-    Resume,   // the Pause button's resume branch, and again after the resume's question
+    Reverse,       // the operator's (the recut's own reverse starts from the pause it is given)
+    Resume,        // the Pause button's resume branch, and again after the resume's question
     CancelAnswer,  // the cancel's question was answered: Yes flushes the job, No may resume it
     // ---- deferred steps (`generation`: the job, or the recut, they were posted for)
     RecutResume,       // the recut's resume at B, to fire on the way

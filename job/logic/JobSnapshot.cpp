@@ -2,16 +2,20 @@
 
 #include <cmath>
 
-bool EStopBlocks(const JobSnapshot& s) {
-    return s.eStopInput || s.eStopLatched || s.needsReset;
+namespace {
+
+AlarmInputs AlarmFrom(const JobSnapshot& s) {
+    return {s.eStopInput, s.eStopLatched, s.needsReset, s.limitX, s.limitY, s.limitZ};
 }
 
-bool AnyLimit(const JobSnapshot& s) {
-    return s.limitX || s.limitY || s.limitZ;
+}  // namespace
+
+bool EStopBlocks(const JobSnapshot& s) {
+    return ManualCommandBlocked(AlarmFrom(s), false);
 }
 
 bool AnyAlarm(const JobSnapshot& s) {
-    return EStopBlocks(s) || AnyLimit(s);
+    return ManualCommandBlocked(AlarmFrom(s), true);
 }
 
 bool RunningUnpaused(const JobSnapshot& s) {

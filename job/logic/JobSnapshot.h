@@ -54,10 +54,10 @@ struct JobSnapshot {
     bool firstMoveHeld = false;      // a program run's first move waits for the torch to be seen off
 
     // ---- manual motion
-    bool buttonJogHeld = false;     // a jog button's press runs a continuous jog
-    bool remoteJogActive = false;   // a remote key holds a jog (or its step jog's key is held)
-    bool stepJogInFlight = false;   // an idle step jog has not been seen done
-    bool motionInStatus = false;    // the last status shows the machine moving
+    bool buttonJogHeld = false;    // a jog button's press runs a continuous jog
+    bool remoteJogActive = false;  // a remote key holds a jog (or its step jog's key is held)
+    bool stepJogInFlight = false;  // an idle step jog has not been seen done
+    bool motionInStatus = false;   // the last status shows the machine moving
 
     // ---- the tool and the torch
     double toolX = 0;
@@ -69,8 +69,7 @@ struct JobSnapshot {
 
 // ---- what the snapshot says in the words the decisions use
 bool EStopBlocks(const JobSnapshot& s);  // e-stop input, latched e-stop, or a reset owed
-bool AnyLimit(const JobSnapshot& s);
-bool AnyAlarm(const JobSnapshot& s);  // either of the two
+bool AnyAlarm(const JobSnapshot& s);     // those or a limit input
 bool RunningUnpaused(const JobSnapshot& s);
 // A jog is held or still running.
 bool JogActive(const JobSnapshot& s);

@@ -92,10 +92,10 @@ struct Mode {
     JobSnapshot (*make)();
 };
 // The columns of the table below, in order.
-constexpr Mode kModes[] = {{"idle", Idle},        {"running", Running}, {"paused", Paused},
-                           {"halted at B", HaltedAtB}, {"dwell", Dwell}, {"no link", NoLink},
-                           {"e-stop", EStop},     {"limit", Limit},     {"macro run", MacroRun},
-                           {"loading", Loading}};
+constexpr Mode kModes[] = {
+    {"idle", Idle},          {"running", Running}, {"paused", Paused}, {"halted at B", HaltedAtB},
+    {"dwell", Dwell},        {"no link", NoLink},  {"e-stop", EStop},  {"limit", Limit},
+    {"macro run", MacroRun}, {"loading", Loading}};
 
 // One cell's expectation: G go, E go once the recut has ended, - refused silently, B a box, N a
 // banner, L a log line.
@@ -148,8 +148,8 @@ TEST(CommandGate, EveryOperatorCommandInEveryMode) {
         ASSERT_EQ(cells.size(), std::size(kModes)) << row.name;
         for (std::size_t m = 0; m < std::size(kModes); ++m) {
             const GateVerdict v = AskGate(row.request, kModes[m].make());
-            EXPECT_EQ(Code(v), cells[m]) << row.name << " while " << kModes[m].name << " (cell \"" << v.cell
-                                         << "\")";
+            EXPECT_EQ(Code(v), cells[m])
+                << row.name << " while " << kModes[m].name << " (cell \"" << v.cell << "\")";
         }
     }
 }
@@ -164,30 +164,78 @@ TEST(CommandGate, RefusalsKeepTheirMessagesAndCaptions) {
         long icon;
     };
     const Case cases[] = {
-        {"Run without a link", {Command::Run}, NoLink, wxT("message.process_no_connection"),
-         wxT("caption.no_connection"), wxICON_WARNING},
-        {"Run while a program is read", {Command::Run}, Loading, wxT("message.program_loading"),
-         wxT("caption.file_in_use"), wxICON_WARNING},
-        {"run from a line without a link", {Command::RunFromLine}, NoLink,
-         wxT("message.controller_not_connected"), wxT("caption.error"), wxICON_ERROR},
-        {"run from a line in an alarm", {Command::RunFromLine}, EStop, wxT("message.run_from_line_alarm"),
-         wxT("caption.error"), wxICON_WARNING},
-        {"run from a line while a job runs", {Command::RunFromLine}, Running,
-         wxT("message.run_from_line_stop_first"), wxT("caption.error"), wxICON_WARNING},
-        {"MDI while a job runs", {Command::MdiLine}, Running, wxT("message.edit_program_running"),
-         wxT("caption.program_running"), wxICON_WARNING},
-        {"jog without a link", {Command::ButtonJog}, NoLink, wxT("message.no_connection_generic"),
-         wxT("caption.jogging"), wxICON_WARNING},
-        {"go to zero without a link", {Command::GoToZero}, NoLink, wxT("message.controller_not_connected"),
-         wxT("caption.no_connection"), wxICON_WARNING},
-        {"go to zero while a job runs", {Command::GoToZero}, Running, wxT("message.goto_zero_stop_or_pause"),
-         wxT("caption.program_running"), wxICON_WARNING},
-        {"a zero in the pause", {Command::AxisSet, 0, 1, false}, Paused, wxT("message.no_rezero_pausing"),
-         wxT("caption.axis_position"), wxICON_WARNING},
-        {"torch without a link", {Command::TorchOn}, NoLink, wxT("message.no_connection_generic"),
-         wxT("caption.no_connection"), wxICON_WARNING},
-        {"a jog while a macro runs", {Command::ButtonJog}, MacroRun, wxT("message.macro_run_blocks_motion"),
-         wxT("caption.macro_running"), wxICON_WARNING},
+        {"Run without a link",
+         {Command::Run},
+         NoLink,
+         wxT("message.process_no_connection"),
+         wxT("caption.no_connection"),
+         wxICON_WARNING},
+        {"Run while a program is read",
+         {Command::Run},
+         Loading,
+         wxT("message.program_loading"),
+         wxT("caption.file_in_use"),
+         wxICON_WARNING},
+        {"run from a line without a link",
+         {Command::RunFromLine},
+         NoLink,
+         wxT("message.controller_not_connected"),
+         wxT("caption.error"),
+         wxICON_ERROR},
+        {"run from a line in an alarm",
+         {Command::RunFromLine},
+         EStop,
+         wxT("message.run_from_line_alarm"),
+         wxT("caption.error"),
+         wxICON_WARNING},
+        {"run from a line while a job runs",
+         {Command::RunFromLine},
+         Running,
+         wxT("message.run_from_line_stop_first"),
+         wxT("caption.error"),
+         wxICON_WARNING},
+        {"MDI while a job runs",
+         {Command::MdiLine},
+         Running,
+         wxT("message.edit_program_running"),
+         wxT("caption.program_running"),
+         wxICON_WARNING},
+        {"jog without a link",
+         {Command::ButtonJog},
+         NoLink,
+         wxT("message.no_connection_generic"),
+         wxT("caption.jogging"),
+         wxICON_WARNING},
+        {"go to zero without a link",
+         {Command::GoToZero},
+         NoLink,
+         wxT("message.controller_not_connected"),
+         wxT("caption.no_connection"),
+         wxICON_WARNING},
+        {"go to zero while a job runs",
+         {Command::GoToZero},
+         Running,
+         wxT("message.goto_zero_stop_or_pause"),
+         wxT("caption.program_running"),
+         wxICON_WARNING},
+        {"a zero in the pause",
+         {Command::AxisSet, 0, 1, false},
+         Paused,
+         wxT("message.no_rezero_pausing"),
+         wxT("caption.axis_position"),
+         wxICON_WARNING},
+        {"torch without a link",
+         {Command::TorchOn},
+         NoLink,
+         wxT("message.no_connection_generic"),
+         wxT("caption.no_connection"),
+         wxICON_WARNING},
+        {"a jog while a macro runs",
+         {Command::ButtonJog},
+         MacroRun,
+         wxT("message.macro_run_blocks_motion"),
+         wxT("caption.macro_running"),
+         wxICON_WARNING},
     };
     for (const Case& c : cases) {
         const Refusal r = AskGate(c.request, c.make()).refusal;
@@ -208,9 +256,12 @@ TEST(CommandGate, TheFirstAlarmOrPendingCommandDecidesAReverse) {
     };
     const Case cases[] = {
         {"not paused", [](JobSnapshot& s) { s.paused = false; }, "  -> ABORTADO: no esta en pausa"},
-        {"a reverse runs", [](JobSnapshot& s) { s.reverseRunning = true; }, "  -> ABORTADO: reverse ya en curso"},
-        {"a pause pending", [](JobSnapshot& s) { s.pausing = true; }, "  -> ABORTADO: hay un comando pendiente"},
-        {"a reset pending", [](JobSnapshot& s) { s.resetting = true; }, "  -> ABORTADO: hay un comando pendiente"},
+        {"a reverse runs", [](JobSnapshot& s) { s.reverseRunning = true; },
+         "  -> ABORTADO: reverse ya en curso"},
+        {"a pause pending", [](JobSnapshot& s) { s.pausing = true; },
+         "  -> ABORTADO: hay un comando pendiente"},
+        {"a reset pending", [](JobSnapshot& s) { s.resetting = true; },
+         "  -> ABORTADO: hay un comando pendiente"},
     };
     for (const Case& c : cases) {
         JobSnapshot s = Paused();
@@ -279,16 +330,16 @@ TEST(CommandGate, TheRecutsStepsWaitForABoxAndNeverPierceAwayFromB) {
         {"end of the dwell", Command::RecutResumeLit, 4, none, Expect::Go},
         {"end of the dwell, a box open", Command::RecutResumeLit, 4, box, Expect::Ends},
         {"end of the dwell, the tool away", Command::RecutResumeLit, 4, away, Expect::Ends},
-        {"pierce, the job resumed meanwhile", Command::RecutPierce, 4, [](JobSnapshot& s) { s.paused = false; },
-         Expect::Ends},
+        {"pierce, the job resumed meanwhile", Command::RecutPierce, 4,
+         [](JobSnapshot& s) { s.paused = false; }, Expect::Ends},
         {"pierce, a cancel asked", Command::RecutPierce, 4, [](JobSnapshot& s) { s.cancelAsked = true; },
          Expect::Ends},
         {"pierce, another job", Command::RecutPierce, 4, [](JobSnapshot& s) { s.jobGeneration = kJob + 1; },
          Expect::Ends},
-        {"pierce, the recut ended elsewhere", Command::RecutPierce, 4, [](JobSnapshot& s) { s.recutPhase = 0; },
-         Expect::Dropped},
-        {"pierce, a newer recut", Command::RecutPierce, 4, [](JobSnapshot& s) { s.recutGeneration = kJob + 1; },
-         Expect::Dropped},
+        {"pierce, the recut ended elsewhere", Command::RecutPierce, 4,
+         [](JobSnapshot& s) { s.recutPhase = 0; }, Expect::Dropped},
+        {"pierce, a newer recut", Command::RecutPierce, 4,
+         [](JobSnapshot& s) { s.recutGeneration = kJob + 1; }, Expect::Dropped},
         {"tick halted at B", Command::RecutTick, 2, none, Expect::Go},
         {"tick halted at B, a box open", Command::RecutTick, 2, box, Expect::Later},
         {"tick in the lit dwell", Command::RecutTick, 4, none, Expect::Go},
@@ -351,7 +402,8 @@ TEST(CommandGate, OperatorCommandsInTheRecutsStepsWithABox) {
     };
     const Step steps[] = {
         {"halted at B", [](JobSnapshot& s) { s.recutPhase = 2; }},
-        {"resume due", [](JobSnapshot& s) {
+        {"resume due",
+         [](JobSnapshot& s) {
              s.recutPhase = 3;
              s.recutStepPosted = true;
          }},
@@ -380,7 +432,8 @@ TEST(CommandGate, TheHeldFirstMoveGoesWaitsOrIsDropped) {
     const Case cases[] = {
         {"torch seen off", [](JobSnapshot&) {}, GateAnswer::Go, false},
         {"torch still lit", [](JobSnapshot& s) { s.torch.statusOn = true; }, GateAnswer::Refuse, true},
-        {"an OFF owing its effect", [](JobSnapshot& s) { s.torch.unconfirmed = true; }, GateAnswer::Refuse, true},
+        {"an OFF owing its effect", [](JobSnapshot& s) { s.torch.unconfirmed = true; }, GateAnswer::Refuse,
+         true},
         {"paused", [](JobSnapshot& s) { s.paused = true; }, GateAnswer::Refuse, true},
         {"resuming", [](JobSnapshot& s) { s.resuming = true; }, GateAnswer::Refuse, true},
         {"stopped", [](JobSnapshot& s) { s.stopped = true; }, GateAnswer::Refuse, false},
@@ -413,8 +466,8 @@ TEST(CommandGate, TheDeferredStartMovesAndTheCancelsAnswerNeedTheirJob) {
          GateAnswer::Refuse},
         {"start move, pausing", Command::FromLineStartMove, Running, [](JobSnapshot& s) { s.pausing = true; },
          GateAnswer::Refuse},
-        {"start move, an alarm", Command::FromLineStartMove, Running, [](JobSnapshot& s) { s.eStopLatched = true; },
-         GateAnswer::Refuse},
+        {"start move, an alarm", Command::FromLineStartMove, Running,
+         [](JobSnapshot& s) { s.eStopLatched = true; }, GateAnswer::Refuse},
         {"start move, another job", Command::FromLineStartMove, Running,
          [](JobSnapshot& s) { s.jobGeneration = kJob + 1; }, GateAnswer::Refuse},
         {"start move, disconnected", Command::FromLineStartMove, Running,
