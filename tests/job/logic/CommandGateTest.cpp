@@ -124,21 +124,21 @@ struct CommandRow {
 TEST(CommandGate, EveryOperatorCommandInEveryMode) {
     // clang-format off
     const CommandRow rows[] = {
-        //                                                                      idle run paus B dwel link est lim mac load
-        {"Run", {Command::Run},                                                 "G   -   -   -   -   B   -   -   B   B"},
-        {"run from a line", {Command::RunFromLine},                             "G   B   G   E   E   B   B   B   B   B"},
-        {"MDI line", {Command::MdiLine},                                        "G   B   G   E   E   B   B   B   B   G"},
-        {"jog button", {Command::ButtonJog},                                    "G   -   G   E   E   B   -   G   B   G"},
-        {"remote jog key", {Command::RemoteJog},                                "G   -   G   E   E   -   -   G   N   G"},
-        {"go to zero", {Command::GoToZero},                                     "G   B   G   E   E   B   -   -   B   G"},
-        {"axis read-out", {Command::AxisSet, 0, 1, true},                       "G   B   G   E   E   B   G   G   G   G"},
-        {"zero pill", {Command::AxisSet, 0, 1, false},                          "G   B   B   B   B   B   G   G   G   G"},
-        {"torch on", {Command::TorchOn},                                        "G   G   G   G   G   B   -   -   G   G"},
-        {"torch off", {Command::TorchOff},                                      "G   G   G   E   E   B   -   -   G   G"},
-        {"output 2 or 3", {Command::OtherOutput},                               "G   G   G   G   G   B   -   -   G   G"},
-        {"recut", {Command::Recut},                                             "-   -   G   -   -   -   -   -   -   -"},
-        {"reverse", {Command::Reverse},                                         "L   L   G   E   E   -   L   L   L   L"},
-        {"resume", {Command::Resume},                                           "-   -   G   G   G   -   -   -   -   -"},
+        //                                                idle run paus B  dwel link est lim mac load
+        {"Run", {Command::Run},                           "G   -   -   -   -   B   -   -   B   B"},
+        {"run from a line", {Command::RunFromLine},       "G   B   G   E   E   B   B   B   B   B"},
+        {"MDI line", {Command::MdiLine},                  "G   B   G   E   E   B   B   B   B   G"},
+        {"jog button", {Command::ButtonJog},              "G   -   G   E   E   B   -   G   B   G"},
+        {"remote jog key", {Command::RemoteJog},          "G   -   G   E   E   -   -   G   N   G"},
+        {"go to zero", {Command::GoToZero},               "G   B   G   E   E   B   -   -   B   G"},
+        {"axis read-out", {Command::AxisSet, 0, 1, true}, "G   B   G   E   E   B   G   G   G   G"},
+        {"zero pill", {Command::AxisSet, 0, 1, false},    "G   B   B   B   B   B   G   G   G   G"},
+        {"torch on", {Command::TorchOn},                  "G   G   G   G   G   B   -   -   G   G"},
+        {"torch off", {Command::TorchOff},                "G   G   G   E   E   B   -   -   G   G"},
+        {"output 2 or 3", {Command::OtherOutput},         "G   G   G   G   G   B   -   -   G   G"},
+        {"recut", {Command::Recut},                       "-   -   G   -   -   -   -   -   -   -"},
+        {"reverse", {Command::Reverse},                   "L   L   G   E   E   -   L   L   L   L"},
+        {"resume", {Command::Resume},                     "-   -   G   G   G   -   -   -   -   -"},
     };
     // clang-format on
     for (const CommandRow& row : rows) {
