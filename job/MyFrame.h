@@ -29,6 +29,7 @@
 #include "core/SettingsMirror.h"
 #include "job/JobEvent.h"
 #include "job/logic/AxisSetHold.h"
+#include "job/logic/CommandGate.h"
 #include "job/logic/DiscoveryDialog.h"
 #include "job/logic/JobControl.h"
 #include "job/logic/Recut.h"
@@ -156,10 +157,18 @@ public:
     bool JobRunningOrPaused() const;
     // Running, paused, or a pause, resume or stop pending.
     bool JobBusy() const;
-    // True while a run on the macro thread (an event script, an editor test run) is active: the
-    // operator's Run, run from a line, MDI, go to zero and jogs are refused, with a message box or
-    // (`banner`, for keys that repeat) a banner message. Escape and the editor's stop end the run.
-    bool MacroRunRefusesMotion(bool banner);
+
+    // ---- the command gate: job/MyFrameCommandGate.cpp ----
+    // The job now, as one decision reads it (UI thread; each atomic read once).
+    JobSnapshot TakeJobSnapshot();
+    // The gate's answer for `request` on `s`, acted on: false when refused (the refusal shown in
+    // its form); a recut standing in its pause is ended, the torch off, before a go.
+    bool Admit(const CommandRequest& request, const JobSnapshot& s);
+    // The same on a snapshot taken now, which it returns when the command may go.
+    std::optional<JobSnapshot> Admit(const CommandRequest& request);
+    void ShowRefusal(const Refusal& refusal);
+    // Ends the recut in whatever phase it stands (the torch off when asked).
+    void EndRecut(bool torchOff);
 
     // ---- settings store: core/window/MyFrameSettings.cpp ----
     void LoadSettings();
@@ -342,10 +351,10 @@ public:
     // The Recut button: reverse a computed distance behind the pause point, then fire on the way
     // back or pierce in place.
     void StartRecut(wxCommandEvent& event);
-    // An operator's action during a pierce dwell ends it first (the torch off when asked).
-    void EndPierceDwell(bool torchOff);
-    // Deferred by TickRecut: the recut's resume, or its torch at B, taken outside the tick (a
-    // resume may ask a question) and only while the recut's job stands as the step expects.
+    // A step taken outside the tick (a resume may ask a question), as a deferred call.
+    void PostRecutStep(RecutAction action);
+    // Deferred by TickRecut: the recut's resume, or its torch at B, taken only while the gate lets
+    // it (the recut's job stands as the step expects, no box is open, the tool is at B).
     void RunRecutStep(std::uint64_t generation, RecutAction action);
     // The resume of a pierce in place, its torch lit: the torch goes off first when the resume
     // would refuse or ask, and after it when the job did not go on.
@@ -403,7 +412,8 @@ public:
     // Stops the continuous jog a press started, if one runs (StopJog while connected); every path
     // that can lose the release calls it, and the disconnect.
     void StopHeldJog();
-    // One step jog of the step mode's motor steps (axis 1 to 4; a direction of 0 does nothing).
+    // One step jog of the step mode's motor steps (axis 1 to 4; a direction of 0 does nothing),
+    // once its caller's command was let through the gate.
     void SendJogSteps(std::uint8_t axis, std::int32_t direction);
     // mm/min at the jog override.
     double JogSpeedForAxis(std::uint8_t axis);
@@ -791,6 +801,8 @@ public:
     // call (the tick does not step it meanwhile).
     std::uint64_t recutGeneration = 0;
     bool recutStepPosted = false;
+    // A step of the recut that a box held back: the tick posts it again once the gate lets it.
+    std::optional<RecutAction> recutHeldStep;
     bool pierceEnSitio = false;  // pierce in place at B instead of firing on the way back
     double recutStartX = 0;      // the pause point P
     double recutStartY = 0;
@@ -810,7 +822,6 @@ public:
         bool released = false;  // ReleaseFirstMove is posted
         std::uint64_t generation = 0;
         bool fromLine = false;
-        Point3 start{};                           // Run: where the tool stands
         std::optional<std::uint32_t> startIndex;  // run from a line: its start segment
     };
     FirstMoveHold firstMoveHold;

@@ -58,18 +58,7 @@ void SetBannerText(BannerText* banner, const wxString& text) {
 // Run, Cancel, Reset
 
 void MyFrame::OnBtnRunClicked(wxCommandEvent&) {
-    RunButtonInputs in;
-    in.connected = session.connected.load();
-    in.eStopInput = eStopInput;
-    in.eStopLatched = eStopLatched;
-    in.limitX = limitX;
-    in.limitY = limitY;
-    in.limitZ = limitZ;
-    in.needsReset = needsReset;
-    in.isRunning = session.isRunning.load();
-    in.isPaused = session.isPaused.load();
-    in.reverseRunning = session.reverseRunning.load();
-    switch (SelectRunButtonAction(in)) {
+    switch (SelectRunButtonAction(RunButtonFrom(TakeJobSnapshot()))) {
         case RunButtonAction::NoConnection:
             ShowMessageKey(this, wxT("message.run_no_connection"), wxT("caption.no_connection"),
                            wxOK | wxICON_WARNING);
@@ -90,8 +79,7 @@ void MyFrame::OnBtnRunClicked(wxCommandEvent&) {
 }
 
 void MyFrame::StartJob() {
-    if (RefuseWhileProgramLoads()) return;
-    if (MacroRunRefusesMotion(false)) return;
+    if (!Admit({Command::Run})) return;
     bool empty;
     bool threading;
     Point3 start;
@@ -123,14 +111,7 @@ void MyFrame::StartJob() {
                                           wxOK | wxCANCEL | wxICON_WARNING | wxCENTRE) != wxOK)
         return;
     // The question may have been open a while: the link may be gone, an alarm may have come.
-    if (!session.connected.load()) {
-        ShowMessageKey(this, wxT("message.process_no_connection"), wxT("caption.no_connection"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
-    if (eStopInput || eStopLatched || limitX || limitY || limitZ || needsReset || session.isRunning.load() ||
-        session.isPaused.load() || session.reverseRunning.load() || MacroRunRefusesMotion(false))
-        return;
+    if (!Admit({Command::Run})) return;
 
     if (session.stop.load()) {
         if (!session.SendStopCommand(PacketType::ResetController)) {
@@ -184,7 +165,6 @@ void MyFrame::StartJob() {
         programRunGeneration = generation;
         firstMoveHold.armed = true;
         firstMoveHold.generation = generation;
-        firstMoveHold.start = start;
         // The plan counts as pending from here: the job runs.
         planPending = true;
         session.isRunning.exchange(true);
@@ -267,14 +247,7 @@ void MyFrame::CancelJob() {
                          Bit(session.stopPend.load()), Bit(session.pausePend.load()), Bit(cancelConfirmPend),
                          Bit(session.isPaused.load()), Bit(session.isRunning.load()), Bit(mdiActive),
                          session.activeSeg.load(), session.lastExecSeg.load());
-    CancelInputs in;
-    in.stopPend = session.stopPend.load();
-    in.pausePend = session.pausePend.load();
-    in.cancelConfirmPend = cancelConfirmPend;
-    in.mdiActive = mdiActive;
-    in.isRunning = session.isRunning.load();
-    in.isPaused = session.isPaused.load();
-    switch (SelectCancelAction(in)) {
+    switch (SelectCancelAction(CancelFrom(TakeJobSnapshot()))) {
         case CancelAction::AntiSpam:
             PauseLog.Write("PAUSE", "  -> BLOQUEADO por anti-spam (Cancel no hace nada)");
             return;
@@ -310,7 +283,7 @@ void MyFrame::ConfirmCancelJob() {
     cancelConfirmPend = false;
     cancelResumesOnNo = false;
     // An alarm, a disconnect or another stop while the question was open ended the job already.
-    if (!session.connected.load() || !session.isPaused.load() || session.stop.load()) return;
+    if (!Admit({Command::CancelAnswer})) return;
     if (answer == wxYES) {
         FlushJob();
     } else if (resumeOnNo) {
@@ -403,15 +376,9 @@ void MyFrame::ClearPendingCommands() {
 // Pause and resume
 
 void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
-    if (!session.connected.load()) return;
-    PauseInputs in;
-    in.pausePend = session.pausePend.load();
-    in.resumePend = session.resumePend.load();
-    in.stopPend = session.stopPend.load();
-    in.isRunning = session.isRunning.load();
-    in.isPaused = session.isPaused.load();
-    in.macroRunning = session.macroRunning.load();
-    in.reverseRunning = session.reverseRunning.load();
+    const JobSnapshot s = TakeJobSnapshot();
+    if (!s.connected) return;
+    const PauseInputs in = PauseFrom(s);
     const PauseBranch branch = SelectPauseBranch(in);
     PauseLog.WriteFormat("PAUSE",
                          "btnPause click: pausePend=%d resumePend=%d stopPend=%d isPaused=%d isRunning=%d "
@@ -444,6 +411,7 @@ void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
             SendPause();
             return;
         case PauseBranch::Resume:
+            if (!Admit({Command::Resume}, s)) return;
             // A resume during a recut's pierce dwell ends the dwell: it would otherwise pause the
             // job again, torch lit, when it runs out. The job goes on with the arc lit, as at the
             // dwell's end.
@@ -485,6 +453,8 @@ void MyFrame::ResumeJob() {
         PauseLog.Write("PAUSE", "  -> CANCELADO por el operario (aviso de DRO retocado)");
         return;
     }
+    // The question may have been open a while.
+    if (!Admit({Command::Resume})) return;
     const bool macroEvent = eventCode == JobEvent::MacroFailed || eventCode == JobEvent::MacroAbortedByPause;
     eventCode = JobEvent::None;
     session.macroAbort.exchange(false);
@@ -599,18 +569,6 @@ TorchView MyFrame::TorchNow() const {
 
 namespace {
 
-// The held first move's step for the state the frame is in now.
-FirstMoveStep FirstMoveNow(const MotionSession& session, std::uint64_t generation, bool alarm,
-                           const TorchView& torch) {
-    FirstMoveInputs in;
-    in.jobStands = session.JobGeneration() == generation && session.connected.load() &&
-                   !session.stop.load() && !alarm && session.isRunning.load();
-    in.held = session.isPaused.load() || session.pausePend.load() || session.resumePend.load() ||
-              session.stopPend.load() || session.resetPend.load();
-    in.torchSeenOff = TorchSeenOff(torch);
-    return StepFirstMove(in);
-}
-
 void DropFirstMoveHold(MyFrame& frame) {
     // Run's plan never started: nothing else would clear its pending flag (a run from a line's
     // plan thread clears its own).
@@ -622,44 +580,40 @@ void DropFirstMoveHold(MyFrame& frame) {
 
 void MyFrame::TickFirstMoveHold() {
     if (!firstMoveHold.armed || firstMoveHold.released) return;
-    switch (FirstMoveNow(session, firstMoveHold.generation, AlarmPresent(), TorchNow())) {
-        case FirstMoveStep::Wait:
-            return;
-        case FirstMoveStep::Drop:
-            DropFirstMoveHold(*this);
-            return;
-        case FirstMoveStep::Go:
-            // A run from a line whose plan is not in yet makes its start move when the plan posts it.
-            if (firstMoveHold.fromLine && !firstMoveHold.startIndex) {
-                firstMoveHold = {};
-                return;
-            }
-            // The move may show a message: never from inside the tick.
-            firstMoveHold.released = true;
-            CallAfter(&MyFrame::ReleaseFirstMove);
-            return;
+    const GateVerdict verdict =
+        AskGate({Command::ReleaseFirstMove, firstMoveHold.generation}, TakeJobSnapshot());
+    if (verdict.answer == GateAnswer::Refuse) {
+        if (!verdict.refusal.later) DropFirstMoveHold(*this);
+        return;
     }
+    // A run from a line whose plan is not in yet makes its start move when the plan posts it.
+    if (firstMoveHold.fromLine && !firstMoveHold.startIndex) {
+        firstMoveHold = {};
+        return;
+    }
+    // The move may show a message: never from inside the tick.
+    firstMoveHold.released = true;
+    CallAfter(&MyFrame::ReleaseFirstMove);
 }
 
 void MyFrame::ReleaseFirstMove() {
     if (session.closing.load() || !firstMoveHold.armed || !firstMoveHold.released) return;
     const FirstMoveHold hold = firstMoveHold;
     firstMoveHold.released = false;
-    switch (FirstMoveNow(session, hold.generation, AlarmPresent(), TorchNow())) {
-        case FirstMoveStep::Wait:
-            // Paused meanwhile: the tick releases it again.
-            return;
-        case FirstMoveStep::Drop:
-            DropFirstMoveHold(*this);
-            return;
-        case FirstMoveStep::Go:
-            firstMoveHold = {};
-            if (hold.fromLine)
-                StartFromLineMove(hold.generation, *hold.startIndex);
-            else
-                BeginRun(hold.generation, hold.start);
-            return;
+    const JobSnapshot s = TakeJobSnapshot();
+    const GateVerdict verdict = AskGate({Command::ReleaseFirstMove, hold.generation}, s);
+    if (verdict.answer == GateAnswer::Refuse) {
+        // Held (paused meanwhile): the tick releases it again.
+        if (!verdict.refusal.later) DropFirstMoveHold(*this);
+        return;
     }
+    firstMoveHold = {};
+    if (hold.fromLine)
+        StartFromLineMove(hold.generation, *hold.startIndex);
+    else
+        // From where the tool stands now: a move made while the job was held (a paused MDI line)
+        // changed the height the rise starts from.
+        BeginRun(hold.generation, {s.toolX, s.toolY, s.toolZ});
 }
 
 void MyFrame::TakePausePoint(std::uint32_t lastExecSeg) {

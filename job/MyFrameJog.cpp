@@ -56,16 +56,9 @@ double MyFrame::JogSpeedForAxis(std::uint8_t axis) {
 void MyFrame::OnJogButtonDown(wxMouseEvent& event) {
     // Not skipped: the button's own press handling stays out of the jog.
     const int id = EventWindowId(event);
-    if (!session.connected.load()) {
-        ShowMessageKey(this, wxT("message.no_connection_generic"), wxT("caption.jogging"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
-    if (session.isRunning.load() && !session.isPaused.load()) return;
-    // The limits do not block a jog: an axis must be able to leave its limit switch.
-    if (ManualCommandBlocked({eStopInput, eStopLatched, needsReset}, false)) return;
+    if (!Admit({Command::ButtonJog})) return;
     const std::optional<JogTarget> target = JogButtonTarget(id);
-    if (!target || MacroRunRefusesMotion(false)) return;
+    if (!target) return;
     if (StepJogCount(JogStepIndex()) > 0) {
         if (target->axis != kAxisA) SendJogSteps(target->axis, target->direction);
         return;
@@ -136,9 +129,6 @@ void MyFrame::StopHeldJog() {
 }
 
 void MyFrame::SendJogSteps(std::uint8_t axis, std::int32_t direction) {
-    if (!session.connected.load() || ManualCommandBlocked({eStopInput, eStopLatched, needsReset}, false))
-        return;
-    if (session.isRunning.load() && !session.isPaused.load()) return;
     const int steps = StepJogCount(JogStepIndex());
     if (steps == 0 || direction == 0) return;
     const int sign = direction < 0 ? -1 : 1;
@@ -213,24 +203,16 @@ void MyFrame::OnJogSpeedDown(wxCommandEvent&) {
 }
 
 void MyFrame::OnGoToZero(wxCommandEvent&) {
-    if (!session.connected.load()) {
-        ShowMessageKey(this, wxT("message.controller_not_connected"), wxT("caption.no_connection"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
-    if (ManualCommandBlocked({eStopInput, eStopLatched, needsReset, limitX, limitY, limitZ}, true)) return;
-    if (session.isRunning.load() && !session.isPaused.load()) {
-        ShowMessageKey(this, wxT("message.goto_zero_stop_or_pause"), wxT("caption.program_running"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
-    if (MacroRunRefusesMotion(false)) return;
-    if (session.isPaused.load()) {
+    const std::optional<JobSnapshot> s = Admit({Command::GoToZero});
+    if (!s) return;
+    if (s->paused) {
         DiagLog.Write("GOTOZERO", "en pausa: flush de la cola del firmware (el trabajo se conserva)");
         session.SendStopCommand(PacketType::FlushQueue);
         // The flush dropped the held rest of the job: the resume feeds it again from its boundary.
         session.pausedByDrain.exchange(true);
         manualWait(kFlushSettleMs);
+        // The settle may have been long enough for the job to change.
+        if (!Admit({Command::GoToZero})) return;
     }
     manualMoveSinceRun = true;
     const MachinePosition p = GetMachinePosition();

@@ -71,31 +71,13 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
             frame.enterPlacedFocus = true;
         }
     } const keepFocus{*this};
-    if (!session.connected.load()) {
-        ShowMessageKey(this, wxT("message.process_no_connection"), wxT("caption.no_connection"),
-                       wxOK | wxICON_WARNING);
+    const JobSnapshot s = TakeJobSnapshot();
+    const GateVerdict gate = AskGate({Command::MdiLine}, s);
+    if (gate.answer == GateAnswer::Refuse) {
+        ShowRefusal(gate.refusal);
         return;
     }
-    MdiGate gate;
-    gate.eStopInput = eStopInput;
-    gate.eStopLatched = eStopLatched;
-    gate.needsReset = needsReset;
-    gate.limitX = limitX;
-    gate.limitY = limitY;
-    gate.limitZ = limitZ;
-    gate.pausePend = session.pausePend.load();
-    gate.resumePend = session.resumePend.load();
-    gate.stopPend = session.stopPend.load();
-    gate.resetPend = session.resetPend.load();
-    gate.isRunning = session.isRunning.load();
-    gate.isPaused = session.isPaused.load();
-    const bool pausedMdi = PausedMdi(gate);
-    if (MdiLineRefused(gate)) {
-        ShowMessageKey(this, wxT("message.edit_program_running"), wxT("caption.program_running"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
-    if (MacroRunRefusesMotion(false)) return;
+    const bool pausedMdi = PausedMdi(MdiGateFrom(s));
     if (!mdiEntry) return;
     const wxString line = NormaliseMdiLine(mdiEntry->GetValue());
     if (line.empty()) return;
@@ -138,6 +120,8 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
         ShowMessageKey(this, wxT("message.mdi_same_position"), wxT("caption.mdi"), wxOK | wxICON_INFORMATION);
         return;
     }
+    // A line that goes ends a recut standing in its pause first; one refused above leaves it.
+    if (gate.answer == GateAnswer::GoAfterRecut) EndRecut(true);
 
     if (pausedMdi) {
         DiagLog.WriteFormat("MDI", "MDI en pausa: %s (el trabajo se conserva; el Resume volvera al ancla)",

@@ -4,7 +4,9 @@
 // the pause point at safe height, clears the id map under segMutex and hands the backward
 // streaming to the session's feed thread (revIdx down to floor). The recut plans its distances
 // (job/logic/Recut), then steps once per status through the same Pause and Reverse paths as the
-// operator. segMutex and positionMutex are each held for one copy or lookup, never across a send.
+// operator; the command gate decides each of its steps, and what an operator's command does to a
+// recut standing in its pause. segMutex and positionMutex are each held for one copy or lookup, never across
+// a send.
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -28,33 +30,17 @@ int Bit(bool value) {
 }  // namespace
 
 void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
-    if (!session.connected.load()) return;
-    const bool isPaused = session.isPaused.load();
-    const bool reverseRunning = session.reverseRunning.load();
-    const bool pausePend = session.pausePend.load();
-    const bool resumePend = session.resumePend.load();
-    const bool stopPend = session.stopPend.load();
-    const bool resetPend = session.resetPend.load();
-    PauseLog.WriteFormat(
-        "PAUSE",
-        "btnReverse click: isPaused=%d reverseRunning=%d pausePend=%d resumePend=%d stopPend=%d "
-        "resetPend=%d boundarySeg=%u lastExecSeg=%u",
-        Bit(isPaused), Bit(reverseRunning), Bit(pausePend), Bit(resumePend), Bit(stopPend), Bit(resetPend),
-        session.boundarySeg, session.lastExecSeg.load());
-    if (!isPaused) {
-        PauseLog.Write("PAUSE", "  -> ABORTADO: no esta en pausa");
-        return;
-    }
-    if (reverseRunning) {
-        PauseLog.Write("PAUSE", "  -> ABORTADO: reverse ya en curso");
-        return;
-    }
-    if (pausePend || resumePend || stopPend || resetPend) {
-        PauseLog.Write("PAUSE", "  -> ABORTADO: hay un comando pendiente");
-        return;
-    }
-    // An operator's reverse during a pierce dwell: the torch goes off before anything moves.
-    EndPierceDwell(true);
+    const JobSnapshot s = TakeJobSnapshot();
+    if (s.connected)
+        PauseLog.WriteFormat(
+            "PAUSE",
+            "btnReverse click: isPaused=%d reverseRunning=%d pausePend=%d resumePend=%d stopPend=%d "
+            "resetPend=%d boundarySeg=%u lastExecSeg=%u",
+            Bit(s.paused), Bit(s.reverseRunning), Bit(s.pausing), Bit(s.resuming), Bit(s.stopping),
+            Bit(s.resetting), session.boundarySeg, session.lastExecSeg.load());
+    // An operator's reverse while the recut stands in its pause: the torch goes off before anything
+    // moves.
+    if (!Admit({Command::Reverse}, s)) return;
 
     const std::array<double, 3> anchor = session.resumePos;
     std::uint32_t boundaryIdx = 0;
@@ -76,9 +62,17 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
         }
         startIdx = ReverseStartIndex(session.segments, boundaryIdx, anchor[0], anchor[1]);
     }
+    const auto leave = [this] {
+        if (recutPhase == 1) recutPhase = 0;
+    };
     if (!ConfirmMovedInPause()) {
         PauseLog.Write("PAUSE", "  -> CANCELADO por el operario (aviso de DRO retocado)");
-        if (recutPhase == 1) recutPhase = 0;
+        leave();
+        return;
+    }
+    // The question may have been open a while.
+    if (!Admit({Command::Reverse})) {
+        leave();
         return;
     }
     session.partialFirst.exchange(true);
@@ -104,7 +98,7 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
         // A return that did not go out leaves the tool away from the path: no reverse from there.
         if (!MoveToPoint(cur.x, cur.y, cur.z, anchor[0], anchor[1], anchor[2])) {
             session.partialFirst.exchange(false);
-            if (recutPhase == 1) recutPhase = 0;
+            leave();
             return;
         }
         manualMoveSinceRun = false;
@@ -131,24 +125,11 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
 }
 
 bool MyFrame::CanRecut() {
-    RecutGate g;
-    g.connected = session.connected.load();
-    g.isPaused = session.isPaused.load();
-    g.recutPhase = recutPhase;
-    g.eventCode = eventCode;
-    g.macroRunning = session.macroRunning.load();
-    g.boundaryNotCut = boundaryNotCut;
-    g.fromRev = session.fromRev.load();
-    g.reverseRunning = session.reverseRunning.load();
-    g.pausePend = session.pausePend.load();
-    g.resumePend = session.resumePend.load();
-    g.stopPend = session.stopPend.load();
-    g.resetPend = session.resetPend.load();
-    return RecutAllowed(g);
+    return RecutAllowed(RecutGateFrom(TakeJobSnapshot()));
 }
 
 void MyFrame::StartRecut(wxCommandEvent&) {
-    if (!CanRecut() || RefuseWhileProgramLoads()) return;
+    if (!Admit({Command::Recut})) return;
     RecutParams params;
     params.torchTimeS = settings.torchTimeS;
     params.recutMarginMm = settings.recutMarginMm;
@@ -175,6 +156,7 @@ void MyFrame::StartRecut(wxCommandEvent&) {
     recut = RecutTickState{};
     recutGeneration = session.JobGeneration();
     recutStepPosted = false;
+    recutHeldStep.reset();
     recut.lastX = params.x;
     recut.lastY = params.y;
     recut.fireDist = plan.fireDist;
@@ -213,21 +195,25 @@ void MyFrame::TickRecut(const StatusReply&, bool, bool) {
     }
     // A step taken outside the tick is still due, or its question is open.
     if (recutStepPosted) return;
-    RecutTickInputs in;
-    in.phase = recutPhase;
-    in.isRunning = session.isRunning.load();
-    in.isPaused = session.isPaused.load();
-    in.pausePend = session.pausePend.load();
-    in.stopPend = session.stopPend.load();
-    in.resetPend = session.resetPend.load();
-    in.cancelConfirmPend = cancelConfirmPend;
-    in.reverseRunning = session.reverseRunning.load();
-    in.pierceInPlace = pierceEnSitio;
-    const MachinePosition p = GetMachinePosition();
-    in.x = p.x;
-    in.y = p.y;
-    in.nowMs = MonotonicMs();
-    const RecutTickResult r = StepRecut(in, recut, settings.recutMarginMm);
+    const JobSnapshot s = TakeJobSnapshot();
+    // A step a box held back goes once the gate lets it (its own checks follow when it runs).
+    if (recutHeldStep) {
+        if (AskGate({RecutStepCommand(*recutHeldStep), recutGeneration}, s).refusal.later) return;
+        const RecutAction held = *recutHeldStep;
+        recutHeldStep.reset();
+        PostRecutStep(held);
+        return;
+    }
+    const GateVerdict verdict = AskGate({Command::RecutTick, recutGeneration}, s);
+    if (verdict.answer == GateAnswer::Refuse) {
+        if (verdict.refusal.later) return;
+        // Only the lit dwell is refused for good: it cannot wait.
+        recutPhase = 0;
+        SetTorch(false);
+        ShowRefusal(verdict.refusal);
+        return;
+    }
+    const RecutTickResult r = StepRecut(RecutTickFrom(s, MonotonicMs()), recut, settings.recutMarginMm);
     recutPhase = r.phase;
     if (!r.log.empty()) DiagLog.Write("RECUT", r.log);
     if (!r.log2.empty()) DiagLog.Write("RECUT", r.log2);
@@ -247,16 +233,18 @@ void MyFrame::TickRecut(const StatusReply&, bool, bool) {
         case RecutAction::Resume:
         case RecutAction::PierceAtB:
         case RecutAction::ResumeLit:
-            // A resume may ask first: no question opens inside the tick, whose status would be
-            // stale once it closed.
-            recutStepPosted = true;
-            CallAfter([this, generation = recutGeneration, action = r.action] {
-                RunRecutStep(generation, action);
-            });
+            PostRecutStep(r.action);
             break;
         case RecutAction::None:
             break;
     }
+}
+
+void MyFrame::PostRecutStep(RecutAction action) {
+    // A resume may ask first: no question opens inside the tick, whose status would be stale once
+    // it closed.
+    recutStepPosted = true;
+    CallAfter([this, generation = recutGeneration, action] { RunRecutStep(generation, action); });
 }
 
 void MyFrame::RunRecutStep(std::uint64_t generation, RecutAction action) {
@@ -269,25 +257,25 @@ void MyFrame::RunRecutStep(std::uint64_t generation, RecutAction action) {
         }
     } done{*this, generation};
     const std::int32_t phase = action == RecutAction::Resume ? 3 : 4;
-    // Another path ended this recut (and saw to the torch) meanwhile.
-    if (generation != recutGeneration || recutPhase != phase) return;
-    // The job the step was posted for, paused at B with nothing pending.
-    const auto jobStands = [&] {
-        return session.JobGeneration() == generation && session.connected.load() && session.isPaused.load() &&
-               !session.pausePend.load() && !session.resumePend.load() && !session.stopPend.load() &&
-               !session.resetPend.load() && !cancelConfirmPend && !session.reverseRunning.load() &&
-               recutPhase == phase;
-    };
     const auto abandon = [&](const char* line) {
         const bool lit = action == RecutAction::ResumeLit && recutPhase == 4;
         if (recutPhase == phase) recutPhase = 0;
         if (lit) SetTorch(false);
         DiagLog.Write("RECUT", line);
     };
-    if (!jobStands()) {
-        abandon("paso del Recut: el trabajo cambio entretanto -> Recut abortado (torch OFF)");
-        return;
-    }
+    // Whether the step may go now: a box held it back (the tick posts it again once the box is
+    // closed), or the recut is gone (another path ended it and saw to the torch: silent), or its
+    // job or B is (the recut ends here).
+    const auto stands = [&] {
+        const GateVerdict verdict = AskGate({RecutStepCommand(action), generation}, TakeJobSnapshot());
+        if (verdict.answer != GateAnswer::Refuse) return true;
+        if (verdict.refusal.later)
+            recutHeldStep = action;
+        else if (verdict.refusal.form == RefusalForm::Log)
+            abandon(verdict.refusal.text);
+        return false;
+    };
+    if (!stands()) return;
     switch (action) {
         case RecutAction::Resume: {
             wxCommandEvent click(wxEVT_BUTTON, 0);
@@ -309,10 +297,7 @@ void MyFrame::RunRecutStep(std::uint64_t generation, RecutAction action) {
                 abandon("PierceHold: CANCELADO por el operario (aviso de DRO retocado) -> Recut abortado");
                 return;
             }
-            if (!jobStands()) {
-                abandon("paso del Recut: el trabajo cambio entretanto -> Recut abortado (torch OFF)");
-                return;
-            }
+            if (!stands()) return;
             SetTorch(true);
             recut.pierceStartMs = MonotonicMs();
             arcMonitor.ResetRunningState();
@@ -330,7 +315,7 @@ void MyFrame::RunRecutStep(std::uint64_t generation, RecutAction action) {
 }
 
 void MyFrame::ResumeAfterPierce() {
-    EndPierceDwell(false);
+    EndRecut(false);
     // The resume would refuse or ask first: the torch must not burn on a standing head meanwhile.
     if (session.recordsSkipped.load() || session.movedInPause.load()) {
         SetTorch(false);
@@ -341,12 +326,4 @@ void MyFrame::ResumeAfterPierce() {
         SetTorch(false);
         DiagLog.Write("RECUT", "PierceHold: el resume no siguio -> torch OFF");
     }
-}
-
-void MyFrame::EndPierceDwell(bool torchOff) {
-    if (recutPhase != 4) return;
-    recutPhase = 0;
-    if (torchOff) SetTorch(false);
-    DiagLog.Write("RECUT", torchOff ? "PierceHold: accion del operario -> Recut terminado (torch OFF)"
-                                    : "PierceHold: accion del operario -> Recut terminado, avanzar con arco");
 }

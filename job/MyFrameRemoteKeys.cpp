@@ -21,7 +21,6 @@
 
 #include "core/LogChannels.h"
 #include "core/PrintfText.h"
-#include "core/window/ModalWait.h"
 #include "core/window/UiTextControls.h"
 #include "job/MyFrame.h"
 #include "job/logic/ManualOperation.h"
@@ -68,18 +67,19 @@ void MyFrame::ClearRemoteHeldKeys() {
 
 void MyFrame::OnMandoKeyDown(wxCommandEvent& event) {
     if (session.closing.load()) return;
+    const JobSnapshot s = TakeJobSnapshot();
     RemoteKeyDownInputs in;
     in.code = event.GetInt();
     in.label = event.GetString();
     in.learnedDevice = settings.learnedRemoteDevice;
-    in.connected = session.connected.load();
+    in.connected = s.connected;
     in.consoleInFront = consoleInFront && consoleInFront();
-    in.modalOpen = ModalWaitOpen();
+    in.modalOpen = s.modalWaitOpen;
     in.captureArmed = captureTarget != nullptr;
     in.focus = FocusedControlNow();
     in.traceRecording = tracing;
-    in.remoteJogActive = remoteJogActive;
-    in.alarm = eStopInput || eStopLatched || needsReset;
+    in.remoteJogActive = s.remoteJogActive;
+    in.alarm = EStopBlocks(s);
     in.nowMs = remoteClockMs();
     const RemoteKeyDownDecision decision = DecideRemoteKeyDown(in, settings.jogKeys, remoteNoticeStamps);
     switch (decision.step) {
@@ -143,7 +143,7 @@ void MyFrame::RunRemoteAction(const RemoteDispatch& dispatch, std::int32_t code,
             RunAsClick(*this, &MyFrame::OnGoToZero, btnGoToZero);
             return;
         case RemoteAction::RunPause:
-            if (session.isRunning.load() || session.isPaused.load()) {
+            if (JobRunningOrPaused()) {
                 RunAsClick(*this, &MyFrame::OnBtnPauseClicked, btnPause);
             } else {
                 RunAsClick(*this, &MyFrame::OnBtnRunClicked, btnRun);
@@ -151,7 +151,7 @@ void MyFrame::RunRemoteAction(const RemoteDispatch& dispatch, std::int32_t code,
             return;
         case RemoteAction::Stop:
             // The Run button cancels a job (with its question); without one it would start a job.
-            if (session.isRunning.load() || session.isPaused.load() || session.reverseRunning.load()) {
+            if (JobRunningOrPaused() || session.reverseRunning.load()) {
                 RunAsClick(*this, &MyFrame::OnBtnRunClicked, btnRun);
             }
             return;
@@ -193,10 +193,10 @@ void MyFrame::RunRemoteAction(const RemoteDispatch& dispatch, std::int32_t code,
 
 void MyFrame::StartRemoteJog(std::int32_t code, std::int32_t wxk, std::uint8_t axis, std::int8_t direction) {
     LogMando(KeyLogText(code, wxk) + PrintfText(" -> jog eje=%u dir=%+d", unsigned{axis}, int{direction}));
-    const RemoteJogKind kind = SelectRemoteJog(axis, JogStepIndex(), controllerConfig.aSlaveOf,
-                                               session.isRunning.load(), session.isPaused.load());
-    // A held key repeats: the refusal is a banner, not a dialog per repeat.
-    if (kind != RemoteJogKind::None && MacroRunRefusesMotion(true)) return;
+    const JobSnapshot s = TakeJobSnapshot();
+    const RemoteJogKind kind =
+        SelectRemoteJog(axis, JogStepIndex(), controllerConfig.aSlaveOf, s.running, s.paused);
+    if (kind == RemoteJogKind::None || !Admit({Command::RemoteJog}, s)) return;
     switch (kind) {
         case RemoteJogKind::None:
             return;

@@ -34,23 +34,9 @@ bool MyFrame::AlarmPresent() const {
 }
 
 void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
-    if (RefuseWhileProgramLoads()) return;
-    if (!session.connected.load()) {
-        ShowMessageKey(this, wxT("message.controller_not_connected"), wxT("caption.error"),
-                       wxOK | wxICON_ERROR);
-        return;
-    }
     // An emergency stop leaves needsReset, not stop: the machine must not move before the reset.
-    if (AlarmPresent()) {
-        ShowMessageKey(this, wxT("message.run_from_line_alarm"), wxT("caption.error"), wxOK | wxICON_WARNING);
-        return;
-    }
-    if (session.isRunning.load() && !session.isPaused.load()) {
-        ShowMessageKey(this, wxT("message.run_from_line_stop_first"), wxT("caption.error"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
-    if (MacroRunRefusesMotion(false)) return;
+    // A recut standing in its pause ends here, before the question: no torch burns while it waits.
+    if (!Admit({Command::RunFromLine})) return;
     const std::optional<long long> parsed =
         lineEntry ? ParseProgramLine(lineEntry->GetValue()) : std::nullopt;
     if (!parsed) {
@@ -85,11 +71,9 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
         return;
     }
     // The question may have been open a while: the link may be gone, an alarm or a job may have
-    // come. Nothing has changed on the machine yet.
-    if (!session.connected.load() || AlarmPresent() ||
-        (session.isRunning.load() && !session.isPaused.load()) || session.reverseRunning.load() ||
-        MacroRunRefusesMotion(false))
-        return;
+    // come. Nothing has changed on the machine yet; the operator who said Yes learns why.
+    const std::optional<JobSnapshot> s = Admit({Command::RunFromLine});
+    if (!s) return;
 
     // From here on nothing of the last job may stream or be installed.
     const std::uint64_t generation = session.BumpJobGeneration();
@@ -98,7 +82,7 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     completionDue.reset();
     fromLineStartGeneration = generation;
     fromLineStartIndex.reset();
-    const bool endsJob = session.isPaused.load() || session.isRunning.load();
+    const bool endsJob = s->paused || s->running;
     // The torch goes off before the start move, which waits for a status that shows it off (a step
     // of the status tick): when a job is ended here, when the last program left it lit, and while
     // a torch command still owes its effect.
@@ -186,10 +170,7 @@ void MyFrame::StartFromLineMove(std::uint64_t generation, std::uint32_t startInd
     }
     // A stop, an alarm or a pause since Run from line: nothing moves (after a pause the resume
     // makes the move).
-    if (session.JobGeneration() != generation || !session.connected.load() || AlarmPresent() ||
-        session.stop.load() || session.isPaused.load() || session.pausePend.load() ||
-        !session.isRunning.load())
-        return;
+    if (!Admit({Command::FromLineStartMove, generation})) return;
     fromLineStartGeneration = 0;
     const MachinePosition from = GetMachinePosition();
     bool haveStart = false;

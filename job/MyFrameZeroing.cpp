@@ -58,11 +58,6 @@ double DisplayLength(double mm) {
 }  // namespace
 
 void MyFrame::OnBtnZeroAxis(wxCommandEvent& event) {
-    if (!session.connected.load()) {
-        ShowMessageKey(this, wxT("message.no_connection_generic"), wxT("caption.no_connection"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
     const int axis = event.GetId();
     if (axis < 1 || axis > 4) return;
     if (axis == 4 && controllerConfig.aSlaveOf != 0) return;
@@ -87,24 +82,9 @@ void MyFrame::OnDroEntered(int axis, const wxString& text) {
 }
 
 void MyFrame::SetAxisPositionUi(std::int32_t axis, bool allowInPause, float value) {
-    if (!session.connected.load()) {
-        ShowMessageKey(this, wxT("message.no_connection_generic"), wxT("caption.no_connection"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
-    AxisSetInputs in;
-    in.running = session.isRunning.load() || planPending.load();
-    in.isPaused = session.isPaused.load();
-    in.pausePend = session.pausePend.load();
-    in.resumePend = session.resumePend.load();
-    in.stopPend = session.stopPend.load();
-    in.resetPend = session.resetPend.load();
-    in.reverseRunning = session.reverseRunning.load();
-    in.macroRunning = session.macroRunning.load();
-    in.recutPhase = recutPhase;
-    in.axis = axis;
-    in.allowInPause = allowInPause;
-    switch (SelectAxisSetPath(in)) {
+    const std::optional<JobSnapshot> s = Admit({Command::AxisSet, 0, axis, allowInPause});
+    if (!s) return;
+    switch (SelectAxisSetPath(AxisSetFrom(*s, axis, allowInPause))) {
         case AxisSetPath::Direct:
             ForgetStepJogTarget();
             if (!session.client.SendSetAxisPosition(static_cast<std::uint8_t>(axis), value)) {
@@ -160,6 +140,14 @@ void MyFrame::RezeroInPause(std::int32_t axis, double value) {
                        wxOK | wxICON_WARNING);
         return;
     }
+    // The polls took a while: the anchor belongs to the paused job that stood when the set began.
+    const JobSnapshot now = TakeJobSnapshot();
+    if (AskGate({Command::AxisSet, 0, axis, true}, now).answer != GateAnswer::Go ||
+        SelectAxisSetPath(AxisSetFrom(now, axis, true)) != AxisSetPath::Rezero) {
+        DiagLog.WriteFormat("REZERO", "%s: el trabajo cambio durante la confirmacion; el ancla NO se toca",
+                            letter);
+        return;
+    }
     const double shift = read - old;
     const double oldAnchor = session.resumePos[axis - 1];
     session.resumePos[axis - 1] = oldAnchor + shift;
@@ -203,20 +191,15 @@ namespace {
 enum class Output { Torch, Thc, Aux };
 
 void ToggleOutput(MyFrame& frame, Output output) {
-    if (!frame.session.connected.load()) {
-        ShowMessageKey(&frame, wxT("message.no_connection_generic"), wxT("caption.no_connection"),
-                       wxOK | wxICON_WARNING);
-        return;
-    }
-    if (ManualCommandBlocked({frame.eStopInput, frame.eStopLatched, frame.needsReset, frame.limitX,
-                              frame.limitY, frame.limitZ},
-                             true))
-        return;
+    const bool nextTorch = !frame.torchOn.load();
+    const Command command = output != Output::Torch ? Command::OtherOutput
+                            : nextTorch             ? Command::TorchOn
+                                                    : Command::TorchOff;
+    if (!frame.Admit({command})) return;
     ControllerClient& client = frame.session.client;
     switch (output) {
         case Output::Torch: {
-            const bool next = !frame.torchOn.load();
-            if (client.SendSetOut1(next)) frame.torchOn.exchange(next);
+            if (client.SendSetOut1(nextTorch)) frame.torchOn.exchange(nextTorch);
             break;
         }
         case Output::Thc: {

@@ -16,7 +16,6 @@ bool RecutAllowed(const RecutGate& g) {
 
 namespace {
 
-constexpr double kAtPointMm = 0.05;
 constexpr double kNoTrackMm = 0.3;
 constexpr double kShortestMm = 1e-6;
 
@@ -53,10 +52,10 @@ std::uint32_t ReverseStartIndex(const std::vector<MotionSegment>& segments, std:
                                 double x, double y) {
     if (boundaryIndex >= segments.size()) return boundaryIndex;
     const MotionSegment& b = segments[boundaryIndex];
-    if (Hypot(x - b.x1, y - b.y1) <= kAtPointMm) return boundaryIndex;
+    if (Hypot(x - b.x1, y - b.y1) <= kRecutAtPointMm) return boundaryIndex;
     const std::uint32_t next = boundaryIndex + 1;
     if (next < segments.size() && IsLine(segments[next]) &&
-        DistanceToLine(segments[next], x, y) <= kAtPointMm)
+        DistanceToLine(segments[next], x, y) <= kRecutAtPointMm)
         return next;
     return boundaryIndex;
 }
@@ -128,6 +127,8 @@ RecutTickResult StepRecut(const RecutTickInputs& in, RecutTickState& s, double m
                 s.travel = 0;
                 s.lastX = in.x;
                 s.lastY = in.y;
+                s.bX = in.x;
+                s.bY = in.y;
                 if (in.pierceInPlace) {
                     // The dwell counts from the torch on, which the window sets.
                     s.pierceStartMs = in.nowMs;

@@ -8,6 +8,9 @@
 #include "job/JobEvent.h"
 #include "motion/MotionSegment.h"
 
+// The tool stands at a point (P, B, a segment's end) within this XY distance (mm).
+inline constexpr double kRecutAtPointMm = 0.05;
+
 struct RecutGate {
     bool connected = false;
     bool isPaused = false;
@@ -93,6 +96,10 @@ struct RecutTickState {
     double fireDist = 0;
     double dwellMs = 0;
     std::int64_t pierceStartMs = 0;
+    // B, where the reverse halted (set as the halt is confirmed): the pierce and the lit dwell's
+    // resume happen only there.
+    double bX = 0;
+    double bY = 0;
 };
 struct RecutTickResult {
     std::int32_t phase = 0;

@@ -1,0 +1,132 @@
+// The command gate on the main window (UI thread): the one snapshot of the job a decision is taken
+// on, the gate's answer acted on (a refusal shown in its form, a recut standing in its pause ended
+// with the torch off before the command goes), and the end of a recut for an operator's command.
+//
+// A handler takes one snapshot, asks the gate (job/logic/CommandGate) and picks how to act with
+// the selectors on the same snapshot; it asks again, on a fresh snapshot, after every wait inside
+// it (a question, a checklist, a settle or a confirmation poll), as the job may have changed
+// meanwhile.
+#include <wx/utils.h>
+
+#include "core/LogChannels.h"
+#include "core/window/ModalWait.h"
+#include "core/window/UiTextControls.h"
+#include "job/MyFrame.h"
+
+JobSnapshot MyFrame::TakeJobSnapshot() {
+    // UI thread: the frame's own fields are read as they stand; each of the session's and the
+    // frame's atomics, which the feed, poll and macro threads write, is read once here, so every
+    // rule of one decision sees the same value. The status is one copy under the client's status
+    // lock, the tool position one copy under positionMutex; no two locks are held together.
+    JobSnapshot s;
+    s.connected = session.connected.load();
+    s.running = session.isRunning.load();
+    s.planPending = planPending.load();
+    s.pausing = session.pausePend.load();
+    s.paused = session.isPaused.load();
+    s.resuming = session.resumePend.load();
+    s.stopping = session.stopPend.load();
+    s.stopped = session.stop.load();
+    s.resetting = session.resetPend.load();
+    s.reverseRunning = session.reverseRunning.load();
+    s.fromRev = session.fromRev.load();
+    s.mdiActive = mdiActive;
+    s.cancelAsked = cancelConfirmPend;
+    s.jobGeneration = session.JobGeneration();
+    s.eventCode = eventCode;
+    s.boundaryNotCut = boundaryNotCut;
+
+    s.eStopInput = eStopInput;
+    s.eStopLatched = eStopLatched;
+    s.needsReset = needsReset.load();
+    s.limitX = limitX;
+    s.limitY = limitY;
+    s.limitZ = limitZ;
+
+    s.recutPhase = recutPhase;
+    s.recutGeneration = recutGeneration;
+    s.recutStepPosted = recutStepPosted;
+    s.recutStepHeld = recutHeldStep.has_value();
+    s.recutBX = recut.bX;
+    s.recutBY = recut.bY;
+    s.recutPierceInPlace = pierceEnSitio;
+
+    s.programLoading = ProgramLoadRunning();
+    s.macroRun = macroThreadActive.load();
+    s.mcodeMacroRunning = session.macroRunning.load();
+    s.modalWaitOpen = ModalWaitOpen();
+    s.firstMoveHeld = firstMoveHold.armed;
+
+    s.buttonJogHeld = heldJogButton != 0;
+    s.remoteJogActive = remoteJogActive;
+    s.stepJogInFlight = stepJogInFlight;
+
+    const StatusReply status = session.client.CachedStatus();
+    s.motionInStatus = status.MotionActive();
+    s.torchOn = torchOn.load();
+    s.torch.haveStatus = session.client.Bookkeeping().haveStatus;
+    s.torch.statusOn = status.TorchOutputOn();
+    s.torch.awaited = session.client.AwaitedTorch();
+    s.torch.unconfirmed = session.client.TorchUnconfirmed();
+
+    const MachinePosition p = GetMachinePosition();
+    s.toolX = p.x;
+    s.toolY = p.y;
+    s.toolZ = p.z;
+    return s;
+}
+
+bool MyFrame::Admit(const CommandRequest& request, const JobSnapshot& s) {
+    const GateVerdict verdict = AskGate(request, s);
+    switch (verdict.answer) {
+        case GateAnswer::Go:
+            return true;
+        case GateAnswer::GoAfterRecut:
+            EndRecut(true);
+            return true;
+        case GateAnswer::Refuse:
+            ShowRefusal(verdict.refusal);
+            return false;
+    }
+    return false;
+}
+
+std::optional<JobSnapshot> MyFrame::Admit(const CommandRequest& request) {
+    JobSnapshot s = TakeJobSnapshot();
+    if (!Admit(request, s)) return std::nullopt;
+    return s;
+}
+
+void MyFrame::ShowRefusal(const Refusal& refusal) {
+    switch (refusal.form) {
+        case RefusalForm::Silent:
+            return;
+        case RefusalForm::Box: {
+            const wxBusyCursorSuspender arrow;  // a program being read shows the busy cursor
+            ShowMessageKey(this, refusal.key, refusal.caption, refusal.style);
+            return;
+        }
+        case RefusalForm::Banner:
+            ShowBannerMessage(refusal.key);
+            return;
+        case RefusalForm::Log:
+            (refusal.log == RefusalLog::Pause ? PauseLog : DiagLog).Write(refusal.tag, refusal.text);
+            return;
+    }
+}
+
+void MyFrame::EndRecut(bool torchOff) {
+    if (recutPhase == 0) return;
+    const std::int32_t phase = recutPhase;
+    recutPhase = 0;
+    recutHeldStep.reset();
+    if (torchOff) SetTorch(false);
+    if (phase == 4)
+        DiagLog.Write("RECUT", torchOff
+                                   ? "PierceHold: accion del operario -> Recut terminado (torch OFF)"
+                                   : "PierceHold: accion del operario -> Recut terminado, avanzar con arco");
+    else
+        DiagLog.WriteFormat("RECUT",
+                            "fase %d: accion del operario en la pausa -> Recut terminado (torch OFF)",
+                            static_cast<int>(phase));
+}

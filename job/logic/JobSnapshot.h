@@ -1,0 +1,92 @@
+// The job as one read of the main window's flags, and the inputs of the job's decisions filled from
+// it: what the command gate and the selectors of each command see is the same moment of the job.
+#pragma once
+
+#include <cstdint>
+
+#include "job/JobEvent.h"
+#include "job/logic/JobControl.h"
+#include "job/logic/ManualOperation.h"
+#include "job/logic/MdiLine.h"
+#include "job/logic/Recut.h"
+
+struct JobSnapshot {
+    // ---- the link and the job's flags
+    bool connected = false;
+    bool running = false;      // a job, its plan or an MDI move runs (or is paused)
+    bool planPending = false;  // Run's plan is being computed
+    bool pausing = false;      // a pause was sent and is not confirmed yet
+    bool paused = false;
+    bool resuming = false;
+    bool stopping = false;
+    bool stopped = false;  // a stop, a flush or an alarm ended the last job
+    bool resetting = false;
+    bool reverseRunning = false;
+    bool fromRev = false;
+    bool mdiActive = false;
+    bool cancelAsked = false;  // the cancel's question is open or due
+    std::uint64_t jobGeneration = 0;
+    JobEvent eventCode = JobEvent::None;
+    bool boundaryNotCut = true;
+
+    // ---- alarms
+    bool eStopInput = false;
+    bool eStopLatched = false;
+    bool needsReset = false;
+    bool limitX = false;
+    bool limitY = false;
+    bool limitZ = false;
+
+    // ---- the recut
+    std::int32_t recutPhase = 0;
+    std::uint64_t recutGeneration = 0;
+    bool recutStepPosted = false;  // one of its steps waits as a deferred call
+    bool recutStepHeld = false;    // one of its steps waits for a box to close
+    double recutBX = 0;            // B, where the recut's reverse halted
+    double recutBY = 0;
+    bool recutPierceInPlace = false;
+
+    // ---- what else runs or is open
+    bool programLoading = false;
+    bool macroRun = false;           // an event script or an editor test run on the macro thread
+    bool mcodeMacroRunning = false;  // the job's own M-code macro
+    bool modalWaitOpen = false;      // a box, a dialog or another nested event loop of the console
+    bool firstMoveHeld = false;      // a program run's first move waits for the torch to be seen off
+
+    // ---- manual motion
+    bool buttonJogHeld = false;    // a jog button's press runs a continuous jog
+    bool remoteJogActive = false;  // a remote key holds a jog (or its step jog's key is held)
+    bool stepJogInFlight = false;  // an idle step jog has not been seen done
+    bool motionInStatus = false;   // the last status shows the machine moving
+
+    // ---- the tool and the torch
+    double toolX = 0;
+    double toolY = 0;
+    double toolZ = 0;
+    bool torchOn = false;  // output 1 as commanded or last seen
+    TorchView torch;
+};
+
+// ---- what the snapshot says in the words the decisions use
+bool EStopBlocks(const JobSnapshot& s);  // e-stop input, latched e-stop, or a reset owed
+bool AnyAlarm(const JobSnapshot& s);     // those or a limit input
+bool RunningUnpaused(const JobSnapshot& s);
+// A jog is held or still running.
+bool JogActive(const JobSnapshot& s);
+// The recut of this job stands paused in one of its own steps: halted at B, its resume or pierce
+// due, or its lit dwell.
+bool RecutHoldsPause(const JobSnapshot& s);
+// The tool stands at B (within 0.05 mm in XY).
+bool ToolAtRecutPoint(const JobSnapshot& s);
+
+// ---- the inputs of the job's decisions
+RunButtonInputs RunButtonFrom(const JobSnapshot& s);
+PauseInputs PauseFrom(const JobSnapshot& s);
+CancelInputs CancelFrom(const JobSnapshot& s);
+MdiGate MdiGateFrom(const JobSnapshot& s);
+RecutGate RecutGateFrom(const JobSnapshot& s);
+// A recut that holds the pause ends before the set: the set then sees a plain pause.
+AxisSetInputs AxisSetFrom(const JobSnapshot& s, std::int32_t axis, bool allowInPause);
+// The held first move of the job `generation`.
+FirstMoveInputs FirstMoveFrom(const JobSnapshot& s, std::uint64_t generation);
+RecutTickInputs RecutTickFrom(const JobSnapshot& s, std::int64_t nowMs);
