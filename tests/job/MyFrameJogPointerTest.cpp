@@ -5,7 +5,6 @@
 // window, and a release the console never receives.
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
-#include <wx/eventfilter.h>
 
 #include <algorithm>
 #include <string>
@@ -18,20 +17,8 @@ namespace {
 
 using framehx::FrameHarness;
 using framehx::HarnessOptions;
+using framehx::ReleaseSwallower;
 using framehx::XTestInput;
-
-// Stands for a pointer grab elsewhere that keeps the release from the console: every left-button
-// release is taken before any handler of the console sees it.
-class ReleaseSwallower : public wxEventFilter {
-public:
-    ReleaseSwallower() { wxEvtHandler::AddFilter(this); }
-    ~ReleaseSwallower() override { wxEvtHandler::RemoveFilter(this); }
-    ReleaseSwallower(const ReleaseSwallower&) = delete;
-    ReleaseSwallower& operator=(const ReleaseSwallower&) = delete;
-    int FilterEvent(wxEvent& event) override {
-        return event.GetEventType() == wxEVT_LEFT_UP ? Event_Processed : Event_Skip;
-    }
-};
 
 struct PointerCase {
     const char* name;

@@ -1,11 +1,14 @@
 // An operator's commands against a recut that pierces in place, on the board simulator: a manual
 // move in the pierce dwell ends the recut with the torch off before anything moves, and the job
-// stays paused; a box opened in the dwell switches the torch off and never lets the job resume
-// behind it, and a confirmed run from a line then runs; a pierce that falls due while a box is open
-// waits for the box to close; Recut is refused while a jog runs; and Run's held first move starts
-// from where the tool stands at its release. Output 1 and the head are read on the board, while
-// the handler runs and after it.
+// stays paused, also for a jog by real X input (the button under the pointer, its release on it,
+// outside the window or lost; a window key); a box opened in the dwell switches the torch off and
+// never lets the job resume behind it, and a confirmed run from a line then runs; a pierce that
+// falls due while a box is open waits for the box to close; Recut is refused while a jog runs; and
+// Run's held first move starts from where the tool stands at its release. Output 1 and the head
+// are read on the board, while the handler runs and after it.
 #include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <array>
@@ -14,13 +17,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/UiTexts.h"
 #include "job/FrameEvents.h"
+#include "tests/window_support/FakeInputDevices.h"
 #include "tests/window_support/FrameHarness.h"
+#include "tests/window_support/XTestInput.h"
 #include "ui/FlatButton.h"
 #include "ui/RoundedChoice.h"
 
@@ -28,6 +34,7 @@ namespace recut_commands_test {
 namespace {
 
 using framehx::FrameHarness;
+using framehx::XTestInput;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -84,7 +91,8 @@ struct TorchWatch {
 
 class MyFrameRecutCommands : public testing::Test {
 protected:
-    MyFrameRecutCommands() : h(framehx::JobOptions(4)) {}
+    explicit MyFrameRecutCommands(const framehx::HarnessOptions& options = framehx::JobOptions(4))
+        : h(options) {}
     void SetUp() override {
         ASSERT_TRUE(h.ConnectSettled());
         h->settings.arcMonitorEnabled = false;  // no arc on the simulator: the monitor stays out
@@ -171,6 +179,21 @@ protected:
         ASSERT_LT(FromB(), kAtB) << "the pierce is not at B";
     }
 
+    // The job stays paused where a manual move left the tool, past the dwell's end too, with
+    // nothing sent since `mark` that resumes it.
+    void ExpectPausedPastTheDwell(std::size_t mark, const char* name) {
+        TorchWatch later;
+        PumpUntilTime(std::max(Clock::now(), litAt + kDwell + kPastTheDwell), later);
+        const std::vector<std::string> all = h.CommandsSince(mark);
+        EXPECT_FALSE(AnyResume(all)) << name
+                                     << ": the job resumed by itself: " << testing::PrintToString(all);
+        EXPECT_FALSE(later.lit) << name;
+        EXPECT_FALSE(Lit()) << name;
+        EXPECT_FALSE(h->torchOn.load()) << name;
+        EXPECT_TRUE(h->session.isPaused.load()) << name;
+        EXPECT_EQ(h->recutPhase, 0) << name;
+    }
+
     FrameHarness h;
     Clock::time_point litAt;
 };
@@ -241,16 +264,7 @@ TEST_P(RecutDwellManualMove, EndsTheRecutWithTheTorchOffBeforeTheHeadMoves) {
     EXPECT_FALSE(moving.litAway) << c.name << ": output 1 on while the head left B";
     EXPECT_EQ(h->recutPhase, 0) << c.name;
 
-    // The job stays paused where the move left the tool, past the dwell's end too.
-    TorchWatch later;
-    PumpUntilTime(std::max(Clock::now(), litAt + kDwell + kPastTheDwell), later);
-    const std::vector<std::string> all = h.CommandsSince(mark);
-    EXPECT_FALSE(AnyResume(all)) << c.name << ": the job resumed by itself: " << testing::PrintToString(all);
-    EXPECT_FALSE(later.lit) << c.name;
-    EXPECT_FALSE(Lit()) << c.name;
-    EXPECT_FALSE(h->torchOn.load()) << c.name;
-    EXPECT_TRUE(h->session.isPaused.load()) << c.name;
-    EXPECT_EQ(h->recutPhase, 0) << c.name;
+    ExpectPausedPastTheDwell(mark, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,6 +275,127 @@ INSTANTIATE_TEST_SUITE_P(
                     ManualMoveCase{"GoToZero", ManualMoveCase::How::GoToZero},
                     ManualMoveCase{"RemoteJogKeyHeld", ManualMoveCase::How::RemoteJogKey}),
     [](const testing::TestParamInfo<ManualMoveCase>& param) { return std::string(param.param.name); });
+
+// ---- The same jog by the operator's own pointer and keyboard: real press and release events from
+// the X server (XTEST) on the frame shown without a window manager. The jog ends the recut with the
+// torch off before it moves, the head travels unlit, and the jog stops at its release wherever the
+// pointer is by then or, when the release never reaches the console, at the status tick's dead-man
+// check.
+
+struct RealInputCase {
+    const char* name;
+    enum class Input { Pointer, WindowKey } input;
+    enum class Release { InPlace, OutsideTheWindow, NeverArrives } release = Release::InPlace;
+};
+
+void PrintTo(const RealInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+framehx::HarnessOptions Shown(RealInputCase::Input input) {
+    framehx::HarnessOptions options = framehx::JobOptions(4);
+    options.show = true;
+    // No keyboard the remote reader can read: the window's own keys act.
+    if (input == RealInputCase::Input::WindowKey)
+        options.inputDevices = std::make_shared<fakeinput::FakeInputWorld>();
+    return options;
+}
+
+class RecutDwellRealInput : public MyFrameRecutCommands, public testing::WithParamInterface<RealInputCase> {
+protected:
+    RecutDwellRealInput() : MyFrameRecutCommands(Shown(GetParam().input)) {}
+    void SetUp() override {
+        if (!input.Ok()) GTEST_SKIP() << input.Why();
+        wxBitmapButton* neutral = h->jogButtons[kXPlus];
+        ASSERT_TRUE(h.PumpUntil([&] { return neutral->IsShownOnScreen(); }));
+        // The frame keeps the focus while the pointer leaves it, as under a click-to-focus window
+        // manager; the keys go to a jog button, which claims none of them.
+        input.MoveTo(&h.Frame());
+        input.FocusWindowUnderPointer();
+        ASSERT_TRUE(h.PumpUntil([&] { return h->IsActive(); }));
+        neutral->SetFocus();
+        ASSERT_TRUE(h.PumpUntil([&] { return wxWindow::FindFocus() == neutral; }));
+        MyFrameRecutCommands::SetUp();
+    }
+    void TearDown() override {
+        // A case that failed while it held the button or the key lets it go for the next one.
+        if (pressed) input.Release();
+        if (keyDown) input.KeyUp("Right");
+        MyFrameRecutCommands::TearDown();
+    }
+
+    XTestInput input;
+    bool pressed = false;
+    bool keyDown = false;
+};
+
+TEST_P(RecutDwellRealInput, EndsTheRecutWithTheTorchOffAndTheJogStopsAtItsRelease) {
+    using Release = RealInputCase::Release;
+    const RealInputCase& c = GetParam();
+    const bool byKey = c.input == RealInputCase::Input::WindowKey;
+    // Only the release can stop the jog, unless it never arrives: then only the dead-man check.
+    if (c.release != Release::NeverArrives) h->leftButtonDown = nullptr;
+    if (!byKey) input.MoveTo(h->jogButtons[kXPlus]);
+    ASSERT_NO_FATAL_FAILURE(ArcPause(static_cast<double>(kDwell.count())));
+    ASSERT_NO_FATAL_FAILURE(RecutToTheDwell());
+
+    const std::size_t mark = h.PacketMark();
+    TorchWatch moving;
+    if (byKey) {
+        input.KeyDown("Right");  // X+
+        keyDown = true;
+    } else {
+        input.Press();
+        pressed = true;
+    }
+    ASSERT_TRUE(PumpWatching([&] { return BoardMoving() && FromB() > 2; }, moving))
+        << c.name << ": no jog: " << testing::PrintToString(h.CommandsSince(mark));
+    PumpUntilTime(Clock::now() + milliseconds(300), moving);
+    EXPECT_TRUE(BoardMoving()) << c.name << ": the jog stopped while held";
+    {
+        std::unique_ptr<framehx::ReleaseSwallower> swallow;
+        if (c.release == Release::NeverArrives) swallow = std::make_unique<framehx::ReleaseSwallower>();
+        if (c.release == Release::OutsideTheWindow) {
+            input.MoveTo(h->GetScreenRect().GetBottomRight() + wxPoint(200, 150));
+            ASSERT_FALSE(h->GetScreenRect().Contains(wxGetMousePosition()))
+                << "the screen ends inside the window";
+        }
+        if (byKey) {
+            input.KeyUp("Right");
+            keyDown = false;
+        } else {
+            input.Release();
+            pressed = false;
+        }
+        EXPECT_TRUE(PumpWatching([&] { return !BoardMoving(); }, moving)) << c.name << ": the jog runs on";
+        ASSERT_TRUE(h.WaitTicks(2));
+    }
+
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    const auto jog = std::find_if(commands.begin(), commands.end(), IsMotion);
+    ASSERT_NE(jog, commands.end()) << c.name;
+    EXPECT_TRUE(StartsWith(*jog, "Jog axis=1 dir=1 steps=0")) << c.name << ": " << *jog;
+    EXPECT_LT(Find(commands, "SetOut1 out1=0") - commands.begin(), jog - commands.begin())
+        << c.name << ": the torch was not switched off before the jog: " << testing::PrintToString(commands);
+    EXPECT_EQ(std::count(jog, commands.end(), "StopJog"), 1)
+        << c.name << ": " << testing::PrintToString(commands);
+    EXPECT_FALSE(moving.litAway) << c.name << ": output 1 on while the head left B";
+    EXPECT_EQ(h->heldJogButton, 0) << c.name;
+    EXPECT_FALSE(h->remoteJogActive) << c.name;
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr) << c.name;
+    EXPECT_GT(FromB(), 2) << c.name;
+    ExpectPausedPastTheDwell(mark, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RecutDwellRealInput,
+    testing::Values(RealInputCase{"JogButtonReleasedOnIt", RealInputCase::Input::Pointer},
+                    RealInputCase{"JogButtonReleasedOutsideTheWindow", RealInputCase::Input::Pointer,
+                                  RealInputCase::Release::OutsideTheWindow},
+                    RealInputCase{"JogButtonWhoseReleaseNeverArrives", RealInputCase::Input::Pointer,
+                                  RealInputCase::Release::NeverArrives},
+                    RealInputCase{"WindowJogKey", RealInputCase::Input::WindowKey}),
+    [](const testing::TestParamInfo<RealInputCase>& param) { return std::string(param.param.name); });
 
 // ---- A box opened in the dwell: the torch stood lit at B behind it, the dwell then ended inside
 // the box's own event loop and the job resumed lit behind it; Yes to run from a line then did

@@ -1,5 +1,6 @@
 #include "tests/window_support/XTestInput.h"
 
+#include <wx/event.h>
 #include <wx/window.h>
 
 // Last: Xlib defines macros (None, Bool) that clash with the toolkit's headers.
@@ -89,6 +90,18 @@ void XTestInput::Key(const char* keysym, bool down) {
     if (code == 0) return;
     XTestFakeKeyEvent(AsDisplay(display_), code, down ? True : False, CurrentTime);
     Sync();
+}
+
+ReleaseSwallower::ReleaseSwallower() {
+    wxEvtHandler::AddFilter(this);
+}
+
+ReleaseSwallower::~ReleaseSwallower() {
+    wxEvtHandler::RemoveFilter(this);
+}
+
+int ReleaseSwallower::FilterEvent(wxEvent& event) {
+    return event.GetEventType() == wxEVT_LEFT_UP ? Event_Processed : Event_Skip;
 }
 
 }  // namespace framehx

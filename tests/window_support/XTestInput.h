@@ -6,6 +6,7 @@
 // until the window shows its effect.
 #pragma once
 
+#include <wx/eventfilter.h>
 #include <wx/gdicmn.h>
 
 #include <string>
@@ -45,6 +46,17 @@ private:
 
     void* display_ = nullptr;  // Display*: Xlib's macros stay out of the tests that include this
     std::string why_;
+};
+
+// Stands for a pointer grab elsewhere that keeps the release from the console: while it lives,
+// every left-button release is taken before any handler of the console sees it.
+class ReleaseSwallower : public wxEventFilter {
+public:
+    ReleaseSwallower();
+    ~ReleaseSwallower() override;
+    ReleaseSwallower(const ReleaseSwallower&) = delete;
+    ReleaseSwallower& operator=(const ReleaseSwallower&) = delete;
+    int FilterEvent(wxEvent& event) override;
 };
 
 }  // namespace framehx
