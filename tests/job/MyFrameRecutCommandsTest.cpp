@@ -216,8 +216,8 @@ class RecutDwellManualMove : public MyFrameRecutCommands,
 TEST_P(RecutDwellManualMove, EndsTheRecutWithTheTorchOffBeforeTheHeadMoves) {
     using How = ManualMoveCase::How;
     const ManualMoveCase& c = GetParam();
-    ArcPause(static_cast<double>(kDwell.count()));
-    RecutToTheDwell();
+    ASSERT_NO_FATAL_FAILURE(ArcPause(static_cast<double>(kDwell.count())));
+    ASSERT_NO_FATAL_FAILURE(RecutToTheDwell());
     const std::size_t mark = h.PacketMark();
     TorchWatch moving;
     switch (c.how) {
@@ -417,8 +417,8 @@ class RecutDwellBox : public MyFrameRecutCommands, public testing::WithParamInte
 
 TEST_P(RecutDwellBox, TheTorchGoesOffAndTheJobNeverResumesBehindTheBox) {
     const BoxInDwellCase& c = GetParam();
-    ArcPause(static_cast<double>(kDwell.count()));
-    RecutToTheDwell();
+    ASSERT_NO_FATAL_FAILURE(ArcPause(static_cast<double>(kDwell.count())));
+    ASSERT_NO_FATAL_FAILURE(RecutToTheDwell());
     const std::uint64_t generation = h->session.JobGeneration();
     h->lineEntry->ChangeValue(c.line);
     if (c.confirmed) h.messageAnswers = {wxYES};
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MyFrameRecutCommands, APierceDueWhileABoxIsOpenWaitsForTheBoxToClose) {
     constexpr milliseconds kShortDwell{300};
-    ArcPause(static_cast<double>(kShortDwell.count()));
+    ASSERT_NO_FATAL_FAILURE(ArcPause(static_cast<double>(kShortDwell.count())));
     h->lineEntry->ChangeValue(wxT("2"));
     int boxes = 0;
     int phaseAtOpen = -1;
@@ -570,7 +570,7 @@ class RecutDuringAJog : public MyFrameRecutCommands, public testing::WithParamIn
 TEST_P(RecutDuringAJog, IsRefusedAndTheJogRunsOnUntilItsRelease) {
     using Jog = JogRecutCase::Jog;
     const JogRecutCase& c = GetParam();
-    ArcPause(60000);
+    ASSERT_NO_FATAL_FAILURE(ArcPause(60000));
     const std::array<double, 4> pausedAt = BoardPosition();
     const std::size_t mark = h.PacketMark();
     if (c.jog == Jog::RemoteKeyHeld)
