@@ -39,7 +39,7 @@ protected:
 
     void SetUp() override {
         ASSERT_FALSE(exe.empty()) << "ZELKA_EXE is not set";
-        ASSERT_FALSE(xserver.Display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(xserver.Display().empty()) << "Xvfb did not start: " << xserver.Why();
         fs::create_directories(work);
         fs::create_directories(home);
     }

@@ -401,6 +401,12 @@ TEST(MyFrameDisconnect, WhatRunsOrIsOnIsStoppedBeforeTheLinkGoes) {
         (h.Frame().*handler)(event);
         ASSERT_TRUE(h.WaitTicks(2));
     };
+    const auto waitUnpumped = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + framehx::kBound;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
     const Case cases[] = {
         {"a job",
          [](FrameHarness& h) { StartJob(h, Cut(400)); },
@@ -424,6 +430,25 @@ TEST(MyFrameDisconnect, WhatRunsOrIsOnIsStoppedBeforeTheLinkGoes) {
              ASSERT_TRUE(h->MoveToPoint(p.x, p.y, p.z, p.x + 20, p.y, p.z));
          },
          {"StopMotion"}},
+        // The last status shows what the window has not followed yet: its tick still waits in the
+        // queue behind the click (the waits below do not pump).
+        {"a move the last status shows, every record of it confirmed",
+         [&](FrameHarness& h) {
+             const MachinePosition p = h->GetMachinePosition();
+             ASSERT_TRUE(h->MoveToPoint(p.x, p.y, p.z, p.x + 200, p.y, p.z));
+             ASSERT_TRUE(waitUnpumped([&] {
+                 return h->session.RecordsInFlight() == 0 && h->session.client.CachedStatus().MotionActive();
+             }));
+             ASSERT_FALSE(h->session.isRunning.load());
+         },
+         {"StopMotion"}},
+        {"a torch the last status shows lit",
+         [&](FrameHarness& h) {
+             ASSERT_TRUE(h->session.client.SendSetOut1(true));
+             ASSERT_TRUE(waitUnpumped([&] { return h->session.client.CachedStatus().TorchOutputOn(); }));
+             ASSERT_FALSE(h->torchOn.load());
+         },
+         {"SetOut1 out1=0"}},
     };
     for (const Case& c : cases) {
         FrameHarness h;

@@ -1,10 +1,11 @@
 // The jog buttons under the operator's own pointer: real button events from the X server (XTEST)
 // on the frame shown without a window manager, against the board simulator. Every held jog ends
 // with one StopJog by the next status at the latest and leaves no mouse capture behind: presses
-// and releases on all eight buttons one after another, a release with the pointer outside the
-// window, and a release the console never receives.
+// and releases on all eight buttons one after another (each ended by the release itself), a
+// release with the pointer outside the window, and a release the console never receives.
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <string>
@@ -32,8 +33,13 @@ TEST(MyFrameJogRealPointer, EveryHeldJogEndsWithOneStopJogAndNoCaptureLeft) {
     HarnessOptions options;
     options.show = true;
     options.extraSettings = "ASlaveOf=0\n";  // the A buttons jog A
+    // The pointer state the dead-man check reads. For a release on the button it reads "down"
+    // until the row is checked: the check then cannot end the jog, its StopJog must come from the
+    // release itself.
+    bool stateReadsDown = false;
     FrameHarness h(options);
     MyFrame& f = h.Frame();
+    f.leftButtonDown = [&] { return stateReadsDown || wxGetMouseState().LeftIsDown(); };
     ASSERT_TRUE(h.PumpUntil([&] {
         return std::all_of(f.jogButtons.begin(), f.jogButtons.end(),
                            [](wxBitmapButton* b) { return b && b->IsShownOnScreen(); });
@@ -66,6 +72,7 @@ TEST(MyFrameJogRealPointer, EveryHeldJogEndsWithOneStopJogAndNoCaptureLeft) {
         // While the board still shows the last jog's motion a press does nothing (a job runs).
         ASSERT_TRUE(h.PumpUntil([&] { return !f.session.isRunning.load(); }));
         const std::size_t mark = h.PacketMark();
+        stateReadsDown = c.release == R::OnTheButton;
         pointer.MoveTo(button);
         pointer.Press();
         ASSERT_TRUE(h.PumpUntil([&] { return !h.CommandsSince(mark).empty(); }));
@@ -90,6 +97,8 @@ TEST(MyFrameJogRealPointer, EveryHeldJogEndsWithOneStopJogAndNoCaptureLeft) {
             << all[0];
         EXPECT_EQ(all[1], "StopJog");
         EXPECT_FALSE(commands.empty());
+        // A jog whose release was lost ends at the next status, before the next row.
+        stateReadsDown = false;
     }
     EXPECT_TRUE(h.Warnings().empty());
     h.ClickConnect();

@@ -398,7 +398,8 @@ TEST(RunPanelFeed, TheStatusLeavesTheOperatorsTypingAlone) {
 }
 
 // The override set before the connection reaches the board with it: Connect is clicked on the
-// strip's own button.
+// strip's own button. The banner is read as the connect leaves it: the first idle status tick
+// replaces that text with the idle one.
 TEST(RunPanelFeed, ConnectByItsButtonSendsTheOverrideSetBefore) {
     HarnessOptions options;
     options.show = true;
@@ -406,15 +407,15 @@ TEST(RunPanelFeed, ConnectByItsButtonSendsTheOverrideSetBefore) {
     MyFrame& f = h.Frame();
     h.SlideTo(f.feedOverrideSlider, 60);
     const std::size_t mark = h.PacketMark();
-    h.MouseClick(f.btnConnect);
+    h.MouseClickUnpumped(f.btnConnect);
     EXPECT_TRUE(f.session.connected.load());
+    EXPECT_EQ(f.bannerText->GetLabel(),
+              TrFormat(wxT("banner.connected_firmware"), unsigned{f.controllerConfig.fwMajor},
+                       unsigned{f.controllerConfig.fwMinor}));
     EXPECT_TRUE(h.PumpUntil([&] {
         const std::vector<std::string> commands = h.CommandsSince(mark);
         return std::find(commands.begin(), commands.end(), "FeedOverride percent=60") != commands.end();
     }));
-    EXPECT_EQ(f.bannerText->GetLabel(),
-              TrFormat(wxT("banner.connected_firmware"), unsigned{f.controllerConfig.fwMajor},
-                       unsigned{f.controllerConfig.fwMinor}));
 }
 
 // ---- the jog panel

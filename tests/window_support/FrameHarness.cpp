@@ -240,10 +240,14 @@ void SendLeftButton(wxWindow* control, wxEventType type) {
 }  // namespace
 
 void FrameHarness::MouseClick(wxWindow* control) {
+    MouseClickUnpumped(control);
+    Pump();
+}
+
+void FrameHarness::MouseClickUnpumped(wxWindow* control) {
     ASSERT_NE(control, nullptr);
     SendLeftButton(control, wxEVT_LEFT_DOWN);
     SendLeftButton(control, wxEVT_LEFT_UP);
-    Pump();
 }
 
 void FrameHarness::MouseDown(wxWindow* control) {

@@ -105,6 +105,9 @@ public:
     // A click as the operator makes it: the left button pressed and released over the middle of
     // the control (a flat button sends its button event from these).
     void MouseClick(wxWindow* control);
+    // The same without the pump after it: what the click's handler left is read before a queued
+    // event (a status tick) can change it.
+    void MouseClickUnpumped(wxWindow* control);
     // The left button pressed, or released, over the middle of the control, then a pump (a held
     // jog button).
     void MouseDown(wxWindow* control);

@@ -50,6 +50,18 @@ volatile std::sig_atomic_t testResult = 1;
 // The private X server, for the ends that run in a signal handler.
 volatile std::sig_atomic_t xServerPid = 0;
 
+// The start, from the display's first connect to the toolkit's init, is bounded: a connect that
+// the X server never answers would wait in poll() without a time-out until the test run's own.
+constexpr unsigned kStartBoundSeconds = 30;
+
+void EndStalledStart(int) {
+    static const char message[] =
+        "window tests: the toolkit's start did not end within 30 s (the X display did not answer)\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    testsupport::StopXServer(xServerPid);
+    _exit(2);
+}
+
 void EndStalledTeardown(int) {
     static const char message[] = "window tests: the toolkit's teardown did not end within 20 s\n";
     (void)!write(STDERR_FILENO, message, sizeof message - 1);
@@ -86,7 +98,7 @@ int main(int argc, char** argv) {
     if (WantsPrivateDisplay()) {
         xserver.emplace("1920x1080x24");
         if (xserver->Display().empty()) {
-            std::fprintf(stderr, "window tests: Xvfb did not start\n");
+            std::fprintf(stderr, "window tests: Xvfb did not start (%s)\n", xserver->Why().c_str());
             return 2;
         }
         StopServerOnCrash(xserver->Pid());
@@ -94,6 +106,8 @@ int main(int argc, char** argv) {
         unsetenv("WAYLAND_DISPLAY");
         setenv("GDK_BACKEND", "x11", 1);
     }
+    std::signal(SIGALRM, &EndStalledStart);
+    alarm(kStartBoundSeconds);
     if (!WaitForDisplay()) {
         std::fprintf(stderr, "window tests: no X display could be opened (DISPLAY=%s)\n",
                      std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
@@ -134,6 +148,7 @@ int main(int argc, char** argv) {
     // the teardown): set it again.
     LogToStderr();
     wxTheApp->CallOnInit();
+    alarm(0);
     const int rc = RUN_ALL_TESTS();
     // The teardown was seen to stall now and then under Xvfb after every case had passed. The
     // result is known by then: a teardown that does not end within 20 s ends the process with it.
