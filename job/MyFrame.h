@@ -921,9 +921,9 @@ public:
     std::uint64_t macroPromptShownId = 0;
     // The event detector's view of the previous status (UI thread).
     ScriptEdgeState scriptEdges;
-    // The job generation of the program run (Run or run from a line) the program events follow, 0
-    // for none: a manual move that runs as a job (a jog, go to zero, an MDI line, a macro's move)
-    // is no program run. UI thread.
+    // The job generation of the last program run begun (Run or run from a line), which the program
+    // events follow, 0 for none: a manual move that runs as a job (a jog, go to zero, an MDI line,
+    // a macro's move) is no program run. UI thread.
     std::uint64_t programEventsGeneration = 0;
     // The last executed segment of the status the tick last took over, written once the tick has
     // the position and the running flag of that status in place: a macro's move counts as done only

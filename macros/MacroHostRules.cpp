@@ -49,14 +49,25 @@ int MacroPromptAnswer::Result() const {
     return static_cast<int>(state.load() & 0xFFu) - 1;
 }
 
-std::vector<const char*> StepScriptEdges(ScriptEdgeState& state, bool connected, bool running, bool probe) {
+std::vector<const char*> StepScriptEdges(ScriptEdgeState& state, const ScriptEdgeInputs& in) {
     std::vector<const char*> due;
-    if (connected && !state.prevConnected) due.push_back("onConnect");
-    if (running && !state.prevScriptRunning) due.push_back("onProgramStart");
-    if (!running && state.prevScriptRunning) due.push_back("onProgramEnd");
-    if (probe && !state.prevScriptProbe) due.push_back("onProbeTrip");
-    state.prevConnected = connected;
-    state.prevScriptRunning = running;
-    state.prevScriptProbe = probe;
+    if (in.connected && !state.prevConnected) due.push_back("onConnect");
+    const bool generationStands = in.programRun != 0 && in.programRun == in.jobGeneration;
+    if (state.endOwed) {
+        state.runStands =
+            state.runStands && in.running && generationStands && in.programRun == state.startedRun;
+        if (!state.runStands && !in.macroBusy) {
+            due.push_back("onProgramEnd");
+            state.endOwed = false;
+        }
+    } else if (in.programRun != 0 && in.programRun != state.startedRun) {
+        due.push_back("onProgramStart");
+        state.startedRun = in.programRun;
+        state.endOwed = true;
+        state.runStands = in.running && generationStands;
+    }
+    if (in.probe && !state.prevScriptProbe) due.push_back("onProbeTrip");
+    state.prevConnected = in.connected;
+    state.prevScriptProbe = in.probe;
     return due;
 }

@@ -60,12 +60,40 @@ private:
 // What the event detector saw at the previous accepted status.
 struct ScriptEdgeState {
     bool prevConnected = false;
-    bool prevScriptRunning = false;
     bool prevScriptProbe = false;
+    // The program run whose "onProgramStart" fired, by its job generation (0: none), whether its
+    // "onProgramEnd" is still owed, and whether it has stood (run, its generation standing) at
+    // every status since its start.
+    std::uint64_t startedRun = 0;
+    bool endOwed = false;
+    bool runStands = false;
+};
+
+// What one accepted status shows the event detector, its running rule applied.
+struct ScriptEdgeInputs {
+    bool connected = false;
+    bool running = false;  // the job flag
+    bool probe = false;
+    // The job generation of the last program run begun (Run or run from a line; a manual move is
+    // none), 0 for none, and the session's job generation now.
+    std::uint64_t programRun = 0;
+    std::uint64_t jobGeneration = 0;
+    // A macro holds the engine (an event script, a test run): a script launched now is skipped.
+    bool macroBusy = false;
 };
 
 // The event scripts due at this status, in their order ("onConnect", "onProgramStart",
-// "onProgramEnd", "onProbeTrip"); the state moves on to this status. A disconnect starts the
-// state afresh (ScriptEdgeState{}), so the next connect is an edge again and a job the link loss
-// ended leaves no end behind.
-std::vector<const char*> StepScriptEdges(ScriptEdgeState& state, bool connected, bool running, bool probe);
+// "onProgramEnd", "onProbeTrip"); the state moves on to this status.
+//
+// The program events are keyed to the run's job generation, not to the running flag alone, so
+// every program run starts once and ends once however short it is. The first status after a run
+// began fires its start, however the run stands by then: one over, or stopped, before any status
+// showed it running still starts. Its end falls due at the first later status once the run has
+// failed to stand (to run in a generation that still stands; every stop path moves it on) at any
+// status since its start, so a run over before its start was seen ends at the next status. A due
+// end waits while a macro holds the engine (the start script of a short run), where its script
+// would be skipped; a macro's move meanwhile does not take it back. Running again in the run's
+// generation (a resume, a manual move) starts nothing. A disconnect starts the state afresh
+// (ScriptEdgeState{}), so the next connect is an edge again and a job the link loss ended leaves
+// no end behind.
+std::vector<const char*> StepScriptEdges(ScriptEdgeState& state, const ScriptEdgeInputs& in);

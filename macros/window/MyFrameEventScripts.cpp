@@ -15,13 +15,15 @@ void MyFrame::RunEventScript(const wxString& name) {
 }
 
 void MyFrame::DetectScriptEvents() {
-    const bool connected = session.connected.load();
-    // The program events follow a program run from its start to its end; every path that ends a
-    // job moves the job generation on, so a manual move right after it is no part of the run.
-    const bool programRun = session.isRunning.load() && programEventsGeneration != 0 &&
-                            programEventsGeneration == session.JobGeneration();
-    if (!programRun) programEventsGeneration = 0;
-    for (const char* name : StepScriptEdges(scriptEdges, connected, programRun, probeInput.load())) {
+    ScriptEdgeInputs in;
+    in.connected = session.connected.load();
+    in.running = session.isRunning.load();
+    in.probe = probeInput.load();
+    // Run and run from a line set it; a manual move that runs as a job is no program run.
+    in.programRun = programEventsGeneration;
+    in.jobGeneration = session.JobGeneration();
+    in.macroBusy = MacroRunActive();
+    for (const char* name : StepScriptEdges(scriptEdges, in)) {
         const wxString event = wxString::FromAscii(name);
         RunEventScript(event);
         // Output 2 as commanded, whatever the script does meanwhile.

@@ -6,12 +6,14 @@
 #include <wx/bmpbuttn.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "core/UiTexts.h"
 #include "job/FrameEvents.h"
+#include "job/logic/JobControl.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window_support/FrameHarness.h"
 #include "ui/Banner.h"
@@ -94,6 +96,71 @@ TEST_F(MyFrameMacroJob, ProgramEventsFollowAProgramRunAndNoManualMove) {
     EXPECT_EQ(LogCount("[onProgramStart OK]"), 1u) << Log();
     EXPECT_EQ(LogCount("[onProgramEnd OK]"), 1u) << Log();
     EXPECT_EQ(LogCount("onProgram"), 2u) << Log();
+}
+
+// A program run over before the first status the window handles: the status tick is held from
+// before the run until the board has run it all, so no tick ever shows it running. Its start still
+// fires at that first status, and its end once the start script has run, each once, for Run and
+// run from a line.
+TEST_F(MyFrameMacroJob, ARunOverBeforeItsFirstStatusStillStartsAndEnds) {
+    PutMacro("events/onProgramStart.lua", "Sleep(300) Message('start')");
+    PutMacro("events/onProgramEnd.lua", "Message('end')");
+    ASSERT_TRUE(h.ConnectSettled());
+    ASSERT_TRUE(h.LoadProgram("G0 X1\nG1 X2 F600\n"));
+
+    struct Way {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Way ways[] = {
+        {"Run", [&] { h.Click(h->btnRun); }},
+        {"run from a line",
+         [&] {
+             h->lineEntry->ChangeValue(wxT("1"));
+             h.messageAnswers = {wxYES};
+             h.Click(h->btnRunFromLine);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // The last run's torch-off seen by a status: a first move held for one would wait for a
+        // tick.
+        ASSERT_TRUE(h.PumpUntil([&] {
+            const TorchView torch = h->TorchNow();
+            return !TorchMayBeLit(torch) && !torch.unconfirmed;
+        }));
+        log->Clear();
+        // Held: the flag that says a status notification waits is raised while none waits, so
+        // the poll thread queues none; the window's other events still run.
+        while (h->statusNotifyQueued.exchange(true)) h.Pump();
+        way.run();
+        ASSERT_TRUE(h->session.isRunning.load());
+        ASSERT_FALSE(h->firstMoveHold.armed);
+        // The whole job sent, every record taken by the board, and the board at rest.
+        ASSERT_TRUE(h.PumpUntil([&] {
+            bool allSent = false;
+            {
+                const std::lock_guard lock(h->session.segMutex);
+                allSent = !h->session.segments.empty() && h->session.nextIndex == h->session.segments.size();
+            }
+            const StatusReply s = h->session.client.CachedStatus();
+            return allSent && !h->planPending.load() && h->session.RecordsInFlight() == 0 &&
+                   !s.MotionActive() && s.QueueEmpty();
+        }));
+        ASSERT_NEAR(h->session.client.CachedStatus().stepsX, 2 * 80, 1);
+        // Let go: the first tick, as the waiting notification makes it, shows the run over.
+        wxCommandEvent status(EVT_CONTROLLER_NOTIFY, 0);
+        status.SetInt(StatusReceived);
+        h->OnControllerNotify(status);
+        EXPECT_FALSE(h->session.isRunning.load()) << "the first status shows the run over";
+        // The end falls due at the next ticks, while the start script still sleeps.
+        h.PumpUntil([&] { return LogCount("[onProgramEnd") > 0; }, std::chrono::seconds(5));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(LogCount("[onProgramStart OK]"), 1u) << Log();
+        EXPECT_EQ(LogCount("[onProgramEnd OK]"), 1u) << Log();
+        EXPECT_EQ(LogCount("onProgram"), 2u) << Log();
+        EXPECT_LT(Log().find("[onProgramStart OK]"), Log().find("[onProgramEnd OK]")) << Log();
+    }
 }
 
 // The reader's key events, as the remote keys tests send them: Right (X+) and Escape.

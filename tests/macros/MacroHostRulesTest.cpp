@@ -1,11 +1,14 @@
 // The macro host's decisions: when a macro may act (every alarm, reset and stop, a job with and
 // without its own M-code macro), when a wait given up stops the board, the cutting values read
 // while the UI thread writes them, the notice's answer by id, and the event edges over status
-// sequences (probe active at connect, reconnect, link loss).
+// sequences (probe active at connect, reconnect, link loss, a program run by its job generation:
+// one over or stopped before its first status, manual moves, a stop path, the next run, an end
+// kept while a macro runs).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <utility>
@@ -140,8 +143,11 @@ struct StatusStep {
     bool connected;
     bool running;
     bool probe;
+    std::uint64_t programRun;  // the job generation of the last program run begun, 0 for none
+    std::uint64_t jobGeneration;
     std::vector<std::string> due;
     bool disconnectBefore = false;  // the disconnect starts the detector afresh
+    bool macroBusy = false;         // a macro holds the engine
 };
 
 std::vector<std::string> Names(const std::vector<const char*>& names) {
@@ -153,37 +159,92 @@ TEST(MacroHostRules, ScriptEdgesOverStatusSequences) {
         const char* name;
         std::vector<StatusStep> steps;
     };
+    const std::vector<std::string> none;
+    const std::vector<std::string> start{"onProgramStart"};
+    const std::vector<std::string> end{"onProgramEnd"};
     const Sequence sequences[] = {
         {"a job from connect to its end",
-         {{true, false, false, {"onConnect"}},
-          {true, false, false, {}},
-          {true, true, false, {"onProgramStart"}},
-          {true, true, true, {"onProbeTrip"}},
-          {true, true, true, {}},
-          {true, false, false, {"onProgramEnd"}}}},
+         {{true, false, false, 0, 0, {"onConnect"}},
+          {true, false, false, 0, 0, none},
+          {true, true, false, 1, 1, start},
+          {true, true, true, 1, 1, {"onProbeTrip"}},
+          {true, true, true, 1, 1, none},
+          {true, false, false, 1, 1, end},
+          {true, false, false, 1, 1, none}}},
         {"probe active at connect",
-         {{true, false, true, {"onConnect", "onProbeTrip"}}, {true, false, true, {}}}},
+         {{true, false, true, 0, 0, {"onConnect", "onProbeTrip"}}, {true, false, true, 0, 0, none}}},
         {"reconnect fires onConnect again",
-         {{true, false, false, {"onConnect"}},
-          {true, false, false, {}},
-          {true, false, false, {"onConnect"}, true}}},
+         {{true, false, false, 0, 0, {"onConnect"}},
+          {true, false, false, 0, 0, none},
+          {true, false, false, 0, 1, {"onConnect"}, true}}},
         {"a job the link loss ended leaves no end behind",
-         {{true, false, false, {"onConnect"}},
-          {true, true, false, {"onProgramStart"}},
-          {true, false, false, {"onConnect"}, true}}},
+         {{true, false, false, 0, 0, {"onConnect"}},
+          {true, true, false, 1, 1, start},
+          {true, false, false, 0, 2, {"onConnect"}, true},
+          {true, false, false, 0, 2, none}}},
         {"a probe held over a reconnect trips again",
-         {{true, false, true, {"onConnect", "onProbeTrip"}},
-          {true, false, true, {"onConnect", "onProbeTrip"}, true}}},
+         {{true, false, true, 0, 0, {"onConnect", "onProbeTrip"}},
+          {true, false, true, 0, 1, {"onConnect", "onProbeTrip"}, true}}},
         {"start and end in consecutive statuses",
-         {{true, true, false, {"onConnect", "onProgramStart"}}, {true, false, false, {"onProgramEnd"}}}},
+         {{true, true, false, 1, 1, {"onConnect", "onProgramStart"}}, {true, false, false, 1, 1, end}}},
+        {"a manual move is no program run",
+         {{true, false, false, 0, 3, {"onConnect"}},
+          {true, true, false, 0, 3, none},
+          {true, false, false, 0, 3, none}}},
+        {"a run over before its first status starts there and ends at the next",
+         {{true, false, false, 0, 0, {"onConnect"}},
+          {true, false, false, 1, 1, start},
+          {true, false, false, 1, 1, end},
+          {true, false, false, 1, 1, none}}},
+        {"a manual move begun right after such a run is no part of it",
+         {{true, false, false, 1, 1, {"onConnect", "onProgramStart"}},
+          {true, true, false, 1, 1, end},
+          {true, true, false, 1, 1, none},
+          {true, false, false, 1, 1, none}}},
+        {"a run stopped before its first status starts and ends",
+         {{true, false, false, 0, 0, {"onConnect"}},
+          {true, false, false, 1, 2, start},
+          {true, false, false, 1, 2, end}}},
+        {"a stop path ends the run while the flag still shows running",
+         {{true, true, false, 1, 1, {"onConnect", "onProgramStart"}},
+          {true, true, false, 1, 2, end},
+          {true, true, false, 1, 2, none}}},
+        {"running again in the run's generation (a resume, a manual move) starts nothing",
+         {{true, true, false, 1, 1, {"onConnect", "onProgramStart"}},
+          {true, false, false, 1, 1, end},
+          {true, true, false, 1, 1, none},
+          {true, false, false, 1, 1, none}}},
+        {"the end waits while the start script of a short run still runs",
+         {{true, false, false, 1, 1, {"onConnect", "onProgramStart"}},
+          {true, false, false, 1, 1, none, false, true},
+          {true, false, false, 1, 1, none, false, true},
+          {true, false, false, 1, 1, end},
+          {true, false, false, 1, 1, none}}},
+        {"a due end is kept while a macro runs, though its move shows running",
+         {{true, true, false, 1, 1, {"onConnect", "onProgramStart"}},
+          {true, false, false, 1, 1, none, false, true},
+          {true, true, false, 1, 1, none, false, true},
+          {true, true, false, 1, 1, end},
+          {true, false, false, 1, 1, none}}},
+        {"a run begun before a status showed the last one's end: that end, then its start",
+         {{true, true, false, 1, 1, {"onConnect", "onProgramStart"}},
+          {true, true, false, 2, 2, end},
+          {true, true, false, 2, 2, start},
+          {true, false, false, 2, 2, end}}},
     };
     for (const Sequence& s : sequences) {
         ScriptEdgeState state;
         for (std::size_t k = 0; k < s.steps.size(); ++k) {
             const StatusStep& step = s.steps[k];
             if (step.disconnectBefore) state = ScriptEdgeState{};
-            EXPECT_EQ(Names(StepScriptEdges(state, step.connected, step.running, step.probe)), step.due)
-                << s.name << ", status " << k;
+            ScriptEdgeInputs in;
+            in.connected = step.connected;
+            in.running = step.running;
+            in.probe = step.probe;
+            in.programRun = step.programRun;
+            in.jobGeneration = step.jobGeneration;
+            in.macroBusy = step.macroBusy;
+            EXPECT_EQ(Names(StepScriptEdges(state, in)), step.due) << s.name << ", status " << k;
         }
     }
 }
