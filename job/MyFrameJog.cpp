@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kFlushSettleMs = 40;
+constexpr int kJogFlushSettleMs = 40;
 
 int EventWindowId(wxEvent& event) {
     auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
@@ -230,7 +230,7 @@ void MyFrame::OnGoToZero(wxCommandEvent&) {
         session.SendStopCommand(PacketType::FlushQueue);
         // The flush dropped the held rest of the job: the resume feeds it again from its boundary.
         session.pausedByDrain.exchange(true);
-        manualWait(kFlushSettleMs);
+        manualWait(kJogFlushSettleMs);
     }
     manualMoveSinceRun = true;
     const MachinePosition p = GetMachinePosition();
