@@ -1,3 +1,21 @@
+# Each library compiles as one source per folder (a unity build), in a fraction of the time of
+# file by file: the headers outside the precompiled one are read once per folder. A new .cpp joins
+# its folder's source on the next build. So the file-local helpers (anonymous namespace, static)
+# of one folder need names of their own: a repeated name fails the compile, except for functions
+# that differ in their parameters, which would overload each other unnoticed. A folder is one
+# batch, so that a clash shows at once rather than when a new file moves the batch boundaries.
+# zelka_unity_library(target): compiles target as one source per folder of its sources.
+function(zelka_unity_library target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    get_filename_component(dir ${src} DIRECTORY)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    string(MAKE_C_IDENTIFIER "${folder}" group)
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${group})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # zelka_headless_library(dir [NAME name]): a static library of every .cpp directly in dir.
 function(zelka_headless_library dir)
   cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
@@ -15,6 +33,7 @@ function(zelka_headless_library dir)
   # Window-free code must not reach for the window toolkit.
   target_compile_definitions(zelka_${name} PRIVATE wxUSE_GUI=0)
   zelka_reuse_pch(zelka_${name} zelka_pch_headless)
+  zelka_unity_library(zelka_${name})
 endfunction()
 
 # zelka_test_code(target): test code compiles at -O1 in the optimised builds, a third faster than

@@ -5,4 +5,4 @@
 #include <string>
 
 __attribute__((format(printf, 1, 2))) std::string PrintfText(const char* format, ...);
-std::string PrintfTextV(const char* format, std::va_list args);
+__attribute__((format(printf, 1, 0))) std::string PrintfTextV(const char* format, std::va_list args);

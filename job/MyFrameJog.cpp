@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kFlushSettleMs = 40;
+constexpr int kJogFlushSettleMs = 40;
 
 int EventWindowId(wxEvent& event) {
     auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
@@ -210,7 +210,7 @@ void MyFrame::OnGoToZero(wxCommandEvent&) {
         session.SendStopCommand(PacketType::FlushQueue);
         // The flush dropped the held rest of the job: the resume feeds it again from its boundary.
         session.pausedByDrain.exchange(true);
-        manualWait(kFlushSettleMs);
+        manualWait(kJogFlushSettleMs);
         // The settle may have been long enough for the job to change.
         if (!Admit({Command::GoToZero})) return;
     }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kFlushSettleMs = 40;
+constexpr int kMdiFlushSettleMs = 40;
 
 }  // namespace
 
@@ -130,7 +130,7 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
         // The flush dropped the held rest of the job: the resume must feed it again from its
         // boundary, as after a pause confirmed by draining.
         session.pausedByDrain.exchange(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kFlushSettleMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kMdiFlushSettleMs));
         manualMoveSinceRun = true;
         if (!SendPlannedSegment(move)) {
             ShowMessageKey(this, wxT("message.send_x_movement_error"), wxT("caption.error"),

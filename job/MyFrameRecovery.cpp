@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int kFlushSettleMs = 40;
+constexpr int kRecoveryFlushSettleMs = 40;
 
-int Bit(bool value) {
+int FlagBit(bool value) {
     return value ? 1 : 0;
 }
 
@@ -36,8 +36,8 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
             "PAUSE",
             "btnReverse click: isPaused=%d reverseRunning=%d pausePend=%d resumePend=%d stopPend=%d "
             "resetPend=%d boundarySeg=%u lastExecSeg=%u",
-            Bit(s.paused), Bit(s.reverseRunning), Bit(s.pausing), Bit(s.resuming), Bit(s.stopping),
-            Bit(s.resetting), session.boundarySeg, session.lastExecSeg.load());
+            FlagBit(s.paused), FlagBit(s.reverseRunning), FlagBit(s.pausing), FlagBit(s.resuming), FlagBit(s.stopping),
+            FlagBit(s.resetting), session.boundarySeg, session.lastExecSeg.load());
     // An operator's reverse while the recut stands in its pause: the torch goes off before anything
     // moves.
     if (!Admit({Command::Reverse}, s)) return;
@@ -78,11 +78,11 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
     session.partialFirst.exchange(true);
     DiagLog.WriteFormat("REVERSE",
                         "btnReverse: boundarySeg=%u fromRev=%d -> boundaryIdx=%zu reverseStart=%zu",
-                        session.boundarySeg, Bit(session.fromRev.load()),
+                        session.boundarySeg, FlagBit(session.fromRev.load()),
                         static_cast<std::size_t>(boundaryIdx), static_cast<std::size_t>(startIdx));
 
     session.SendStopCommand(PacketType::FlushQueue);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kFlushSettleMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRecoveryFlushSettleMs));
 
     const MachinePosition cur = GetMachinePosition();
     const double dx = cur.x - anchor[0];
@@ -179,7 +179,7 @@ void MyFrame::StartRecut(wxCommandEvent&) {
                         "RECUT: inicio, N=%.1f mm (F=%.0f mm/min, T=%.0f ms; pista=%.1f mm, floorIdx=%zu, "
                         "pierceEnSitio=%d dwell=%.0f)",
                         plan.reverseDist, params.defaultFeed, std::max(params.torchTimeS, 0.0), plan.track,
-                        static_cast<std::size_t>(floorIdx), Bit(pierceEnSitio), plan.dwellMs);
+                        static_cast<std::size_t>(floorIdx), FlagBit(pierceEnSitio), plan.dwellMs);
     wxCommandEvent click(wxEVT_BUTTON, 0);
     OnBtnReverseClicked(click);
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kResetSettleMs = 40;
+constexpr int kRunFromLineSettleMs = 40;
 
 }  // namespace
 
@@ -96,7 +96,7 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
         session.SendStopCommand(PacketType::ResetController);
         for (std::atomic<bool>* flag : {&session.reverseRunning, &session.fromRev, &session.reverseAtStart})
             flag->exchange(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kResetSettleMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRunFromLineSettleMs));
     }
 
     if (gcodeList && n < static_cast<int>(gcodeList->GetItemCount())) gcodeList->SetSelection(n);
@@ -205,7 +205,7 @@ void MyFrame::ResumeFromLineStart() {
     // releases the hold, as the run from a line does. The start move then goes from wherever the
     // tool stands: the pause point plays no part.
     session.SendStopCommand(PacketType::ResetController);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kResetSettleMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRunFromLineSettleMs));
     for (std::atomic<bool>* flag : {&session.pausedByDrain, &session.movedInPause, &session.macroAbort})
         flag->exchange(false);
     eventCode = JobEvent::None;

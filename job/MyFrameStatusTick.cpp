@@ -24,7 +24,7 @@
 
 namespace {
 
-int Bit(bool value) {
+int StatusBit(bool value) {
     return value ? 1 : 0;
 }
 
@@ -206,11 +206,12 @@ void MyFrame::EvaluateArcMonitor(const StatusReply& status, bool motionActive, b
             "ARC",
             "%lld\tarcOk=%d\trx=%d\tout1=%d\tseen=%d\tlostMs=%lld\tnoFireMs=%lld\tprobe=%d\tcoll=%d\t"
             "Varc=%.1fV\tpausePend=%d\tpaused=%d\tmotAct=%d\tqEmpty=%d%s",
-            static_cast<long long>(now - firstLineMs), Bit(arcOk), Bit(vdFresh), Bit(torchOn.load()),
-            Bit(arcMonitor.arcEstablished), since(arcMonitor.arcLostSinceMs), since(arcMonitor.noFireSinceMs),
-            Bit(probeInput.load()), Bit(arcMonitor.collisionArmed), static_cast<double>(arcVoltage),
-            Bit(session.pausePend.load()), Bit(session.isPaused.load()), Bit(motionActive), Bit(queueEmpty),
-            result.trip != 0 ? "\tTRIP" : "");
+            static_cast<long long>(now - firstLineMs), StatusBit(arcOk), StatusBit(vdFresh),
+            StatusBit(torchOn.load()), StatusBit(arcMonitor.arcEstablished), since(arcMonitor.arcLostSinceMs),
+            since(arcMonitor.noFireSinceMs), StatusBit(probeInput.load()),
+            StatusBit(arcMonitor.collisionArmed), static_cast<double>(arcVoltage),
+            StatusBit(session.pausePend.load()), StatusBit(session.isPaused.load()), StatusBit(motionActive),
+            StatusBit(queueEmpty), result.trip != 0 ? "\tTRIP" : "");
     }
 }
 
@@ -233,9 +234,10 @@ void MyFrame::LogFsmState() {
         DiagLog.WriteFormat("FSM",
                             "combo FANTASMA: run=%d stop=%d paused=%d pausePend=%d resumePend=%d stopPend=%d "
                             "resetPend=%d reverse=%d",
-                            Bit(flags.isRunning), Bit(flags.stop), Bit(flags.isPaused), Bit(flags.pausePend),
-                            Bit(flags.resumePend), Bit(flags.stopPend), Bit(flags.resetPend),
-                            Bit(flags.reverseRunning));
+                            StatusBit(flags.isRunning), StatusBit(flags.stop), StatusBit(flags.isPaused),
+                            StatusBit(flags.pausePend), StatusBit(flags.resumePend),
+                            StatusBit(flags.stopPend), StatusBit(flags.resetPend),
+                            StatusBit(flags.reverseRunning));
     }
     lastMotionState = value;
     lastFlagBits = bits;
@@ -275,9 +277,10 @@ void MyFrame::LogStatusLines(const StatusReply& status, bool motionActive) {
             static const std::int64_t firstLineMs = MonotonicMs();
             out << "[THC]\t" << (MonotonicMs() - firstLineMs) << '\t' << status.Varc << '\t' << setpoint
                 << '\t' << (status.Varc - setpoint) << '\t' << status.stepsZ << '\t'
-                << Bit(status.ThcCorrecting()) << '\t' << Bit(status.ArcOk()) << '\t' << Bit(fresh) << '\t'
-                << status.feed << '\t' << Bit(status.TorchOutputOn()) << '\t' << event << '\t'
-                << static_cast<long long>(commanded + 0.5) << '\t' << antiDive << '\n';
+                << StatusBit(status.ThcCorrecting()) << '\t' << StatusBit(status.ArcOk()) << '\t'
+                << StatusBit(fresh) << '\t' << status.feed << '\t' << StatusBit(status.TorchOutputOn())
+                << '\t' << event << '\t' << static_cast<long long>(commanded + 0.5) << '\t' << antiDive
+                << '\n';
         });
     }
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kFlushSettleMs = 40;
+constexpr int kZeroingFlushSettleMs = 40;
 constexpr int kConfirmPolls = 25;
 constexpr int kConfirmPollMs = 20;
 constexpr double kMmPerInch = 25.4;
@@ -112,7 +112,7 @@ void MyFrame::RezeroInPause(std::int32_t axis, double value) {
     torchOn.exchange(false);
     lastM5Ms = MonotonicMs();
     session.SendStopCommand(PacketType::FlushQueue);
-    manualWait(kFlushSettleMs);
+    manualWait(kZeroingFlushSettleMs);
     // The flush dropped the held rest of the job: the resume feeds it again from its boundary.
     session.pausedByDrain.exchange(true);
     ForgetStepJogTarget();

@@ -12,7 +12,7 @@ constexpr std::string_view kAnswerStart = "MOVRA IP=";
 constexpr std::string_view kPortKey = "PORT=";
 constexpr std::size_t kMaxDigits = 10;
 
-bool IsDigit(char c) {
+bool IsDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -23,7 +23,7 @@ enum class Step { Ok, End, Bad };
 Step ReadNumber(std::string_view text, std::size_t& pos, bool open, std::uint64_t& value) {
     const std::size_t begin = pos;
     value = 0;
-    while (pos < text.size() && IsDigit(text[pos])) {
+    while (pos < text.size() && IsDecimalDigit(text[pos])) {
         if (pos - begin >= kMaxDigits) return Step::Bad;
         value = value * 10 + static_cast<std::uint64_t>(text[pos] - '0');
         ++pos;

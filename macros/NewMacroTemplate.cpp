@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string Lower(std::string text) {
+std::string LowerCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
@@ -13,7 +13,7 @@ std::string Lower(std::string text) {
 // folder itself and are found whatever their letter case.
 int TorchCode(const NewMacroName& name) {
     if (!name.folders.empty()) return 0;
-    const std::string file = Lower(name.fileName);
+    const std::string file = LowerCased(name.fileName);
     for (const int code : {3, 4, 5})
         if (file == "m" + std::to_string(code) + ".lua") return code;
     return 0;

@@ -14,16 +14,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-int MsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int MsUntil(SteadyClock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // Waits for `events` on `fd` up to `ms`; > 0 ready, 0 time-out, < 0 failure.
 int WaitFor(int fd, short events, int ms) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         pollfd entry{fd, events, 0};
         const int ready = ::poll(&entry, 1, MsUntil(deadline));
@@ -100,7 +101,8 @@ SerialPort::ReadResult SerialPort::Read(std::uint8_t* buf, std::size_t cap, std:
                                         int gapMs) {
     len = 0;
     if (fd_ < 0 || buf == nullptr || cap == 0) return ReadResult::Error;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(totalMs, 0));
+    const SteadyClock::time_point deadline =
+        SteadyClock::now() + std::chrono::milliseconds(std::max(totalMs, 0));
     while (len < cap) {
         const ssize_t n = ::read(fd_, buf + len, cap - len);
         if (n > 0) {

@@ -12,7 +12,7 @@ namespace {
 // The caption and the value text keep this gap between them.
 constexpr int kTextGap = 8;
 
-wxFont CaptionFont() {
+wxFont SliderCaptionFont() {
     return wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
 }
 
@@ -110,7 +110,7 @@ int FlatSlider::MeasureNeededWidth() const {
     const wxFont valueFont = ValueFont();
     const int widest = std::max(widthIn(ValueText(min), valueFont), widthIn(ValueText(max), valueFont));
     if (label.empty()) return widest + 2;
-    return 1 + widthIn(label, CaptionFont()) + kTextGap + widest + 1;
+    return 1 + widthIn(label, SliderCaptionFont()) + kTextGap + widest + 1;
 }
 
 wxSize FlatSlider::GetEffectiveMinSize() const {
@@ -167,7 +167,7 @@ void FlatSlider::Render(wxDC& dc) {
     if (!gc) return;
     const int w = GetClientSize().x;
     if (!label.empty()) {
-        gc->SetFont(CaptionFont(), labelColour);
+        gc->SetFont(SliderCaptionFont(), labelColour);
         gc->DrawText(label, 1, 2);
     }
     const wxString text = ValueText(value);

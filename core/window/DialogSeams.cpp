@@ -13,7 +13,7 @@
 
 namespace {
 
-FileDialogHook& Hook() {
+FileDialogHook& FileHook() {
     static FileDialogHook hook;
     return hook;
 }
@@ -85,7 +85,7 @@ ClosableNoticeHook& NoticeHook() {
 
 std::optional<wxString> ShowFileDialog(wxWindow* parent, const FileDialogRequest& request) {
     const ModalWaitScope modal;
-    if (Hook()) return Hook()(request);
+    if (FileHook()) return FileHook()(request);
     wxFileDialog dialog(parent, request.title, request.defaultFolder, request.defaultFile, request.wildcard,
                         request.style, wxDefaultPosition, wxDefaultSize, request.name);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<wxString> ShowFileDialog(wxWindow* parent, const FileDialogRequest
 }
 
 FileDialogHook SetFileDialogHook(FileDialogHook hook) {
-    return std::exchange(Hook(), std::move(hook));
+    return std::exchange(FileHook(), std::move(hook));
 }
 
 std::optional<int> ShowSingleChoice(wxWindow* parent, const SingleChoiceRequest& request) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-MessageBoxHook& Hook() {
+MessageBoxHook& MessageBoxHookSlot() {
     static MessageBoxHook hook;
     return hook;
 }
@@ -49,10 +49,10 @@ int ShowMessageKey(wxWindow* parent, const wxString& messageKey, const wxString&
 
 int ShowMessageText(wxWindow* parent, const wxString& message, const wxString& caption, long style) {
     const ModalWaitScope modal;
-    if (Hook()) return Hook()(message, caption, style, parent);
+    if (MessageBoxHookSlot()) return MessageBoxHookSlot()(message, caption, style, parent);
     return wxMessageBox(message, caption, style, parent);
 }
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
-    return std::exchange(Hook(), std::move(hook));
+    return std::exchange(MessageBoxHookSlot(), std::move(hook));
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
+constexpr double kMmPerTypedInch = 25.4;
 constexpr double kConfirmToleranceMm = 0.05;
 
 }  // namespace
@@ -62,7 +62,7 @@ std::int32_t JogOverrideDown(std::int32_t percent) {
 std::optional<float> TypedAxisPosition(const wxString& text, bool inches, bool angular) {
     const std::optional<double> value = ParseEntryNumber(text);
     if (!value) return std::nullopt;
-    return ToConfigFloat(inches && !angular ? *value * kMmPerInch : *value);
+    return ToConfigFloat(inches && !angular ? *value * kMmPerTypedInch : *value);
 }
 
 AxisSetPath SelectAxisSetPath(const AxisSetInputs& in) {
