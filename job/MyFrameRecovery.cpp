@@ -36,8 +36,8 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
             "PAUSE",
             "btnReverse click: isPaused=%d reverseRunning=%d pausePend=%d resumePend=%d stopPend=%d "
             "resetPend=%d boundarySeg=%u lastExecSeg=%u",
-            FlagBit(s.paused), FlagBit(s.reverseRunning), FlagBit(s.pausing), FlagBit(s.resuming), FlagBit(s.stopping),
-            FlagBit(s.resetting), session.boundarySeg, session.lastExecSeg.load());
+            FlagBit(s.paused), FlagBit(s.reverseRunning), FlagBit(s.pausing), FlagBit(s.resuming),
+            FlagBit(s.stopping), FlagBit(s.resetting), session.boundarySeg, session.lastExecSeg.load());
     // An operator's reverse while the recut stands in its pause: the torch goes off before anything
     // moves.
     if (!Admit({Command::Reverse}, s)) return;

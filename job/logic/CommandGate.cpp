@@ -56,21 +56,19 @@ constexpr Refusal Banner(const wxChar* key) {
     r.key = key;
     return r;
 }
-constexpr Refusal PauseLine(const char* text) {
+constexpr Refusal LogLine(RefusalLog log, const char* tag, const char* text) {
     Refusal r;
     r.form = RefusalForm::Log;
-    r.log = RefusalLog::Pause;
-    r.tag = "PAUSE";
+    r.log = log;
+    r.tag = tag;
     r.text = text;
     return r;
 }
+constexpr Refusal PauseLine(const char* text) {
+    return LogLine(RefusalLog::Pause, "PAUSE", text);
+}
 constexpr Refusal RecutLine(const char* text) {
-    Refusal r;
-    r.form = RefusalForm::Log;
-    r.log = RefusalLog::Diag;
-    r.tag = "RECUT";
-    r.text = text;
-    return r;
+    return LogLine(RefusalLog::Diag, "RECUT", text);
 }
 
 constexpr Refusal kMacroBox = Box(wxT("message.macro_run_blocks_motion"), wxT("caption.macro_running"));
