@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "tests/support/PrivateXServer.h"
+#include "tests/window_support/FrameHarness.h"
 
 // Last: Xlib defines macros (None, Bool) that clash with the headers above.
 #include <X11/Xlib.h>
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
     LogToStderr();
     wxTheApp->CallOnInit();
     alarm(0);
+    // A toolkit assertion fails the case it fires in. Its default box, which nobody closes under
+    // Xvfb, would hold the process until the test run's time-out.
+    const framehx::AssertionsFail assertions;
     const int rc = RUN_ALL_TESTS();
     // The teardown was seen to stall now and then under Xvfb after every case had passed. The
     // result is known by then: a teardown that does not end within 20 s ends the process with it.
