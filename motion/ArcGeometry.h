@@ -7,8 +7,15 @@
 // is at most 5 mm, so this is 500 m of arc, far beyond any table) and would exhaust memory.
 inline constexpr std::size_t kMaxArcChords = 100000;
 
+// True when an arc's end is its start as far as stored coordinates can tell: on each axis within
+// four steps of a 32-bit float at that size (at least 1e-6 mm). Coordinates are floats that reach
+// here by different roads (written in mm or in inches, left out, the tool's own position), each
+// rounded on its way, so a circle's end and start seldom agree to the last bit. Four steps are
+// under a thousandth of a millimetre up to 4 m, well under any motor step.
+bool ArcEndMeetsStart(double startX, double startY, double endX, double endY);
+
 // Signed sweep in radians from start to end around start + (i, j); a full circle when the end
-// meets the start. Negative (or -2 pi) for clockwise arcs.
+// meets the start (ArcEndMeetsStart). Negative (or -2 pi) for clockwise arcs.
 double ArcSweepAngle(bool clockwise, double startX, double startY, double endX, double endY, double i,
                      double j);
 

@@ -389,7 +389,8 @@ void GcodeParser::ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat 
     const double ey = block.y.present ? block.y.value : sy;
     const double radius = std::fabs(static_cast<double>(block.r.value));
     const double d = std::hypot(ex - sx, ey - sy);
-    if (d < 0.000001 || d > 2 * radius * 1.0001) {
+    // An end that meets the start leaves the centre undetermined: a full circle is written with I/J.
+    if (ArcEndMeetsStart(sx, sy, ex, ey) || d > 2 * radius * 1.0001) {
         AddArcError(blockNo);
         return;
     }

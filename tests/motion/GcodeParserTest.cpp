@@ -320,7 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Far too many chords: a mistyped centre.
                       ProblemCase{"G0 X0 Y0\nG2 X0 Y0 I100000 J0", GcodeProblemKind::ArcError, {2, 1}},
                       ProblemCase{"G3 X1 I0 J90000", GcodeProblemKind::ArcError, {1, 1}},
-                      ProblemCase{"G0 X0 Y0\nG3 X1 Y0 R-1000000", GcodeProblemKind::ArcError, {2, 1}}));
+                      ProblemCase{"G0 X0 Y0\nG3 X1 Y0 R-1000000", GcodeProblemKind::ArcError, {2, 1}},
+                      // An R arc whose end is its start but for float rounding has no centre.
+                      ProblemCase{
+                          "G21\nG0 X22.86 Y0\nG20\nG2 X0.9 R0.5", GcodeProblemKind::ArcError, {4, 1}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Input, GcodeParserProblems,
