@@ -44,6 +44,17 @@ double ArcSweepAngle(bool clockwise, double startX, double startY, double endX, 
     return d;
 }
 
+double ArcEndTolerance(double radius) {
+    return std::max(0.01, 0.001 * radius);
+}
+
+bool ArcEndOnCircle(double startX, double startY, double endX, double endY, double i, double j) {
+    const double radius = std::hypot(i, j);
+    if (!(radius > 0)) return true;
+    const double endRadius = std::hypot(endX - (startX + i), endY - (startY + j));
+    return std::fabs(endRadius - radius) <= ArcEndTolerance(radius);
+}
+
 std::size_t ArcChordCount(double absSweep, double radius) {
     const double byAngle = std::ceil(absSweep / 0.05);
     const double byLength = std::ceil(absSweep * radius / 5.0);

@@ -19,6 +19,13 @@ bool ArcEndMeetsStart(double startX, double startY, double endX, double endY);
 double ArcSweepAngle(bool clockwise, double startX, double startY, double endX, double endY, double i,
                      double j);
 
+// How far an arc's end may lie off the circle through its start around start + (i, j) and still
+// be the arc the program meant: the larger of 0.01 mm and 0.1 % of the radius, which passes the
+// rounding of CAM output.
+double ArcEndTolerance(double radius);
+// True when the end lies on that circle within ArcEndTolerance (always for an arc without centre).
+bool ArcEndOnCircle(double startX, double startY, double endX, double endY, double i, double j);
+
 // Chords for an arc: none spans more than 0.05 rad or 5 mm of arc, at least two. Returns
 // kMaxArcChords + 1 for anything above the bound (no overflow for huge or non-finite inputs).
 std::size_t ArcChordCount(double absSweep, double radius);

@@ -80,6 +80,7 @@ bool ScaleToMm(OptFloat& v) {
 
 void GcodeParser::Reset() {
     arcErrorBlocks.clear();
+    arcEndOffBlocks.clear();
     unsupportedBlocks.clear();
     machineMoveBlocks.clear();
     textIgnoredBlocks.clear();
@@ -222,6 +223,7 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
         block.i = {};
         block.j = {};
     }
+    if (isArc) CheckArcEnd(block, startX, startY, blockNo);
     ResolveArcRadius(block, startX, startY, blockNo);
     if (isArc) CheckArcSize(block, startX, startY, blockNo);
     // X or Y on a line without a move (no motion code yet, a dwell) becomes the remembered
@@ -410,6 +412,22 @@ void GcodeParser::ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat 
     block.r = {};
 }
 
+void GcodeParser::CheckArcEnd(const GcodeBlock& block, OptFloat startX, OptFloat startY,
+                              std::int32_t blockNo) {
+    // An R arc is resolved onto its circle; without a known start (the builder starts where the
+    // tool is) there is no circle to hold the end to.
+    if (!block.i.present && !block.j.present) return;
+    if (!startX.present || !startY.present) return;
+    const double sx = startX.value;
+    const double sy = startY.value;
+    const double ex = block.x.present ? block.x.value : sx;
+    const double ey = block.y.present ? block.y.value : sy;
+    const double i = block.i.present ? block.i.value : 0.0;
+    const double j = block.j.present ? block.j.value : 0.0;
+    // Off its circle the last chord would jump straight to the end.
+    if (!ArcEndOnCircle(sx, sy, ex, ey, i, j)) arcEndOffBlocks.push_back(blockNo);
+}
+
 void GcodeParser::CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloat startY,
                                std::int32_t blockNo) {
     const double i = block.i.present ? block.i.value : 0.0;
@@ -434,8 +452,8 @@ void GcodeParser::AddArcError(std::int32_t blockNo) {
 }
 
 bool GcodeParser::HasRejectingProblem() const {
-    return !arcErrorBlocks.empty() || !unsupportedBlocks.empty() || lineTooLongAt != 0 ||
-           numberOutOfRangeAt != 0 || fileUnreadable;
+    return !arcErrorBlocks.empty() || !arcEndOffBlocks.empty() || !unsupportedBlocks.empty() ||
+           lineTooLongAt != 0 || numberOutOfRangeAt != 0 || fileUnreadable;
 }
 
 std::vector<GcodeProblem> GcodeParser::Problems() const {
@@ -472,6 +490,15 @@ std::vector<GcodeProblem> GcodeParser::Problems() const {
             PrintfText("Invalid arc at block %d (%d in all): radius too small for the end point, start point "
                        "unknown, or arc too large; the program was not loaded",
                        first, count));
+    }
+    if (!arcEndOffBlocks.empty()) {
+        const std::int32_t first = arcEndOffBlocks.front();
+        const auto count = static_cast<std::int32_t>(arcEndOffBlocks.size());
+        add(GcodeProblemKind::ArcEndOffCircle, "log.arc_end_off_circle", {first, count},
+            PrintfText(
+                "Invalid arc at block %d (%d in all): the end point is not on the circle of its centre "
+                "(I, J); the program was not loaded",
+                first, count));
     }
     if (!unsupportedBlocks.empty()) {
         const std::int32_t first = unsupportedBlocks.front();

@@ -148,6 +148,19 @@ TEST(BuildSegments, CutsAFullCircleWhicheverRoadItsEndTook) {
     }
 }
 
+// An arc whose end is off its circle by CAM rounding (here 0.004 mm) is cut as written: chords on
+// the circle through the start, the last one meeting the end.
+TEST(BuildSegments, CutsAnArcOffByRoundingAsWritten) {
+    const auto built = Build("G0 X0 Y0\nG2 X10.004 Y0 I5 J0.003 F600");  // the G0 goes nowhere
+    ASSERT_EQ(built.segments.size(), 1u);
+    EXPECT_NEAR(built.segments[0].sweep, std::numbers::pi, 2e-3);
+    const auto lines = PreprocessProgram(built.segments);
+    ASSERT_EQ(ChordsOf(built, 1), 63u);
+    EXPECT_EQ(lines.back().x1, static_cast<double>(10.004f));
+    EXPECT_EQ(lines.back().y1, 0);
+    EXPECT_LT(std::hypot(lines.back().x1 - lines.back().x0, lines.back().y1 - lines.back().y0), 0.3);
+}
+
 TEST(BuildSegments, StartsWithTheConsoleFeedAndCarriesTheLastF) {
     const auto first = Build("G1 X10\nG0 X0");
     ASSERT_EQ(first.segments.size(), 2u);
