@@ -76,6 +76,21 @@ bool ScaleToMm(OptFloat& v) {
     return !v.present || NarrowToFloat(static_cast<double>(v.value) * 25.4, v.value);
 }
 
+// An arc's start (the remembered X and Y, both known) and end, whose absent axes stay at the start.
+struct ArcEnds {
+    double sx, sy, ex, ey;
+};
+
+ArcEnds ArcEndsOf(const GcodeBlock& block, OptFloat startX, OptFloat startY) {
+    const double sx = startX.value;
+    const double sy = startY.value;
+    return {sx, sy, block.x.present ? block.x.value : sx, block.y.present ? block.y.value : sy};
+}
+
+double ArcOffset(OptFloat v) {
+    return v.present ? v.value : 0.0;
+}
+
 }  // namespace
 
 void GcodeParser::Reset() {
@@ -385,10 +400,7 @@ void GcodeParser::ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat 
         AddArcError(blockNo);
         return;
     }
-    const double sx = startX.value;
-    const double sy = startY.value;
-    const double ex = block.x.present ? block.x.value : sx;
-    const double ey = block.y.present ? block.y.value : sy;
+    const auto [sx, sy, ex, ey] = ArcEndsOf(block, startX, startY);
     const double radius = std::fabs(static_cast<double>(block.r.value));
     const double d = std::hypot(ex - sx, ey - sy);
     // An end that meets the start leaves the centre undetermined: a full circle is written with I/J.
@@ -418,30 +430,24 @@ void GcodeParser::CheckArcEnd(const GcodeBlock& block, OptFloat startX, OptFloat
     // tool is) there is no circle to hold the end to.
     if (!block.i.present && !block.j.present) return;
     if (!startX.present || !startY.present) return;
-    const double sx = startX.value;
-    const double sy = startY.value;
-    const double ex = block.x.present ? block.x.value : sx;
-    const double ey = block.y.present ? block.y.value : sy;
-    const double i = block.i.present ? block.i.value : 0.0;
-    const double j = block.j.present ? block.j.value : 0.0;
+    const auto [sx, sy, ex, ey] = ArcEndsOf(block, startX, startY);
+    const double i = ArcOffset(block.i);
+    const double j = ArcOffset(block.j);
     // Off its circle the last chord would jump straight to the end.
     if (!ArcEndOnCircle(sx, sy, ex, ey, i, j)) arcEndOffBlocks.push_back(blockNo);
 }
 
 void GcodeParser::CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloat startY,
                                std::int32_t blockNo) {
-    const double i = block.i.present ? block.i.value : 0.0;
-    const double j = block.j.present ? block.j.value : 0.0;
+    const double i = ArcOffset(block.i);
+    const double j = ArcOffset(block.j);
     const double radius = std::sqrt(i * i + j * j);
     if (!(radius > 0)) return;  // no centre: built as a straight move
     // No sweep exceeds a full turn: most arcs are small enough to skip the angle.
     if (ArcChordCount(2 * std::numbers::pi, radius) <= kMaxArcChords) return;
     double sweep = 2 * std::numbers::pi;  // start unknown here: the worst case
     if (startX.present && startY.present) {
-        const double sx = startX.value;
-        const double sy = startY.value;
-        const double ex = block.x.present ? block.x.value : sx;
-        const double ey = block.y.present ? block.y.value : sy;
+        const auto [sx, sy, ex, ey] = ArcEndsOf(block, startX, startY);
         sweep = std::fabs(ArcSweepAngle(block.command.value == 2, sx, sy, ex, ey, i, j));
     }
     if (ArcChordCount(sweep, radius) > kMaxArcChords) AddArcError(blockNo);
