@@ -24,6 +24,7 @@ constexpr FormattedKeyRow kFormattedKeys[] = {
     {"diag.l_red", "ii"},
     {"diag.l_rejected", "i"},
     {"diag.l_uptime", "f"},
+    {"log.arc_end_off_circle", "ii"},
     {"log.arc_r_invalid", "ii"},
     {"log.command_failed", "s"},
     {"log.command_failed_stopped", "s"},

@@ -2,16 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+
+namespace {
+
+// Distance between neighbouring 32-bit floats at the size of v (v finite).
+double FloatStepAt(double v) {
+    int exponent = 0;
+    static_cast<void>(std::frexp(v, &exponent));  // |v| = m * 2^exponent, 0.5 <= m < 1
+    return std::ldexp(1.0, exponent - std::numeric_limits<float>::digits);
+}
+
+bool SameStoredCoordinate(double a, double b) {
+    constexpr double kFloatSteps = 4;
+    const double size = std::max(std::fabs(a), std::fabs(b));
+    if (!std::isfinite(size)) return false;
+    return std::fabs(a - b) <= std::max(1e-6, kFloatSteps * FloatStepAt(size));
+}
+
+}  // namespace
+
+bool ArcEndMeetsStart(double startX, double startY, double endX, double endY) {
+    return SameStoredCoordinate(startX, endX) && SameStoredCoordinate(startY, endY);
+}
 
 double ArcSweepAngle(bool clockwise, double startX, double startY, double endX, double endY, double i,
                      double j) {
     const double r = std::sqrt(i * i + j * j);
     if (!(r > 0)) return 0;
     constexpr double kTwoPi = 2 * std::numbers::pi;
-    if (std::fabs(endX - startX) < 1e-6 && std::fabs(endY - startY) < 1e-6) {
-        return clockwise ? -kTwoPi : kTwoPi;
-    }
+    if (ArcEndMeetsStart(startX, startY, endX, endY)) return clockwise ? -kTwoPi : kTwoPi;
     const double cx = startX + i;
     const double cy = startY + j;
     double d = std::atan2(endY - cy, endX - cx) - std::atan2(startY - cy, startX - cx);
@@ -21,6 +42,17 @@ double ArcSweepAngle(bool clockwise, double startX, double startY, double endX, 
         if (d <= 0) d += kTwoPi;
     }
     return d;
+}
+
+double ArcEndTolerance(double radius) {
+    return std::max(0.01, 0.001 * radius);
+}
+
+bool ArcEndOnCircle(double startX, double startY, double endX, double endY, double i, double j) {
+    const double radius = std::hypot(i, j);
+    if (!(radius > 0)) return true;
+    const double endRadius = std::hypot(endX - (startX + i), endY - (startY + j));
+    return std::fabs(endRadius - radius) <= ArcEndTolerance(radius);
 }
 
 std::size_t ArcChordCount(double absSweep, double radius) {

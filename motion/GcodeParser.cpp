@@ -76,10 +76,26 @@ bool ScaleToMm(OptFloat& v) {
     return !v.present || NarrowToFloat(static_cast<double>(v.value) * 25.4, v.value);
 }
 
+// An arc's start (the remembered X and Y, both known) and end, whose absent axes stay at the start.
+struct ArcEnds {
+    double sx, sy, ex, ey;
+};
+
+ArcEnds ArcEndsOf(const GcodeBlock& block, OptFloat startX, OptFloat startY) {
+    const double sx = startX.value;
+    const double sy = startY.value;
+    return {sx, sy, block.x.present ? block.x.value : sx, block.y.present ? block.y.value : sy};
+}
+
+double ArcOffset(OptFloat v) {
+    return v.present ? v.value : 0.0;
+}
+
 }  // namespace
 
 void GcodeParser::Reset() {
     arcErrorBlocks.clear();
+    arcEndOffBlocks.clear();
     unsupportedBlocks.clear();
     machineMoveBlocks.clear();
     textIgnoredBlocks.clear();
@@ -222,6 +238,7 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
         block.i = {};
         block.j = {};
     }
+    if (isArc) CheckArcEnd(block, startX, startY, blockNo);
     ResolveArcRadius(block, startX, startY, blockNo);
     if (isArc) CheckArcSize(block, startX, startY, blockNo);
     // X or Y on a line without a move (no motion code yet, a dwell) becomes the remembered
@@ -383,13 +400,11 @@ void GcodeParser::ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat 
         AddArcError(blockNo);
         return;
     }
-    const double sx = startX.value;
-    const double sy = startY.value;
-    const double ex = block.x.present ? block.x.value : sx;
-    const double ey = block.y.present ? block.y.value : sy;
+    const auto [sx, sy, ex, ey] = ArcEndsOf(block, startX, startY);
     const double radius = std::fabs(static_cast<double>(block.r.value));
     const double d = std::hypot(ex - sx, ey - sy);
-    if (d < 0.000001 || d > 2 * radius * 1.0001) {
+    // An end that meets the start leaves the centre undetermined: a full circle is written with I/J.
+    if (ArcEndMeetsStart(sx, sy, ex, ey) || d > 2 * radius * 1.0001) {
         AddArcError(blockNo);
         return;
     }
@@ -409,20 +424,30 @@ void GcodeParser::ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat 
     block.r = {};
 }
 
+void GcodeParser::CheckArcEnd(const GcodeBlock& block, OptFloat startX, OptFloat startY,
+                              std::int32_t blockNo) {
+    // An R arc is resolved onto its circle; without a known start (the builder starts where the
+    // tool is) there is no circle to hold the end to.
+    if (!block.i.present && !block.j.present) return;
+    if (!startX.present || !startY.present) return;
+    const auto [sx, sy, ex, ey] = ArcEndsOf(block, startX, startY);
+    const double i = ArcOffset(block.i);
+    const double j = ArcOffset(block.j);
+    // Off its circle the last chord would jump straight to the end.
+    if (!ArcEndOnCircle(sx, sy, ex, ey, i, j)) arcEndOffBlocks.push_back(blockNo);
+}
+
 void GcodeParser::CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloat startY,
                                std::int32_t blockNo) {
-    const double i = block.i.present ? block.i.value : 0.0;
-    const double j = block.j.present ? block.j.value : 0.0;
+    const double i = ArcOffset(block.i);
+    const double j = ArcOffset(block.j);
     const double radius = std::sqrt(i * i + j * j);
     if (!(radius > 0)) return;  // no centre: built as a straight move
     // No sweep exceeds a full turn: most arcs are small enough to skip the angle.
     if (ArcChordCount(2 * std::numbers::pi, radius) <= kMaxArcChords) return;
     double sweep = 2 * std::numbers::pi;  // start unknown here: the worst case
     if (startX.present && startY.present) {
-        const double sx = startX.value;
-        const double sy = startY.value;
-        const double ex = block.x.present ? block.x.value : sx;
-        const double ey = block.y.present ? block.y.value : sy;
+        const auto [sx, sy, ex, ey] = ArcEndsOf(block, startX, startY);
         sweep = std::fabs(ArcSweepAngle(block.command.value == 2, sx, sy, ex, ey, i, j));
     }
     if (ArcChordCount(sweep, radius) > kMaxArcChords) AddArcError(blockNo);
@@ -433,8 +458,8 @@ void GcodeParser::AddArcError(std::int32_t blockNo) {
 }
 
 bool GcodeParser::HasRejectingProblem() const {
-    return !arcErrorBlocks.empty() || !unsupportedBlocks.empty() || lineTooLongAt != 0 ||
-           numberOutOfRangeAt != 0 || fileUnreadable;
+    return !arcErrorBlocks.empty() || !arcEndOffBlocks.empty() || !unsupportedBlocks.empty() ||
+           lineTooLongAt != 0 || numberOutOfRangeAt != 0 || fileUnreadable;
 }
 
 std::vector<GcodeProblem> GcodeParser::Problems() const {
@@ -471,6 +496,15 @@ std::vector<GcodeProblem> GcodeParser::Problems() const {
             PrintfText("Invalid arc at block %d (%d in all): radius too small for the end point, start point "
                        "unknown, or arc too large; the program was not loaded",
                        first, count));
+    }
+    if (!arcEndOffBlocks.empty()) {
+        const std::int32_t first = arcEndOffBlocks.front();
+        const auto count = static_cast<std::int32_t>(arcEndOffBlocks.size());
+        add(GcodeProblemKind::ArcEndOffCircle, "log.arc_end_off_circle", {first, count},
+            PrintfText(
+                "Invalid arc at block %d (%d in all): the end point is not on the circle of its centre "
+                "(I, J); the program was not loaded",
+                first, count));
     }
     if (!unsupportedBlocks.empty()) {
         const std::int32_t first = unsupportedBlocks.front();

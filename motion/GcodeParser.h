@@ -51,6 +51,8 @@ public:
     OptInt lastMotion;
     OptFloat lastX, lastY, lastZ, lastF;
     std::vector<std::int32_t> arcErrorBlocks;
+    // I/J arcs whose end lies off the circle through their start (beyond ArcEndTolerance).
+    std::vector<std::int32_t> arcEndOffBlocks;
     std::vector<std::int32_t> unsupportedBlocks;
     std::int32_t firstUnsupportedCode = 0;
     std::int32_t lineUnsupportedCode = 0;
@@ -83,6 +85,7 @@ private:
     bool ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, std::size_t size,
                      std::vector<GcodeBlock>& blocks);
     void ReserveBlocks(std::string_view text, std::vector<GcodeBlock>& blocks) const;
+    void CheckArcEnd(const GcodeBlock& block, OptFloat startX, OptFloat startY, std::int32_t blockNo);
     void CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloat startY, std::int32_t blockNo);
     void AddArcError(std::int32_t blockNo);
 

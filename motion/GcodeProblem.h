@@ -7,6 +7,7 @@
 
 enum class GcodeProblemKind {
     ArcError,            // an arc that cannot be resolved or would need too many chords
+    ArcEndOffCircle,     // an I/J arc whose end is not on its circle
     Unsupported,         // a G code the console does not run
     MachineMoveIgnored,  // a G53 line with axis words: not executed (the program still loads)
     TextIgnored,         // text the word pattern cannot read: ignored (the program still loads)

@@ -320,7 +320,34 @@ INSTANTIATE_TEST_SUITE_P(
                       // Far too many chords: a mistyped centre.
                       ProblemCase{"G0 X0 Y0\nG2 X0 Y0 I100000 J0", GcodeProblemKind::ArcError, {2, 1}},
                       ProblemCase{"G3 X1 I0 J90000", GcodeProblemKind::ArcError, {1, 1}},
-                      ProblemCase{"G0 X0 Y0\nG3 X1 Y0 R-1000000", GcodeProblemKind::ArcError, {2, 1}}));
+                      ProblemCase{"G0 X0 Y0\nG3 X1 Y0 R-1000000", GcodeProblemKind::ArcError, {2, 1}},
+                      // An R arc whose end is its start but for float rounding has no centre.
+                      ProblemCase{"G21\nG0 X22.86 Y0\nG20\nG2 X0.9 R0.5", GcodeProblemKind::ArcError, {4, 1}},
+                      // The end off the circle through the start: the last chord would jump to it.
+                      ProblemCase{"G0 X0 Y0\nG2 X10 Y0 I4 J0", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
+                      ProblemCase{"G0 X0 Y0\nG2 X10 Y0 I4 J0\nG1 X0\nG3 X8 Y0.5 I4 J0 R4",
+                                  GcodeProblemKind::ArcEndOffCircle,
+                                  {2, 2}},
+                      ProblemCase{"G0 X0 Y0\nG3 X8.011 I4", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
+                      ProblemCase{"G0 X0 Y0\nG2 X200.11 I100", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
+                      ProblemCase{
+                          "G20\nG0 X0 Y0\nG2 X0.3937 I0.2 J0", GcodeProblemKind::ArcEndOffCircle, {3, 1}}));
+
+// Ends off their circle by no more than CAM rounding: the larger of 0.01 mm and 0.1 % of the
+// radius. An arc that starts where the tool stands has no circle the parser could hold it to.
+TEST(GcodeParser, AcceptsArcEndsOffTheirCircleByRounding) {
+    for (const char* program :
+         {"G0 X0 Y0\nG3 X8.0099 I4", "G0 X0 Y0\nG3 X7.991 I4", "G0 X0 Y0\nG2 X10.004 Y0 I5 J0.003",
+          "G0 X0 Y0\nG2 X200.09 I100", "G0 X0 Y0\nG2 Y-199.91 J-100", "G0 X1 Y1\nG3 X1.0001 Y1 I-3",
+          "G0 X0 Y0\nG2 X10 Y0 I0 J0",
+          // The start unknown here: the first move, Y never written, X written by a dwell.
+          "G2 X10 Y0 I4 J0", "G0 X0\nG2 X10 Y0 I4 J0", "G0 X0 Y0\nG4 P1 X2\nG2 X10 Y0 I4 J0"}) {
+        GcodeParser parser;
+        parser.consoleOut = nullptr;
+        EXPECT_FALSE(parser.ParseString(program).empty()) << program;
+        EXPECT_EQ(ShowProblems(parser), "") << program;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Input, GcodeParserProblems,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -68,6 +69,96 @@ TEST(ArcSweepAngle, FollowsTheDirection) {
     EXPECT_DOUBLE_EQ(ArcSweepAngle(true, 10, 0, 10, 0, -10, 0), -kTwoPi);
     EXPECT_DOUBLE_EQ(ArcSweepAngle(false, 10, 0, 10, 0, -10, 0), kTwoPi);
     EXPECT_EQ(ArcSweepAngle(false, 10, 0, 0, 10, 0, 0), 0);
+}
+
+// An end a few float steps from the start is that start stored by another road; an end a
+// motor step away (or just beyond those few float steps) is a real short arc.
+TEST(ArcSweepAngle, TellsAFullCircleFromAShortArc) {
+    struct Case {
+        float at;       // both coordinates of the start
+        double offset;  // the end's Y offset from the start, mm
+        bool fullCircle;
+    };
+    const auto floatSteps = [](float at, double n) {
+        return n * static_cast<double>(std::nextafter(at, INFINITY) - at);
+    };
+    const Case cases[] = {
+        {22.86f, floatSteps(22.86f, 3), true},
+        {22.86f, floatSteps(22.86f, 5), false},
+        {2999.99f, floatSteps(2999.99f, 3), true},
+        {2999.99f, floatSteps(2999.99f, 5), false},
+        {2999.99f, 0.001, false},  // one step of a 1000 steps/mm axis
+        {0, 0.9e-6, true},
+        {0, 2e-6, false},
+        {-1234.5f, floatSteps(-1234.5f, 2), true},
+    };
+    for (const Case& c : cases) {
+        const double x = c.at, y = c.at, endY = y + c.offset;
+        const double shortWay = std::atan2(c.offset, 5.0);  // around (x - 5, y)
+        const double ccw = ArcSweepAngle(false, x, y, x, endY, -5, 0);
+        const double cw = ArcSweepAngle(true, x, y, x, endY, -5, 0);
+        if (c.fullCircle) {
+            EXPECT_EQ(ccw, kTwoPi) << c.at << " + " << c.offset;
+            EXPECT_EQ(cw, -kTwoPi) << c.at << " + " << c.offset;
+        } else {
+            EXPECT_NEAR(ccw, shortWay, 1e-3 * shortWay) << c.at << " + " << c.offset;
+            EXPECT_NEAR(cw, shortWay - kTwoPi, 1e-9) << c.at << " + " << c.offset;
+        }
+    }
+}
+
+std::size_t ChordsOf(const SegmentBuildResult& built, std::int32_t block) {
+    std::size_t n = 0;
+    for (const MotionSegment& s : PreprocessProgram(built.segments)) n += s.sourceIndex == block ? 1 : 0;
+    return n;
+}
+
+// A circle's end and start reach the builder as floats rounded on different roads; the circle
+// must still be cut whole, in at least ceil(2 pi / 0.05) chords.
+TEST(BuildSegments, CutsAFullCircleWhicheverRoadItsEndTook) {
+    // Written in mm, closed in inches: 22.860000610 and 22.859998703 mm.
+    const auto inches = Build("G21 G90\nG0 X22.86\nG20\nG2 X0.9 J0.5 F10");
+    ASSERT_EQ(inches.segments.size(), 2u);
+    EXPECT_EQ(inches.segments[1].sweep, kTwoPi);
+    EXPECT_GE(ChordsOf(inches, 3), 126u);
+
+    // Every point of a 0.05 in grid up to 3 m, the start in mm and the end in inches.
+    for (int k = 1; k * 1.27 <= 3000; ++k) {
+        char program[160];
+        std::snprintf(program, sizeof program, "G21\nG0 X%.2f Y%.2f\nG20\nG3 X%.2f Y%.2f I0.5", k * 1.27,
+                      k * 1.27, k * 0.05, k * 0.05);
+        const auto built = Build(program);
+        ASSERT_EQ(built.segments.size(), 2u) << program;
+        EXPECT_EQ(built.segments[1].sweep, kTwoPi) << program;
+    }
+
+    // The first move a circle from where the tool stands (a double), its end the written or left
+    // out axes (floats).
+    for (int k = 0; k < 40; ++k) {
+        const double x = 13.0417 + 71.3309 * k, y = 2987.6543 - 73.1129 * k;
+        char written[96];
+        std::snprintf(written, sizeof written, "G2 X%.4f Y%.4f I5 F100", x, y);
+        for (const char* program : {"G2 I5 F100", "G3 I5 F100", "G2 J5 F100", "G3 J5 F100", "G3 I-5 J5 F100",
+                                    static_cast<const char*>(written)}) {
+            const auto built = Build(program, {}, x, y);
+            ASSERT_EQ(built.segments.size(), 1u) << program << " from " << x << ", " << y;
+            EXPECT_EQ(built.segments[0].sweep, kTwoPi) << program << " from " << x << ", " << y;
+            EXPECT_GE(ChordsOf(built, 0), 126u) << program << " from " << x << ", " << y;
+        }
+    }
+}
+
+// An arc whose end is off its circle by CAM rounding (here 0.004 mm) is cut as written: chords on
+// the circle through the start, the last one meeting the end.
+TEST(BuildSegments, CutsAnArcOffByRoundingAsWritten) {
+    const auto built = Build("G0 X0 Y0\nG2 X10.004 Y0 I5 J0.003 F600");  // the G0 goes nowhere
+    ASSERT_EQ(built.segments.size(), 1u);
+    EXPECT_NEAR(built.segments[0].sweep, std::numbers::pi, 2e-3);
+    const auto lines = PreprocessProgram(built.segments);
+    ASSERT_EQ(ChordsOf(built, 1), 63u);
+    EXPECT_EQ(lines.back().x1, static_cast<double>(10.004f));
+    EXPECT_EQ(lines.back().y1, 0);
+    EXPECT_LT(std::hypot(lines.back().x1 - lines.back().x0, lines.back().y1 - lines.back().y0), 0.3);
 }
 
 TEST(BuildSegments, StartsWithTheConsoleFeedAndCarriesTheLastF) {
