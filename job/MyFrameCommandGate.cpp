@@ -60,11 +60,14 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.buttonJogHeld = heldJogButton != 0;
     s.remoteJogActive = remoteJogActive;
     s.stepJogInFlight = stepJogInFlight;
+    s.jogStopUnseen = session.client.JogStopUnconfirmed();
 
     const StatusReply status = session.client.CachedStatus();
     s.motionInStatus = status.MotionActive();
     s.torchOn = torchOn.load();
-    s.torch.haveStatus = session.client.Bookkeeping().haveStatus;
+    const StatusBookkeeping book = session.client.Bookkeeping();
+    s.motionUnseen = book.lastMotionSeq != 0 && SequenceDiff(book.lastStatusSeq, book.lastMotionSeq) <= 0;
+    s.torch.haveStatus = book.haveStatus;
     s.torch.statusOn = status.TorchOutputOn();
     s.torch.awaited = session.client.AwaitedTorch();
     s.torch.unconfirmed = session.client.TorchUnconfirmed();

@@ -82,12 +82,13 @@ void MyFrame::StartJob() {
     if (!Admit({Command::Run})) return;
     bool empty;
     bool threading;
-    Point3 start;
+    ChecklistInputs check;
     {
         const std::lock_guard lock(positionMutex);
         empty = gcodeBlocks.empty();
         threading = HasThreadingBlock(gcodeBlocks);
-        start = {machineX, machineY, machineZ};
+        check.x = machineX;
+        check.y = machineY;
     }
     if (empty) {
         ShowMessageKey(this, wxT("message.run_no_gcode"), wxT("caption.no_program"), wxOK | wxICON_WARNING);
@@ -98,9 +99,6 @@ void MyFrame::StartJob() {
                        wxOK | wxICON_ERROR);
         return;
     }
-    ChecklistInputs check;
-    check.x = start.x;
-    check.y = start.y;
     check.inches = DisplayInches;
     check.thcOutputOn = thcOutputOn;
     check.arcMonitorEnabled = settings.arcMonitorEnabled;
@@ -110,8 +108,11 @@ void MyFrame::StartJob() {
     if (!lines.empty() && ShowMessageText(this, PreRunChecklistText(lines), Tr(wxT("caption.run_checklist")),
                                           wxOK | wxCANCEL | wxICON_WARNING | wxCENTRE) != wxOK)
         return;
-    // The question may have been open a while: the link may be gone, an alarm may have come.
-    if (!Admit({Command::Run})) return;
+    // The question may have been open a while: the link may be gone, an alarm may have come, the
+    // head may have moved. The plan starts from where the tool stands now.
+    const std::optional<JobSnapshot> now = Admit({Command::Run});
+    if (!now) return;
+    const Point3 start{now->toolX, now->toolY, now->toolZ};
 
     if (session.stop.load()) {
         if (!session.SendStopCommand(PacketType::ResetController)) {

@@ -3,9 +3,10 @@
 // each group in turn, on close. A group's texts are read back by the window-free rules of
 // job/logic/SettingsGroups, what passes goes into controllerConfig (the THC group's voltage limit
 // into the settings mirror), and the whole block goes to the board when asked and connected. The
-// board-side groups other than THC are refused while a job runs or is paused: a new steps-per-mm
-// or input polarity mid-cut would move the machine other than planned. The THC values may change
-// mid-cut, as the set point does on the jog panel.
+// board-side groups other than THC are refused while a job runs or is paused, and while a jog or
+// any other motion is under way (the command gate): a new steps-per-mm or input polarity mid-move
+// would move the machine other than planned. The THC values may change mid-cut, as the set point
+// does on the jog panel.
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/msgdlg.h>
@@ -118,11 +119,7 @@ void ApplyThc(MyFrame& frame) {
 
 bool MyFrame::ApplySettingsGroup(int id, bool send, bool quiet) {
     if (!IsSettingsGroup(id)) return true;
-    if (id != kGroupThc && !quiet && JobRunningOrPaused()) {
-        ShowMessageKey(this, wxT("message.settings_apply_busy"), wxT("caption.program_running"),
-                       wxOK | wxICON_WARNING);
-        return false;
-    }
+    if (id != kGroupThc && !quiet && !Admit({Command::SettingsApply})) return false;
     switch (id) {
         case kGroupConnectivity:
             if (!ApplyConnectivity(*this, quiet)) return false;

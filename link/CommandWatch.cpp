@@ -85,16 +85,20 @@ void CommandWatch::OnCommandSent(PacketType type, std::uint32_t sequenceId, bool
             End(WatchedCommand::ResumeMotion);
             End(WatchedCommand::FlushQueue);
             End(WatchedCommand::StopJog);
+            jogToStop = false;
             Arm(WatchedCommand::StopMotion, sequenceId, false);
             break;
         case PacketType::ResetController:
         case PacketType::HardwareReset:
+            jogToStop = false;
             for (std::size_t k = 0; k < kWatchedCommands; ++k) {
                 if (static_cast<WatchedCommand>(k) != WatchedCommand::SetOut1) watches[k] = Watch{};
             }
             break;
         case PacketType::StopJog:
-            Arm(WatchedCommand::StopJog, sequenceId, false);
+            // A re-send, or a second release, keeps the watch of the jog's stop.
+            if (jogToStop || Active(WatchedCommand::StopJog)) Arm(WatchedCommand::StopJog, sequenceId, false);
+            jogToStop = false;
             break;
         case PacketType::PauseMotion:
             End(WatchedCommand::ResumeMotion);
@@ -170,4 +174,5 @@ void CommandWatch::Reset() {
     watches = {};
     motionAfterFlush = false;
     torchGaveUp = false;
+    jogToStop = false;
 }

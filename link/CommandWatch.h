@@ -3,7 +3,9 @@
 // after a few such statuses the latest command goes out again, a bounded number of times, and
 // then counts as never taken effect. Stop and pause get the time of a normal deceleration first.
 // A motion command sent after a stop, a stop-jog or a pause makes it unjudgeable (the board moves
-// again on purpose), so its watch ends there.
+// again on purpose), so its watch ends there. A stop-jog is watched only when a continuous jog went
+// out since the last stop-jog, stop or reset: a release's stop-jog with no jog of its own (a press
+// refused during a job) would take the job's motion for a jog that does not stop.
 #pragma once
 
 #include <array>
@@ -49,6 +51,8 @@ public:
     void OnCommandSent(PacketType type, std::uint32_t sequenceId, bool on = false);
     // A segment record or a jog went out.
     void OnMotionSent(std::uint32_t sequenceId);
+    // A continuous jog (one without a step count) went out: the next stop-jog is watched.
+    void OnContinuousJogSent() { jogToStop = true; }
     // An accepted status. `onMayRepeat` is false under an alarm, a pause or a stop: the board may
     // have switched the torch off itself, so a lost ON is then never repeated.
     CommandCheck OnStatus(const StatusReply& status, bool onMayRepeat);
@@ -59,6 +63,8 @@ public:
     // gave up stays unconfirmed until the next SetOut1: what waits for the torch must not go on
     // before the stop that the give-up brings.
     bool TorchUnconfirmed() const { return Active(WatchedCommand::SetOut1) || torchGaveUp; }
+    // A stop-jog of a continuous jog went out and no status has shown the board stopped yet.
+    bool JogStopUnconfirmed() const { return Active(WatchedCommand::StopJog); }
     // The state of the SetOut1 still awaited (re-sends not given up), if any.
     std::optional<bool> AwaitedTorch() const;
     void Reset();
@@ -79,4 +85,5 @@ private:
     std::array<Watch, kWatchedCommands> watches{};
     bool motionAfterFlush = false;
     bool torchGaveUp = false;
+    bool jogToStop = false;  // a continuous jog went out since the last stop-jog, stop or reset
 };

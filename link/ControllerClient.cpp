@@ -187,8 +187,12 @@ int ControllerClient::SendPacket(const std::uint8_t* bytes, std::size_t length) 
     if (!socket.IsOpen() || bytes == nullptr || length < kHeaderSize) return -1;
     if (!socket.SendTo(BoardIp(), BoardPort(), bytes, length)) return -1;
     // A jog (the step jog builds its own) moves the board on purpose: noted for the command watch,
-    // which cannot be locked here.
-    if (bytes[3] == TypeCode(PacketType::Jog)) jogsSent.fetch_add(1);
+    // which cannot be locked here; a continuous one is what a stop-jog stops.
+    if (bytes[3] == TypeCode(PacketType::Jog)) {
+        JogCommand jog;
+        if (DecodeJog(bytes, length, jog) && jog.stepCount == 0) continuousJogsSent.fetch_add(1);
+        jogsSent.fetch_add(1);
+    }
     return static_cast<int>(length);
 }
 
@@ -616,13 +620,20 @@ bool ControllerClient::AllSentDone() const {
 void ControllerClient::NoteJogsSent() {
     // Jogs that went out before what the caller is about to note.
     const std::uint32_t jogs = jogsSent.load();
-    if (jogs == jogsSeen) return;
-    jogsSeen = jogs;
-    commandWatch.OnMotionSent(0);
+    const std::uint32_t continuous = continuousJogsSent.load();
+    if (jogs != jogsSeen) {
+        jogsSeen = jogs;
+        commandWatch.OnMotionSent(0);
+    }
+    if (continuous != continuousJogsSeen) {
+        continuousJogsSeen = continuous;
+        commandWatch.OnContinuousJogSent();
+    }
 }
 
 void ControllerClient::NoteWatches() {
     flushUnconfirmed.store(commandWatch.FlushUnconfirmed());
+    jogStopUnconfirmed.store(commandWatch.JogStopUnconfirmed());
     torchUnconfirmed.store(commandWatch.TorchUnconfirmed());
     const std::optional<bool> awaited = commandWatch.AwaitedTorch();
     awaitedTorch.store(static_cast<std::int8_t>(awaited ? (*awaited ? 1 : 0) : -1));

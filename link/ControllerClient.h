@@ -185,6 +185,8 @@ public:
     CommandCheck ServiceCommandWatch(const StatusReply& status, bool onMayRepeat);
     // A FlushQueue went out and no status has shown its effect yet; no record may follow it.
     bool FlushUnconfirmed() const { return flushUnconfirmed.load(); }
+    // A StopJog went out after a continuous jog and no status has shown the board stopped yet.
+    bool JogStopUnconfirmed() const { return jogStopUnconfirmed.load(); }
     // A SetOut1 went out and no status has shown the torch in its state yet (also one whose
     // re-sends gave up, until the next SetOut1).
     bool TorchUnconfirmed() const { return torchUnconfirmed.load(); }
@@ -244,11 +246,14 @@ private:
     DiagReply diagReply;
     bool diagReady = false;
     std::uint32_t jogsSeen = 0;
+    std::uint32_t continuousJogsSeen = 0;
     // commandWatch's, readable without the lock; set by NoteWatches.
     std::atomic<bool> flushUnconfirmed{false};
+    std::atomic<bool> jogStopUnconfirmed{false};
     std::atomic<bool> torchUnconfirmed{false};
-    std::atomic<std::int8_t> awaitedTorch{-1};  // -1 none, else the awaited state
-    std::atomic<std::uint32_t> jogsSent{0};     // written under sendLock
+    std::atomic<std::int8_t> awaitedTorch{-1};         // -1 none, else the awaited state
+    std::atomic<std::uint32_t> jogsSent{0};            // written under sendLock
+    std::atomic<std::uint32_t> continuousJogsSent{0};  // of those, without a step count
 
     std::mutex probeLock;  // guards probeReply and the match against probeSeq
     ProbeReply probeReply;

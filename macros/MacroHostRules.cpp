@@ -60,7 +60,7 @@ std::vector<const char*> StepScriptEdges(ScriptEdgeState& state, const ScriptEdg
             due.push_back("onProgramEnd");
             state.endOwed = false;
         }
-    } else if (in.programRun != 0 && in.programRun != state.startedRun) {
+    } else if (in.programRun != 0 && in.programRun != state.startedRun && !in.macroBusy) {
         due.push_back("onProgramStart");
         state.startedRun = in.programRun;
         state.endOwed = true;

@@ -85,15 +85,16 @@ struct ScriptEdgeInputs {
 // The event scripts due at this status, in their order ("onConnect", "onProgramStart",
 // "onProgramEnd", "onProbeTrip"); the state moves on to this status.
 //
-// The program events are keyed to the run's job generation, not to the running flag alone, so
-// every program run starts once and ends once however short it is. The first status after a run
-// began fires its start, however the run stands by then: one over, or stopped, before any status
-// showed it running still starts. Its end falls due at the first later status once the run has
-// failed to stand (to run in a generation that still stands; every stop path moves it on) at any
-// status since its start, so a run over before its start was seen ends at the next status. A due
-// end waits while a macro holds the engine (the start script of a short run), where its script
-// would be skipped; a macro's move meanwhile does not take it back. Running again in the run's
+// The program events are keyed to the run's job generation, not to the running flag alone, so every
+// program run starts once and ends once however short it is. The first status after a run began
+// (the engine free) fires its start, however the run stands by then: one over, or stopped, before
+// any status showed it running still starts. Its end falls due at the first later status once the
+// run has failed to stand (to run in a generation that still stands; every stop path moves it on)
+// at any status since its start, so a run over before its start was seen ends at the next status. A
+// due start or end waits while a macro holds the engine (the start script of a short run, the last
+// run's end script), where its script would be skipped; a macro's move meanwhile does not take a
+// due end back. So each run's start and end run once, in order. Running again in the run's
 // generation (a resume, a manual move) starts nothing. A disconnect starts the state afresh
-// (ScriptEdgeState{}), so the next connect is an edge again and a job the link loss ended leaves
-// no end behind.
+// (ScriptEdgeState{}), so the next connect is an edge again and a job the link loss ended leaves no
+// end behind.
 std::vector<const char*> StepScriptEdges(ScriptEdgeState& state, const ScriptEdgeInputs& in);

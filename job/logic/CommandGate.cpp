@@ -73,6 +73,7 @@ constexpr Refusal RecutLine(const char* text) {
 
 constexpr Refusal kMacroBox = Box(wxT("message.macro_run_blocks_motion"), wxT("caption.macro_running"));
 constexpr Refusal kLoadingBox = Box(wxT("message.program_loading"), wxT("caption.file_in_use"));
+constexpr Refusal kHeadMovesBox = Box(wxT("message.head_moving"), wxT("caption.jogging"));
 
 bool Pending(const JobSnapshot& s) {
     return s.pausing || s.resuming || s.stopping || s.resetting;
@@ -132,6 +133,20 @@ constexpr GateRow kRows[] = {
     {"alarm", {C::RunFromLine},
      [](const CommandRequest&, const JobSnapshot& s) { return AnyAlarm(s); },
      GateAnswer::Refuse, Box(wxT("message.run_from_line_alarm"), wxT("caption.error"))},
+    // ---- a jog holds or runs (a jog button or key held, a step chain on its way): what is planned
+    // now would start from a point the head is leaving, also before the status that makes the job
+    // count as running. A pause's return to its point is planned from the head too: there a move
+    // that may still run counts as well (the last status shows motion, or it cannot show yet a
+    // move sent or a jog released after it was asked).
+    {"head moves", {C::Run, C::RunFromLine, C::MdiLine, C::GoToZero, C::SettingsApply},
+     [](const CommandRequest&, const JobSnapshot& s) { return JogActive(s); },
+     GateAnswer::Refuse, kHeadMovesBox},
+    {"head moves", {C::Resume, C::Reverse},
+     [](const CommandRequest&, const JobSnapshot& s) {
+         return s.paused && (JogActive(s) || s.jogStopUnseen || s.motionInStatus || s.motionUnseen);
+     },
+     GateAnswer::Refuse, kHeadMovesBox},
+
     {"alarm, pending or running", {C::MdiLine},
      [](const CommandRequest&, const JobSnapshot& s) { return MdiLineRefused(MdiGateFrom(s)); },
      GateAnswer::Refuse, Box(wxT("message.edit_program_running"), wxT("caption.program_running"))},
@@ -172,6 +187,14 @@ constexpr GateRow kRows[] = {
     {"not paused", {C::Resume},
      [](const CommandRequest&, const JobSnapshot& s) { return !s.paused; },
      GateAnswer::Refuse, Silent()},
+    // A new configuration (steps per mm, input polarity) under a moving machine moves it other
+    // than planned.
+    {"job runs", {C::SettingsApply},
+     [](const CommandRequest&, const JobSnapshot& s) { return s.running || s.paused; },
+     GateAnswer::Refuse, Box(wxT("message.settings_apply_busy"), wxT("caption.program_running"))},
+    {"head moves", {C::SettingsApply},
+     [](const CommandRequest&, const JobSnapshot& s) { return s.motionInStatus || s.jogStopUnseen; },
+     GateAnswer::Refuse, kHeadMovesBox},
     {"job gone", {C::CancelAnswer},
      [](const CommandRequest&, const JobSnapshot& s) { return !s.paused || s.stopped; },
      GateAnswer::Refuse, Silent()},

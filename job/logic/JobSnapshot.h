@@ -57,7 +57,9 @@ struct JobSnapshot {
     bool buttonJogHeld = false;    // a jog button's press runs a continuous jog
     bool remoteJogActive = false;  // a remote key holds a jog (or its step jog's key is held)
     bool stepJogInFlight = false;  // an idle step jog has not been seen done
+    bool jogStopUnseen = false;    // a continuous jog's StopJog went out, no status has shown it stopped
     bool motionInStatus = false;   // the last status shows the machine moving
+    bool motionUnseen = false;     // records, a stop or a flush went out after the last status was asked
 
     // ---- the tool and the torch
     double toolX = 0;

@@ -163,6 +163,41 @@ TEST_F(MyFrameMacroJob, ARunOverBeforeItsFirstStatusStillStartsAndEnds) {
     }
 }
 
+// Run, Pause, then a run from line 1 (Yes) ends the first run while the second begins: the first
+// run's end script, slow, still holds the engine when the second run's start falls due. The start
+// waits for it instead of being skipped: each run's start and end run once, in order.
+TEST_F(MyFrameMacroJob, ARunsStartWaitsBehindTheLastRunsSlowEndScript) {
+    PutMacro("events/onProgramStart.lua", "Message('start')");
+    PutMacro("events/onProgramEnd.lua", "Sleep(800) Message('end')");
+    ASSERT_TRUE(h.ConnectSettled());
+    ASSERT_TRUE(h.LoadProgram("G1 X20 F600\nG1 X40\n"));
+    h.Click(h->btnRun);
+    ASSERT_TRUE(h.PumpUntil([&] {
+        return LogCount("[onProgramStart OK]") == 1 && h->GetMachinePosition().x > 2;
+    })) << Log();
+    wxCommandEvent pause(wxEVT_BUTTON, 0);
+    h->OnBtnPauseClicked(pause);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load(); }));
+    ASSERT_TRUE(h.WaitTicks(2));
+    h->lineEntry->ChangeValue(wxT("1"));
+    h.messageAnswers = {wxYES};
+    h.Click(h->btnRunFromLine);
+    ASSERT_TRUE(h.PumpUntil([&] { return LogCount("[onProgramEnd OK]") == 2; }, std::chrono::seconds(8)))
+        << Log();
+    ASSERT_TRUE(Settled());
+    const std::string log = Log();
+    EXPECT_EQ(LogCount("[onProgramStart OK]"), 2u) << log;
+    EXPECT_EQ(LogCount("[onProgramEnd OK]"), 2u) << log;
+    EXPECT_EQ(LogCount("saltado"), 0u) << log;
+    const std::size_t start1 = log.find("[onProgramStart OK]");
+    const std::size_t end1 = log.find("[onProgramEnd OK]");
+    const std::size_t start2 = log.find("[onProgramStart OK]", start1 + 1);
+    const std::size_t end2 = log.find("[onProgramEnd OK]", end1 + 1);
+    EXPECT_LT(start1, end1) << log;
+    EXPECT_LT(end1, start2) << log;
+    EXPECT_LT(start2, end2) << log;
+}
+
 // The reader's key events, as the remote keys tests send them: Right (X+) and Escape.
 constexpr int kVkRight = 0x27;
 constexpr int kVkEscape = 0x1B;

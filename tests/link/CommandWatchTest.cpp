@@ -78,6 +78,75 @@ TEST(CommandWatchTest, OnlyLaterStatusesCountAndResendsAreBounded) {
     EXPECT_TRUE(gaveUp);
 }
 
+// A release sends its stop-jog whether or not a jog went out (a press refused during a job): only
+// one that follows a continuous jog is watched, so the job's own motion is never taken for a jog
+// that does not stop. Its re-sends keep the watch to their bound.
+TEST(CommandWatchTest, AStopJogIsWatchedOnlyWhenAContinuousJogWentOutBeforeIt) {
+    const auto jog = [](CommandWatch& w) {
+        w.OnMotionSent(0);
+        w.OnContinuousJogSent();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CommandWatch&)> before;  // ids below 10
+        bool watched;
+    };
+    const Case cases[] = {
+        {"no jog at all", [](CommandWatch&) {}, false},
+        {"a continuous jog", jog, true},
+        {"a second release of the same jog",
+         [&](CommandWatch& w) {
+             jog(w);
+             w.OnCommandSent(PacketType::StopJog, 5);
+         },
+         true},
+        {"the jog's stop seen already",
+         [&](CommandWatch& w) {
+             jog(w);
+             w.OnCommandSent(PacketType::StopJog, 5);
+             StatusReply stopped;
+             stopped.header.sequenceId = 6;
+             stopped.mf = kMfQueueEmpty;
+             w.OnStatus(stopped, true);
+         },
+         false},
+        {"a stop after the jog",
+         [&](CommandWatch& w) {
+             jog(w);
+             w.OnCommandSent(PacketType::StopMotion, 5);
+         },
+         false},
+        {"a reset after the jog",
+         [&](CommandWatch& w) {
+             jog(w);
+             w.OnCommandSent(PacketType::ResetController, 5);
+         },
+         false},
+        {"a step jog only", [](CommandWatch& w) { w.OnMotionSent(0); }, false},
+    };
+    const auto i = static_cast<std::size_t>(WatchedCommand::StopJog);
+    for (const Case& c : cases) {
+        CommandWatch watch;
+        c.before(watch);
+        watch.OnCommandSent(PacketType::StopJog, 10);
+        EXPECT_EQ(watch.JogStopUnconfirmed(), c.watched) << c.name;
+        int resends = 0;
+        bool gaveUp = false;
+        std::uint32_t seq = 11;
+        for (int k = 0; k < 40 && !gaveUp; ++k) {
+            const CommandCheck check = watch.OnStatus(MovingStatus(seq++), true);
+            if (check.resend[i]) {
+                ++resends;
+                watch.OnCommandSent(PacketType::StopJog, seq++);  // the re-send itself
+            }
+            gaveUp = check.gaveUp[i];
+        }
+        EXPECT_EQ(resends, c.watched ? CommandWatch::kResends : 0) << c.name;
+        EXPECT_EQ(gaveUp, c.watched) << c.name;
+        EXPECT_FALSE(watch.JogStopUnconfirmed()) << c.name;
+    }
+}
+
 // A torch command whose re-sends gave up stays unconfirmed until the next one: what waits for the
 // torch must not go on before the stop that the give-up brings.
 TEST(CommandWatchTest, ATorchCommandThatGaveUpStaysUnconfirmedUntilTheNext) {

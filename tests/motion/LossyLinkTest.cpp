@@ -240,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Held},
         CommandCase{"StopJogLostOnce", Board::Jogging, false, PacketType::StopJog, false, 1, 2, 0, false,
                     NotMoving},
+        // A release with no jog of its own while a job moves the board (a press refused during the
+        // job): nothing to watch, no re-send, no warning, the job goes on.
+        CommandCase{"StopJogWithoutAJog", Board::Moving, false, PacketType::StopJog, false, 0, 1, 0, false,
+                    Moving},
         CommandCase{"ResumeLostOnce", Board::Held, false, PacketType::ResumeMotion, false, 1, 2, 0, false,
                     Moving},
         CommandCase{"FlushLostOnce", Board::Held, false, PacketType::FlushQueue, false, 1, 2, 0, false,

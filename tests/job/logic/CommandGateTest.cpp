@@ -297,6 +297,83 @@ TEST(CommandGate, RecutIsRefusedOverAMovingHead) {
     }
 }
 
+// A command planned from the head's position, given while a jog holds or runs (also before the
+// status that makes the job count as running), or in a pause while a move may still run, is
+// refused with a box of its own, before the rows of the job's state.
+TEST(CommandGate, WhatIsPlannedFromTheHeadWaitsForItToStand) {
+    struct Head {
+        const char* name;
+        void (*change)(JobSnapshot&);
+    };
+    const Head heads[] = {
+        {"nothing moves", [](JobSnapshot&) {}},
+        {"a jog button held", [](JobSnapshot& s) { s.buttonJogHeld = true; }},
+        {"a jog key held", [](JobSnapshot& s) { s.remoteJogActive = true; }},
+        {"a step chain on its way", [](JobSnapshot& s) { s.stepJogInFlight = true; }},
+        {"a released jog not seen stopped", [](JobSnapshot& s) { s.jogStopUnseen = true; }},
+        {"the last status shows motion", [](JobSnapshot& s) { s.motionInStatus = true; }},
+        {"a move sent after the last status was asked", [](JobSnapshot& s) { s.motionUnseen = true; }},
+    };
+    struct Row {
+        const char* name;
+        Command command;
+        JobSnapshot (*make)();
+        const char* cells;  // per head state: G go, M the moving head's box, anything else refused otherwise
+    };
+    // clang-format off
+    const Row rows[] = {
+        //                                                                none btn key step rel status sent
+        {"Run", Command::Run, Idle,                                       "G    M   M   M    G   G      G"},
+        {"run from a line", Command::RunFromLine, Idle,                   "G    M   M   M    G   G      G"},
+        {"run from a line in a pause", Command::RunFromLine, Paused,      "G    M   M   M    G   G      G"},
+        {"MDI line", Command::MdiLine, Idle,                              "G    M   M   M    G   G      G"},
+        {"paused MDI line", Command::MdiLine, Paused,                     "G    M   M   M    G   G      G"},
+        {"go to zero", Command::GoToZero, Idle,                           "G    M   M   M    G   G      G"},
+        {"go to zero in a pause", Command::GoToZero, Paused,              "G    M   M   M    G   G      G"},
+        {"resume", Command::Resume, Paused,                               "G    M   M   M    M   M      M"},
+        {"reverse", Command::Reverse, Paused,                             "G    M   M   M    M   M      M"},
+        {"settings apply", Command::SettingsApply, Idle,                  "G    M   M   M    M   M      G"},
+        // Not paused, they keep their own refusals.
+        {"resume, not paused", Command::Resume, Idle,                     "-    -   -   -    -   -      -"},
+        {"reverse, not paused", Command::Reverse, Idle,                   "L    L   L   L    L   L      L"},
+        {"settings apply, a job running", Command::SettingsApply, Running, "J   M   M   M    J   J      J"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        std::string cells;
+        for (const char* c = row.cells; *c; ++c)
+            if (*c != ' ') cells += *c;
+        ASSERT_EQ(cells.size(), std::size(heads)) << row.name;
+        for (std::size_t k = 0; k < std::size(heads); ++k) {
+            JobSnapshot s = row.make();
+            heads[k].change(s);
+            const GateVerdict v = AskGate({row.command}, s);
+            const std::string where =
+                std::string(row.name) + ", " + heads[k].name + " (cell \"" + v.cell + "\")";
+            switch (cells[k]) {
+                case 'G':
+                    EXPECT_EQ(v.answer, GateAnswer::Go) << where;
+                    break;
+                case 'M':
+                    ASSERT_EQ(v.answer, GateAnswer::Refuse) << where;
+                    EXPECT_EQ(v.refusal.form, RefusalForm::Box) << where;
+                    EXPECT_STREQ(v.refusal.key, wxT("message.head_moving")) << where;
+                    EXPECT_STREQ(v.refusal.caption, wxT("caption.jogging")) << where;
+                    EXPECT_EQ(v.refusal.style, wxOK | wxICON_WARNING) << where;
+                    break;
+                case 'J':
+                    ASSERT_EQ(v.answer, GateAnswer::Refuse) << where;
+                    EXPECT_STREQ(v.refusal.key, wxT("message.settings_apply_busy")) << where;
+                    EXPECT_STREQ(v.refusal.caption, wxT("caption.program_running")) << where;
+                    break;
+                default:
+                    EXPECT_EQ(Code(v), cells[k]) << where;
+                    break;
+            }
+        }
+    }
+}
+
 TEST(CommandGate, ARecutPhaseOfAnotherJobHoldsNoPause) {
     JobSnapshot s = Dwell();
     s.recutGeneration = kJob - 1;
