@@ -66,7 +66,7 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.motionInStatus = status.MotionActive();
     s.torchOn = torchOn.load();
     const StatusBookkeeping book = session.client.Bookkeeping();
-    s.motionUnseen = book.lastMotionSeq != 0 && SequenceDiff(book.lastStatusSeq, book.lastMotionSeq) <= 0;
+    s.motionUnseen = book.lastRecordSeq != 0 && SequenceDiff(book.lastStatusSeq, book.lastRecordSeq) <= 0;
     s.torch.haveStatus = book.haveStatus;
     s.torch.statusOn = status.TorchOutputOn();
     s.torch.awaited = session.client.AwaitedTorch();

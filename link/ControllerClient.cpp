@@ -170,6 +170,7 @@ void ControllerClient::Close() {
     cachedStatus = StatusReply{};
     lastStatusSeq = 0;
     lastMotionSeq = 0;
+    lastRecordSeq = 0;
     lastSegmentId = 0;
     lastRequestSeq = 0;
     openSequenceMark = 0;
@@ -268,6 +269,7 @@ bool ControllerClient::SendLoadSegment(std::uint16_t flags, std::uint32_t* segme
         whole = SendPacket(packet.data(), packet.size()) == static_cast<int>(packet.size());
         if (whole) {
             lastMotionSeq = seq;
+            lastRecordSeq = seq;
             lastSegmentId = record.segmentId;
             commandWatch.OnMotionSent(seq);
             if (sequenceOut != nullptr) *sequenceOut = seq;
@@ -302,6 +304,7 @@ ControllerClient::GatedSend ControllerClient::SendSegmentBatchGated(SegmentRecor
         sent = SendPacket(buffer.data(), length);
         if (sent == static_cast<int>(length)) {
             lastMotionSeq = seq;
+            lastRecordSeq = seq;
             lastSegmentId = records[n - 1].segmentId;
             commandWatch.OnMotionSent(seq);
             if (sequenceOut != nullptr) *sequenceOut = seq;
@@ -680,7 +683,8 @@ StatusReply ControllerClient::CachedStatus() const {
 
 StatusBookkeeping ControllerClient::Bookkeeping() const {
     std::lock_guard<std::mutex> lock(statusLock);
-    return StatusBookkeeping{haveStatus, lastStatusSeq, lastRequestSeq, lastMotionSeq, lastSegmentId};
+    return StatusBookkeeping{haveStatus,    lastStatusSeq, lastRequestSeq,
+                             lastMotionSeq, lastRecordSeq, lastSegmentId};
 }
 
 void ControllerClient::ArmProbe(std::uint32_t sequenceId) {

@@ -76,6 +76,7 @@ struct StatusBookkeeping {
     std::uint32_t lastStatusSeq = 0;   // last accepted status reply
     std::uint32_t lastRequestSeq = 0;  // last RequestStatus that went out
     std::uint32_t lastMotionSeq = 0;   // last LoadSegment, SegmentBatch, stop, reset or flush
+    std::uint32_t lastRecordSeq = 0;   // last LoadSegment or SegmentBatch: a move that went out
     std::uint32_t lastSegmentId = 0;   // last segment that went out; 0 = none
 };
 
@@ -237,6 +238,7 @@ private:
     std::uint32_t lastStatusSeq = 0;
     bool haveStatus = false;
     std::uint32_t lastMotionSeq = 0;
+    std::uint32_t lastRecordSeq = 0;
     std::uint32_t lastSegmentId = 0;
     // Status window: a reply is accepted only when newer than the last accepted one (or than the
     // last id issued before Open, while none was accepted) and not newer than the last request.

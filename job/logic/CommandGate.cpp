@@ -208,6 +208,13 @@ constexpr GateRow kRows[] = {
      [](const CommandRequest&, const JobSnapshot& s) { return s.macroRun; },
      GateAnswer::Refuse, Banner(wxT("message.macro_run_blocks_motion"))},
 
+    // ---- a move sent or a jog released since the last status was asked may still run, and no
+    // status has shown it yet (nor, idle, counted the job as running): nothing is planned from
+    // the head until one has.
+    {"head may move", {C::Run, C::RunFromLine, C::MdiLine, C::GoToZero},
+     [](const CommandRequest&, const JobSnapshot& s) { return s.jogStopUnseen || s.motionUnseen; },
+     GateAnswer::Refuse, kHeadMovesBox},
+
     // ---- Recut: only after an event interrupted a cut, and never over a moving head, whose
     // travel it would count as its reverse
     {"no recut now", {C::Recut},

@@ -59,7 +59,7 @@ struct JobSnapshot {
     bool stepJogInFlight = false;  // an idle step jog has not been seen done
     bool jogStopUnseen = false;    // a continuous jog's StopJog went out, no status has shown it stopped
     bool motionInStatus = false;   // the last status shows the machine moving
-    bool motionUnseen = false;     // records, a stop or a flush went out after the last status was asked
+    bool motionUnseen = false;     // a move went out after the last status was asked
 
     // ---- the tool and the torch
     double toolX = 0;

@@ -185,17 +185,17 @@ TEST_F(MyFrameMacroJob, ARunsStartWaitsBehindTheLastRunsSlowEndScript) {
     ASSERT_TRUE(h.PumpUntil([&] { return LogCount("[onProgramEnd OK]") == 2; }, std::chrono::seconds(8)))
         << Log();
     ASSERT_TRUE(Settled());
-    const std::string log = Log();
-    EXPECT_EQ(LogCount("[onProgramStart OK]"), 2u) << log;
-    EXPECT_EQ(LogCount("[onProgramEnd OK]"), 2u) << log;
-    EXPECT_EQ(LogCount("saltado"), 0u) << log;
-    const std::size_t start1 = log.find("[onProgramStart OK]");
-    const std::size_t end1 = log.find("[onProgramEnd OK]");
-    const std::size_t start2 = log.find("[onProgramStart OK]", start1 + 1);
-    const std::size_t end2 = log.find("[onProgramEnd OK]", end1 + 1);
-    EXPECT_LT(start1, end1) << log;
-    EXPECT_LT(end1, start2) << log;
-    EXPECT_LT(start2, end2) << log;
+    const std::string text = Log();
+    EXPECT_EQ(LogCount("[onProgramStart OK]"), 2u) << text;
+    EXPECT_EQ(LogCount("[onProgramEnd OK]"), 2u) << text;
+    EXPECT_EQ(LogCount("saltado"), 0u) << text;
+    const std::size_t start1 = text.find("[onProgramStart OK]");
+    const std::size_t end1 = text.find("[onProgramEnd OK]");
+    const std::size_t start2 = text.find("[onProgramStart OK]", start1 + 1);
+    const std::size_t end2 = text.find("[onProgramEnd OK]", end1 + 1);
+    EXPECT_LT(start1, end1) << text;
+    EXPECT_LT(end1, start2) << text;
+    EXPECT_LT(start2, end2) << text;
 }
 
 // The reader's key events, as the remote keys tests send them: Right (X+) and Escape.

@@ -1,6 +1,7 @@
 // Commands planned from the head's position while the head moves, against the board simulator:
 // Run, run from a line, an MDI line and go to zero given at the press of a jog key (before any
-// status shows the jog) or during a step chain; Resume and Reverse during a paused key jog and
+// status shows the jog), during a step chain, or just after a key tap or an idle go to zero that
+// no status has shown yet; Resume and Reverse during a paused key jog and
 // just after a paused go to zero; an axes Apply during a key jog. Each is refused with its box and
 // sends nothing, and what goes once the head stands starts where it stands. Run plans from where
 // the tool stands when its checklist closes. A jog press refused during a job, and its release,
@@ -157,12 +158,12 @@ protected:
 };
 
 // ---- Run, run from a line, an MDI line and go to zero, given while a jog key has just been
-// pressed (before a status shows the jog) or while an idle step chain is on its way, sent records
-// from the point the head was leaving.
+// pressed or tapped (before a status shows the jog) or while an idle step chain is on its way,
+// sent records from the point the head was leaving.
 
 struct IdleCommandCase {
     const char* name;
-    enum class Jog { KeyPressed, StepChain } jog;
+    enum class Jog { KeyPressed, StepChain, KeyTapped } jog;
     enum class What { Run, RunFromLine, Mdi, GoToZero } what;
 };
 
@@ -190,6 +191,13 @@ TEST_P(MovingHeadIdleCommand, IsRefusedWithItsBoxAndSendsNothing) {
         ASSERT_TRUE(h->WaitTicks(3));  // statuses since: the job flag stays down during a chain
         ASSERT_TRUE(F().stepJogInFlight);
         ASSERT_FALSE(F().session.isRunning.load());
+    } else if (c.jog == Jog::KeyTapped) {
+        // Pressed and released before any status can show the jog: the head may still run.
+        HoldStatuses();
+        RemoteKey(EVT_MANDO_KEY_DOWN);
+        RemoteKey(EVT_MANDO_KEY_UP);
+        ASSERT_FALSE(F().remoteJogActive);
+        ASSERT_FALSE(F().session.isRunning.load());
     } else {
         RemoteKey(EVT_MANDO_KEY_DOWN);
         ASSERT_TRUE(F().remoteJogActive);
@@ -214,6 +222,9 @@ TEST_P(MovingHeadIdleCommand, IsRefusedWithItsBoxAndSendsNothing) {
     EXPECT_FALSE(F().planPending.load());
     if (c.jog == Jog::KeyPressed) {
         RemoteKey(EVT_MANDO_KEY_UP);
+        ASSERT_NO_FATAL_FAILURE(Stand());
+    } else if (c.jog == Jog::KeyTapped) {
+        h->Sim().ClearFaults();
         ASSERT_NO_FATAL_FAILURE(Stand());
     } else {
         ASSERT_TRUE(h->WaitTicks(3));
@@ -241,8 +252,36 @@ INSTANTIATE_TEST_SUITE_P(
                         IdleCommandCase::What::RunFromLine},
         IdleCommandCase{"MdiInAStepChain", IdleCommandCase::Jog::StepChain, IdleCommandCase::What::Mdi},
         IdleCommandCase{"GoToZeroInAStepChain", IdleCommandCase::Jog::StepChain,
+                        IdleCommandCase::What::GoToZero},
+        IdleCommandCase{"RunJustAfterAKeyTap", IdleCommandCase::Jog::KeyTapped, IdleCommandCase::What::Run},
+        IdleCommandCase{"MdiJustAfterAKeyTap", IdleCommandCase::Jog::KeyTapped, IdleCommandCase::What::Mdi},
+        IdleCommandCase{"GoToZeroJustAfterAKeyTap", IdleCommandCase::Jog::KeyTapped,
                         IdleCommandCase::What::GoToZero}),
     [](const testing::TestParamInfo<IdleCommandCase>& param) { return std::string(param.param.name); });
+
+// ---- Idle, an MDI line and Run given just after a go to zero, before a status can show it, planned
+// from where the head was leaving.
+
+TEST_F(MyFrameMovingHead, WhatFollowsAnIdleGoToZeroWaitsForAStatusOfIt) {
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    F().mdiEntry->ChangeValue(wxT("G0 X10"));
+    F().SetAxisPositionUi(1, false, 30);  // away from zero, so the go to zero has a way to go
+    ASSERT_TRUE(h->WaitTicks(3));
+    h->messages.clear();
+    HoldStatuses();
+    Click(&MyFrame::OnGoToZero);
+    const std::size_t mark = h->PacketMark();
+    Click(&MyFrame::ExecuteMdiLine);
+    Click(&MyFrame::OnBtnRunClicked);
+    EXPECT_EQ(HeadMovingBoxes(), 2u);
+    EXPECT_FALSE(F().planPending.load());
+    h->Sim().ClearFaults();
+    ASSERT_NO_FATAL_FAILURE(Stand());
+    const std::vector<std::string> commands = h->CommandsSince(mark);
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), MovesOrResumes))
+        << testing::PrintToString(commands);
+    EXPECT_TRUE(h->Sim().Record().NoStartPointMismatch());
+}
 
 // ---- In a pause, Resume and Reverse planned their return from a stale point while a key jog ran
 // (at its press, while it moves, just after its release) and just after a paused go to zero.

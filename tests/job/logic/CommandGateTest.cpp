@@ -298,8 +298,9 @@ TEST(CommandGate, RecutIsRefusedOverAMovingHead) {
 }
 
 // A command planned from the head's position, given while a jog holds or runs (also before the
-// status that makes the job count as running), or in a pause while a move may still run, is
-// refused with a box of its own, before the rows of the job's state.
+// status that makes the job count as running), or while a move may still run that no status has
+// shown yet (and, in a pause, for the resume's return, while one shows it), is refused with a box
+// of its own.
 TEST(CommandGate, WhatIsPlannedFromTheHeadWaitsForItToStand) {
     struct Head {
         const char* name;
@@ -323,13 +324,13 @@ TEST(CommandGate, WhatIsPlannedFromTheHeadWaitsForItToStand) {
     // clang-format off
     const Row rows[] = {
         //                                                                none btn key step rel status sent
-        {"Run", Command::Run, Idle,                                       "G    M   M   M    G   G      G"},
-        {"run from a line", Command::RunFromLine, Idle,                   "G    M   M   M    G   G      G"},
-        {"run from a line in a pause", Command::RunFromLine, Paused,      "G    M   M   M    G   G      G"},
-        {"MDI line", Command::MdiLine, Idle,                              "G    M   M   M    G   G      G"},
-        {"paused MDI line", Command::MdiLine, Paused,                     "G    M   M   M    G   G      G"},
-        {"go to zero", Command::GoToZero, Idle,                           "G    M   M   M    G   G      G"},
-        {"go to zero in a pause", Command::GoToZero, Paused,              "G    M   M   M    G   G      G"},
+        {"Run", Command::Run, Idle,                                       "G    M   M   M    M   G      M"},
+        {"run from a line", Command::RunFromLine, Idle,                   "G    M   M   M    M   G      M"},
+        {"run from a line in a pause", Command::RunFromLine, Paused,      "G    M   M   M    M   G      M"},
+        {"MDI line", Command::MdiLine, Idle,                              "G    M   M   M    M   G      M"},
+        {"paused MDI line", Command::MdiLine, Paused,                     "G    M   M   M    M   G      M"},
+        {"go to zero", Command::GoToZero, Idle,                           "G    M   M   M    M   G      M"},
+        {"go to zero in a pause", Command::GoToZero, Paused,              "G    M   M   M    M   G      M"},
         {"resume", Command::Resume, Paused,                               "G    M   M   M    M   M      M"},
         {"reverse", Command::Reverse, Paused,                             "G    M   M   M    M   M      M"},
         {"settings apply", Command::SettingsApply, Idle,                  "G    M   M   M    M   M      G"},
