@@ -34,6 +34,9 @@ public:
     // After a rise: the last segment the board had executed at the last check that found it sound
     // (0 when none since the job began); the damage lies after it.
     std::uint32_t SoundUpTo() const { return damageAfter; }
+    // The last segment the board had executed at the last check of this job that found it sound
+    // (0 when none): what its own counts vouch for, whatever else tells of damage.
+    std::uint32_t VouchedUpTo() const { return diagSound ? diagSoundUpTo : 0; }
 
 private:
     struct Request {
