@@ -100,4 +100,21 @@ TEST(HoleWatchTest, TheDamageLiesAfterTheLastSoundCheck) {
     EXPECT_EQ(watch.SoundUpTo(), 0u);
 }
 
+// What the board's own counts vouch for: what it had executed when the last check of this job
+// that found it sound was asked for (the session's other watches place damage no later).
+TEST(HoleWatchTest, VouchesForWhatTheLastSoundCheckSaw) {
+    HoleWatch watch;
+    watch.JobStarted(0);
+    EXPECT_EQ(watch.VouchedUpTo(), 0u);
+    watch.DiagRequested(11, 5, 0);
+    EXPECT_FALSE(watch.OnDiag(11, 0, 0, 0, true));  // the baseline
+    EXPECT_EQ(watch.VouchedUpTo(), 5u);
+    watch.DiagRequested(21, 40, 0);
+    EXPECT_FALSE(watch.OnDiag(21, 0, 0, 0, true));
+    EXPECT_FALSE(watch.OnDiag(99, 0, 0, 0, true));  // a reply to a request not asked
+    EXPECT_EQ(watch.VouchedUpTo(), 40u);
+    watch.JobStarted(0);
+    EXPECT_EQ(watch.VouchedUpTo(), 0u);
+}
+
 }  // namespace

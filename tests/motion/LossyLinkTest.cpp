@@ -750,9 +750,8 @@ namespace {
 // Three squares on a link that loses, doubles, reorders and delays datagrams both ways, and falls
 // silent now and then, all by its seed. Whatever happens: the console never sends a segment twice
 // or out of order, every record that did not reach the board once and in order is noticed, and a
-// job that is not told to have failed ran whole and left the torch off. `boardCounts`: the board
-// counts the holes and repeats in the ids it gets; a board that counts nothing is never told of a
-// hole it did not have.
+// job that is not told to have failed ran whole and left the torch off; one that ran whole is
+// never told of a hole. `boardCounts`: the board counts the holes and repeats in the ids it gets.
 void RunOnARandomLink(std::uint64_t seed, bool boardCounts) {
     RigOptions options;
     options.readDiagnostics = true;
@@ -804,8 +803,8 @@ void RunOnARandomLink(std::uint64_t seed, bool boardCounts) {
         arrived == once && rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }) == 0;
     const bool told = !reports.empty();
     EXPECT_TRUE(sound || told) << "records lost, doubled or reordered unnoticed";
-    if (!boardCounts && sound) {
-        EXPECT_EQ(reports.find("104"), std::string::npos) << reports;
+    if (sound) {
+        EXPECT_EQ(reports.find("104"), std::string::npos) << "a hole told where none was: " << reports;
     }
     if (!told) {
         EXPECT_EQ(OutcomeOf(rig), Outcome::Completes);
