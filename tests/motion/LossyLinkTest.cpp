@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -610,48 +611,65 @@ TEST_P(JobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
 }
 
 // Batches: 1 / 2-17 / 18-33 / 34-41 / 42 (skip n lets the first n of the type pass).
-INSTANTIATE_TEST_SUITE_P(
-    Faults, JobFaultTest,
-    ::testing::Values(JobFaultCase{"SoundLink", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, "",
-                                   Outcome::Completes, -1, 5},
-                      // The barrier before M5 would wait for good, the torch lit.
-                      JobFaultCase{"BatchBeforeM5Lost", PacketType::SegmentBatch,
-                                   Fault{FaultKind::Drop, 0, 1, 3}, "102", Outcome::Stopped, 34, 4},
-                      // No barrier follows the last batch: the end of the program watches for it.
-                      JobFaultCase{"LastBatchLost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 4},
-                                   "102", Outcome::Stopped, 43, 5},
-                      // The board cuts straight across to the next record it got, or runs records twice.
-                      JobFaultCase{"BatchMidContourLost", PacketType::SegmentBatch,
-                                   Fault{FaultKind::Drop, 0, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      JobFaultCase{"BatchMidContourDoubled", PacketType::SegmentBatch,
-                                   Fault{FaultKind::DuplicateIn, 0, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      JobFaultCase{"BatchOvertakenByTheNext", PacketType::SegmentBatch,
-                                   Fault{FaultKind::DelayIn, 30, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      // The torch follows: the command goes again.
-                      JobFaultCase{"TorchOnLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 0}, "",
-                                   Outcome::Completes, -1, 3},
-                      JobFaultCase{"TorchOffLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 1}, "",
-                                   Outcome::Completes, -1, 3},
-                      JobFaultCase{"TorchOnDoubled", PacketType::SetOut1,
-                                   Fault{FaultKind::DuplicateIn, 0, 1, 0}, "", Outcome::Completes, -1, 2},
-                      // The job's own stop sends an OFF of its own, watched afresh.
-                      JobFaultCase{"TorchOffNeverArrives", PacketType::SetOut1,
-                                   Fault{FaultKind::Drop, 0, -1, 1}, "103 103", Outcome::Stopped, -1, 0},
-                      // Statuses lost, late or twice cost nothing.
-                      JobFaultCase{"StatusRequestsLost", PacketType::RequestStatus,
-                                   Fault{FaultKind::Drop, 0, 9, 5}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusRequestsLate", PacketType::RequestStatus,
-                                   Fault{FaultKind::DelayIn, 40, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusRepliesLate", PacketType::RequestStatus,
-                                   Fault{FaultKind::Delay, 30, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusesDoubled", PacketType::RequestStatus,
-                                   Fault{FaultKind::Duplicate, 0, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"DiagnosticsLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1},
-                                   "", Outcome::Completes, -1, 0},
-                      // Nothing more is fed after the loss is raised, though the board answers again.
-                      JobFaultCase{"BoardSilentForTenPolls", PacketType::RequestStatus,
-                                   Fault{FaultKind::Drop, 0, 12, 5}, "101", Outcome::Halted, -1, 0}),
-    [](const ::testing::TestParamInfo<JobFaultCase>& param) { return std::string(param.param.name); });
+// Rows that hold whether the board counts holes and repeats or not.
+const JobFaultCase kEitherBoard[] = {
+    JobFaultCase{"SoundLink", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, "", Outcome::Completes,
+                 -1, 5},
+    // The barrier before M5 would wait for good, the torch lit.
+    JobFaultCase{"BatchBeforeM5Lost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 3}, "102",
+                 Outcome::Stopped, 34, 4},
+    // No barrier follows the last batch: the end of the program watches for it.
+    JobFaultCase{"LastBatchLost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 4}, "102",
+                 Outcome::Stopped, 43, 5},
+    // The board cuts straight across to the next record it got, or runs records twice.
+    JobFaultCase{"BatchMidContourLost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 1}, "104",
+                 Outcome::Pausing, 0, 0},
+    JobFaultCase{"BatchMidContourDoubled", PacketType::SegmentBatch, Fault{FaultKind::DuplicateIn, 0, 1, 1},
+                 "104", Outcome::Pausing, 0, 0},
+    JobFaultCase{"BatchOvertakenByTheNext", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 30, 1, 1},
+                 "104", Outcome::Pausing, 0, 0},
+    // Statuses lost, late or twice cost nothing.
+    JobFaultCase{"StatusRequestsLost", PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 9, 5}, "",
+                 Outcome::Completes, -1, 0},
+    JobFaultCase{"StatusRequestsLate", PacketType::RequestStatus, Fault{FaultKind::DelayIn, 40, -1}, "",
+                 Outcome::Completes, -1, 0},
+    JobFaultCase{"StatusRepliesLate", PacketType::RequestStatus, Fault{FaultKind::Delay, 30, -1}, "",
+                 Outcome::Completes, -1, 0},
+    JobFaultCase{"StatusesDoubled", PacketType::RequestStatus, Fault{FaultKind::Duplicate, 0, -1}, "",
+                 Outcome::Completes, -1, 0},
+};
+
+std::string JobFaultCaseName(const ::testing::TestParamInfo<JobFaultCase>& param) {
+    return param.param.name;
+}
+
+template <std::size_t N>
+std::vector<JobFaultCase> EitherBoardAnd(const JobFaultCase (&more)[N]) {
+    std::vector<JobFaultCase> rows(std::begin(kEitherBoard), std::end(kEitherBoard));
+    rows.insert(rows.end(), std::begin(more), std::end(more));
+    return rows;
+}
+
+const JobFaultCase kCountingBoard[] = {
+    // The torch follows: the command goes again.
+    JobFaultCase{"TorchOnLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 0}, "", Outcome::Completes,
+                 -1, 3},
+    JobFaultCase{"TorchOffLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 1}, "", Outcome::Completes,
+                 -1, 3},
+    JobFaultCase{"TorchOnDoubled", PacketType::SetOut1, Fault{FaultKind::DuplicateIn, 0, 1, 0}, "",
+                 Outcome::Completes, -1, 2},
+    // The job's own stop sends an OFF of its own, watched afresh.
+    JobFaultCase{"TorchOffNeverArrives", PacketType::SetOut1, Fault{FaultKind::Drop, 0, -1, 1}, "103 103",
+                 Outcome::Stopped, -1, 0},
+    JobFaultCase{"DiagnosticsLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1}, "",
+                 Outcome::Completes, -1, 0},
+    // Nothing more is fed after the loss is raised, though the board answers again.
+    JobFaultCase{"BoardSilentForTenPolls", PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 12, 5}, "101",
+                 Outcome::Halted, -1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, JobFaultTest, ::testing::ValuesIn(EitherBoardAnd(kCountingBoard)),
+                         JobFaultCaseName);
 
 // The same with a board that counts no holes and no repeats: its statuses alone tell records run
 // out of order, twice or not at all; a sound link, and faults on the statuses alone, raise nothing.
@@ -661,31 +679,13 @@ TEST_P(UncountedJobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
     RunFaultCase(GetParam(), false);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, UncountedJobFaultTest,
-    ::testing::Values(JobFaultCase{"SoundLink", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, "",
-                                   Outcome::Completes, -1, 5},
-                      JobFaultCase{"BatchBeforeM5Lost", PacketType::SegmentBatch,
-                                   Fault{FaultKind::Drop, 0, 1, 3}, "102", Outcome::Stopped, 34, 4},
-                      JobFaultCase{"LastBatchLost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 4},
-                                   "102", Outcome::Stopped, 43, 5},
-                      JobFaultCase{"BatchMidContourLost", PacketType::SegmentBatch,
-                                   Fault{FaultKind::Drop, 0, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      JobFaultCase{"BatchMidContourDoubled", PacketType::SegmentBatch,
-                                   Fault{FaultKind::DuplicateIn, 0, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      JobFaultCase{"BatchOvertakenByTheNext", PacketType::SegmentBatch,
-                                   Fault{FaultKind::DelayIn, 30, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      JobFaultCase{"StatusRequestsLost", PacketType::RequestStatus,
-                                   Fault{FaultKind::Drop, 0, 9, 5}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusRequestsLate", PacketType::RequestStatus,
-                                   Fault{FaultKind::DelayIn, 40, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusRepliesLate", PacketType::RequestStatus,
-                                   Fault{FaultKind::Delay, 30, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusRepliesReordered", PacketType::RequestStatus,
-                                   Fault{FaultKind::Reorder, 0, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusesDoubled", PacketType::RequestStatus,
-                                   Fault{FaultKind::Duplicate, 0, -1}, "", Outcome::Completes, -1, 0}),
-    [](const ::testing::TestParamInfo<JobFaultCase>& param) { return std::string(param.param.name); });
+const JobFaultCase kUncountedBoard[] = {
+    JobFaultCase{"StatusRepliesReordered", PacketType::RequestStatus, Fault{FaultKind::Reorder, 0, -1}, "",
+                 Outcome::Completes, -1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, UncountedJobFaultTest, ::testing::ValuesIn(EitherBoardAnd(kUncountedBoard)),
+                         JobFaultCaseName);
 
 struct DeepQueueCase {
     const char* name;
