@@ -279,10 +279,17 @@ void MotionSession::WatchCommands(const StatusReply& status) {
 
 bool MotionSession::DiagDueDuringJob() {
     const bool running = isRunning.load();
+    const StatusBookkeeping book = client.Bookkeeping();
     if (running && !pollSawRunning) {
-        holeWatch.JobStarted(client.Bookkeeping().lastMotionSeq);
+        holeWatch.JobStarted(book.lastMotionSeq);
+        pollsToDiag = 0;
+    } else if (running && damageTold && book.lastClearSeq != clearAtDamage) {
+        // What runs after the stop that ended a damaged run (a run from a line) is a run of its
+        // own: the board's counts of that damage, however late they come, are not its.
+        holeWatch.RunRestarted(book.lastMotionSeq);
         pollsToDiag = 0;
     }
+    if (!running || book.lastClearSeq != clearAtDamage) damageTold = false;
     pollSawRunning = running;
     if (!running) return false;
     if (pollsToDiag > 0) {
@@ -328,6 +335,8 @@ void MotionSession::WatchHoles(const StatusReply& status, const OrderVerdict& or
                             static_cast<unsigned>(status.lastExecSeg), static_cast<unsigned>(status.qFill));
     }
     damagedFromLine = FirstLineAfter(soundUpTo);
+    damageTold = true;
+    clearAtDamage = client.Bookkeeping().lastClearSeq;
     recordsSkipped = true;
     pausePend = true;
     HaltFeeding();

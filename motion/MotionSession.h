@@ -307,9 +307,12 @@ private:
     std::atomic<std::int32_t> lostLastLine{-1};
     std::atomic<std::uint32_t> failedCommands{0};
     std::atomic<std::int32_t> damagedFromLine{-1};
-    HoleWatch holeWatch;  // poll thread only, like the two below
+    HoleWatch holeWatch;  // poll thread only, like the four below
     bool pollSawRunning = false;
     int pollsToDiag = 0;
+    // Damage told during this job, and the last stop, reset or flush sent when it was.
+    bool damageTold = false;
+    std::uint32_t clearAtDamage = 0;
 
     mutable std::mutex flightMutex;  // a leaf lock
     InFlightLedger ledger;

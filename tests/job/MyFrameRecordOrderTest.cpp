@@ -2,6 +2,8 @@
 // doubled and one overtaken by the next each stop the job as skipped records do (paused, the torch
 // off, the line to run from), never "complete"; a sound job, one whose statuses are lost, late,
 // doubled or reordered, and one paused, reversed and resumed run to their end and raise nothing.
+// A run from the line named after such a stop finishes the job, though the board's own counts of
+// the damage come in late, during that run.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -145,6 +147,37 @@ TEST_F(MyFrameRecordOrderRecovery, APausedReversedAndResumedJobRaisesNothing) {
     ASSERT_TRUE(h.WaitTicks(2));
     Click(&MyFrame::OnBtnPauseClicked);  // the resume branch
     ExpectTheJobCompletes();
+}
+
+// A board that counts, its diagnostics replies late: its count of the lost batch comes in only
+// once the run from the named line is under way, and is not taken for a hole of that run.
+class MyFrameRecordOrderFromLine : public MyFrameRecordOrder {
+protected:
+    MyFrameRecordOrderFromLine() : MyFrameRecordOrder(10.0) {}
+};
+
+TEST_F(MyFrameRecordOrderFromLine, FinishesThoughTheBoardsCountsOfTheDamageComeLate) {
+    h.Sim().WithModel([](boardsim::BoardModel& m) { m.SetCountsHolesAndRepeats(true); });
+    Load(CircleProgram(400, 600));
+    h.Sim().AddFault(PacketType::SegmentBatch, boardsim::Fault{boardsim::FaultKind::Drop, 0, 1, 2});
+    h.Sim().AddFault(PacketType::DiagRequest, boardsim::Fault{boardsim::FaultKind::Delay, 1500, -1});
+    Click(&MyFrame::OnBtnRunClicked);
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return h->eventCode == JobEvent::RecordsSkipped && h->session.isPaused.load(); },
+                    std::chrono::seconds(30)));
+    const std::int32_t line = h->linkFaultLine;
+    ASSERT_GE(line, 0);
+    // The entry holds the line already; the operator confirms.
+    h.messageAnswers.push_back(wxYES);
+    const std::size_t mark = h.PacketMark();
+    Click(&MyFrame::ProcessGcodeFromLine);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->bannerText->GetLabel() == Tr(wxT("banner.program_complete")); },
+                            std::chrono::seconds(60)));
+    EXPECT_EQ(h->eventCode, JobEvent::None);
+    EXPECT_FALSE(h->session.recordsSkipped.load());
+    EXPECT_GE(h.SegmentRecordsSince(mark).size(), static_cast<std::size_t>(400 - line));
+    const DiagReply diag = h.Sim().WithModel([](boardsim::BoardModel& m) { return m.CurrentDiag(); });
+    EXPECT_GT(diag.skippedCount, 0u) << "the board counted the lost batch";
 }
 
 }  // namespace
