@@ -172,6 +172,8 @@ void ControllerClient::Close() {
     lastMotionSeq = 0;
     lastRecordSeq = 0;
     lastSegmentId = 0;
+    lastClearSeq = 0;
+    clearedUpTo = 0;
     lastRequestSeq = 0;
     openSequenceMark = 0;
     commandWatch.Reset();
@@ -226,6 +228,9 @@ bool ControllerClient::SendSimpleCommandAs(std::uint8_t type, std::uint32_t give
             if (IsMotionClearing(type)) {
                 lastMotionSeq = seq;
                 lastSegmentId = 0;
+                // Ids are taken under this lock: those taken before may never run.
+                lastClearSeq = seq;
+                clearedUpTo = nextSegmentId.load(std::memory_order_relaxed) - 1;
             }
             if (type == TypeCode(PacketType::RequestStatus)) lastRequestSeq = seq;
             NoteJogsSent();
@@ -683,8 +688,12 @@ StatusReply ControllerClient::CachedStatus() const {
 
 StatusBookkeeping ControllerClient::Bookkeeping() const {
     std::lock_guard<std::mutex> lock(statusLock);
-    return StatusBookkeeping{haveStatus,    lastStatusSeq, lastRequestSeq,
-                             lastMotionSeq, lastRecordSeq, lastSegmentId};
+    StatusBookkeeping book{haveStatus,    lastStatusSeq, lastRequestSeq,
+                           lastMotionSeq, lastRecordSeq, lastSegmentId};
+    book.lastClearSeq = lastClearSeq;
+    book.clearedUpTo = clearedUpTo;
+    book.lastIdTaken = nextSegmentId.load(std::memory_order_relaxed) - 1;
+    return book;
 }
 
 void ControllerClient::ArmProbe(std::uint32_t sequenceId) {

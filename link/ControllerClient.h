@@ -78,6 +78,9 @@ struct StatusBookkeeping {
     std::uint32_t lastMotionSeq = 0;   // last LoadSegment, SegmentBatch, stop, reset or flush
     std::uint32_t lastRecordSeq = 0;   // last LoadSegment or SegmentBatch: a move that went out
     std::uint32_t lastSegmentId = 0;   // last segment that went out; 0 = none
+    std::uint32_t lastClearSeq = 0;    // last stop, reset or flush that went out; 0 = none
+    std::uint32_t clearedUpTo = 0;     // the last segment id taken before it
+    std::uint32_t lastIdTaken = 0;     // the last segment id taken (sent or not)
 };
 
 class ControllerClient {
@@ -240,6 +243,8 @@ private:
     std::uint32_t lastMotionSeq = 0;
     std::uint32_t lastRecordSeq = 0;
     std::uint32_t lastSegmentId = 0;
+    std::uint32_t lastClearSeq = 0;
+    std::uint32_t clearedUpTo = 0;
     // Status window: a reply is accepted only when newer than the last accepted one (or than the
     // last id issued before Open, while none was accepted) and not newer than the last request.
     std::uint32_t lastRequestSeq = 0;

@@ -15,12 +15,18 @@ bool Rose(T now, T before) {
 }  // namespace
 
 void HoleWatch::JobStarted(std::uint32_t lastMotionSeq) {
+    afterDamage = false;
     baselineNext = true;
     motionAtJobStart = lastMotionSeq;
     haveBaseline = false;
     diagSound = false;
     diagSoundUpTo = 0;
     requests = {};
+}
+
+void HoleWatch::RunRestarted(std::uint32_t lastMotionSeq) {
+    JobStarted(lastMotionSeq);
+    afterDamage = true;
 }
 
 void HoleWatch::DiagRequested(std::uint32_t sequenceId, std::uint32_t lastExec, std::uint32_t lastMotionSeq) {
@@ -35,7 +41,10 @@ void HoleWatch::DiagRequested(std::uint32_t sequenceId, std::uint32_t lastExec, 
 
 bool HoleWatch::OnDiag(std::uint32_t sequenceId, std::uint16_t skipped, std::uint16_t repeated,
                        std::uint32_t dropped, bool running) {
-    const bool baseline = haveBaseline && sequenceId == baselineSeq;
+    // Asked before the run's first request (a board that echoes no id tells nothing).
+    const bool earlierRun = afterDamage && sequenceId != 0 &&
+                            (baselineNext || static_cast<std::int32_t>(sequenceId - baselineSeq) < 0);
+    const bool baseline = earlierRun || (haveBaseline && sequenceId == baselineSeq);
     const bool rose =
         haveDiag && !baseline &&
         (Rose(skipped, skippedSeen) || Rose(repeated, repeatedSeen) || Rose(dropped, droppedSeen));

@@ -22,6 +22,10 @@ public:
     // A job began, the last motion command sent being `lastMotionSeq`: the reply to the next
     // diagnostics request is its baseline, not a rise, and nothing is known sound yet.
     void JobStarted(std::uint32_t lastMotionSeq);
+    // A run began after the stop, reset or flush that ended one already told damaged, the last
+    // motion command sent being `lastMotionSeq`: as at a job's start, and the replies to what was
+    // asked before it (late, or counted before the stop) hold that damage, not the run's.
+    void RunRestarted(std::uint32_t lastMotionSeq);
     // The diagnostics were asked for under `sequenceId` while the last segment known executed was
     // `lastExec` and the last motion command sent was `lastMotionSeq`. A job's baseline request
     // sent after records of the job is no baseline: the board may have seen a hole already.
@@ -34,6 +38,9 @@ public:
     // After a rise: the last segment the board had executed at the last check that found it sound
     // (0 when none since the job began); the damage lies after it.
     std::uint32_t SoundUpTo() const { return damageAfter; }
+    // The last segment the board had executed at the last check of this job that found it sound
+    // (0 when none): what its own counts vouch for, whatever else tells of damage.
+    std::uint32_t VouchedUpTo() const { return diagSound ? diagSoundUpTo : 0; }
 
 private:
     struct Request {
@@ -56,7 +63,8 @@ private:
     std::uint32_t motionAtJobStart = 0;
     bool haveBaseline = false;
     std::uint32_t baselineSeq = 0;
-    bool diagSound = false;  // a reply of this job found the board sound
+    bool afterDamage = false;  // the run restarted after a damage told: earlier replies are its
+    bool diagSound = false;    // a reply of this job found the board sound
     std::uint32_t diagSoundUpTo = 0;
     std::uint32_t damageAfter = 0;
 };

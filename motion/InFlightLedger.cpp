@@ -23,13 +23,25 @@ void InFlightLedger::OnStatus(std::uint32_t sequenceId, int qFill) {
     haveStatus = true;
     statusSeq = sequenceId;
     queueFill = std::clamp(qFill, 0, kBoardQueueSlots);
+    const Sent* request = FindRequest(sequenceId);
+    if (request == nullptr) return;
+    if (fenceActive && Covers(*request, fence)) fenceActive = false;
+    DropCovered(*request);
+}
+
+bool InFlightLedger::RequestedAt(std::uint32_t sequenceId, std::int64_t& ms) const {
+    const Sent* request = FindRequest(sequenceId);
+    if (request == nullptr) return false;
+    ms = request->ms;
+    return true;
+}
+
+const InFlightLedger::Sent* InFlightLedger::FindRequest(std::uint32_t sequenceId) const {
     for (std::size_t k = 0; k < requestCount; ++k) {
         const Sent& request = requests[(nextRequest + kRequests - 1 - k) % kRequests];
-        if (request.sequenceId != sequenceId) continue;
-        if (fenceActive && Covers(request, fence)) fenceActive = false;
-        DropCovered(request);
-        return;
+        if (request.sequenceId == sequenceId) return &request;
     }
+    return nullptr;
 }
 
 void InFlightLedger::OnBatchSent(std::uint32_t sequenceId, int records, std::int64_t nowMs) {

@@ -34,6 +34,8 @@ public:
     // `nowMs` (a macro's moves): no slot counts as free until a status holds it, as for a batch.
     void RequireStatusAfter(std::uint32_t sequenceId, std::int64_t nowMs);
 
+    // When the status request `sequenceId` went out, while it is still remembered.
+    bool RequestedAt(std::uint32_t sequenceId, std::int64_t& ms) const;
     bool HaveStatus() const { return haveStatus; }
     std::uint32_t StatusSequence() const { return statusSeq; }
     int InFlight() const { return inFlight; }
@@ -56,6 +58,8 @@ private:
     // poll sends one every 50 ms, so this spans seconds.
     static constexpr std::size_t kRequests = 64;
 
+    // The registered request `sequenceId`, newest first; null when not (or no longer) known.
+    const Sent* FindRequest(std::uint32_t sequenceId) const;
     // Whether a status answering the request `request` shows what was sent at `sent`.
     bool Covers(const Sent& request, const Sent& sent) const;
     void DropCovered(const Sent& request);

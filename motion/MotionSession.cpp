@@ -50,6 +50,7 @@ void MotionSession::Start() {
     {
         std::lock_guard<std::mutex> lock(flightMutex);
         ledger.Reset();
+        orderWatch.Reset();
     }
     freeSlots = 0;
     pendingSent = 0;
@@ -147,11 +148,15 @@ bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmen
                                       double z0, double x1, double y1, double z1, double vStart, double vEnd,
                                       double feed) {
     std::uint32_t sequence = 0;
+    std::uint32_t id = 0;
     const std::int64_t sentAt = timing.nowMs();
-    if (!client.SendLoadSegment(flags, segmentIdOut, x0, y0, z0, x1, y1, z1, vStart, vEnd, feed, &sequence))
-        return false;
+    const bool sent =
+        client.SendLoadSegment(flags, &id, x0, y0, z0, x1, y1, z1, vStart, vEnd, feed, &sequence);
+    if (segmentIdOut != nullptr) *segmentIdOut = id;
+    if (!sent) return false;
     std::lock_guard<std::mutex> lock(flightMutex);
     ledger.OnBatchSent(sequence, 1, sentAt);
+    orderWatch.OnSent(id, 1, sentAt);
     pendingSent = ledger.InFlight();
     return true;
 }
@@ -224,14 +229,20 @@ void MotionSession::StatusPollThread() {
             pollMisses = 0;
             activeSeg = status.activeSeg;
             lastExecSeg = status.lastExecSeg;
+            // Read after the status: no record on the board carries a later id than taken here.
+            const StatusBookkeeping book = client.Bookkeeping();
+            const OrderLink link{book.lastIdTaken, book.lastClearSeq, book.clearedUpTo};
+            const bool running = isRunning.load();
+            OrderVerdict order;
             {
                 std::lock_guard<std::mutex> lock(flightMutex);
                 ledger.OnStatus(status.header.sequenceId, status.qFill);
                 freeSlots = ledger.FreeSlots();
                 pendingSent = ledger.InFlight();
+                order = orderWatch.OnStatus(OrderViewOf(status), link, running);
             }
             WatchCommands(status);
-            WatchHoles(status);
+            WatchHoles(status, order);
             {
                 std::lock_guard<std::mutex> lock(feedWaitMutex);
                 ++statusCount;
@@ -268,10 +279,17 @@ void MotionSession::WatchCommands(const StatusReply& status) {
 
 bool MotionSession::DiagDueDuringJob() {
     const bool running = isRunning.load();
+    const StatusBookkeeping book = client.Bookkeeping();
     if (running && !pollSawRunning) {
-        holeWatch.JobStarted(client.Bookkeeping().lastMotionSeq);
+        holeWatch.JobStarted(book.lastMotionSeq);
+        pollsToDiag = 0;
+    } else if (running && damageTold && book.lastClearSeq != clearAtDamage) {
+        // What runs after the stop that ended a damaged run (a run from a line) is a run of its
+        // own: the board's counts of that damage, however late they come, are not its.
+        holeWatch.RunRestarted(book.lastMotionSeq);
         pollsToDiag = 0;
     }
+    if (!running || book.lastClearSeq != clearAtDamage) damageTold = false;
     pollSawRunning = running;
     if (!running) return false;
     if (pollsToDiag > 0) {
@@ -282,7 +300,20 @@ bool MotionSession::DiagDueDuringJob() {
     return true;
 }
 
-void MotionSession::WatchHoles(const StatusReply& status) {
+OrderStatus MotionSession::OrderViewOf(const StatusReply& status) const {
+    OrderStatus view;
+    view.sequenceId = status.header.sequenceId;
+    view.requestKnown = ledger.RequestedAt(view.sequenceId, view.requestedMs);
+    view.moving = status.MotionActive();
+    view.alarm =
+        (status.lf & (kLfEStop | kLfLimitX | kLfLimitY | kLfLimitZ | kLfEStopLatched | LF_LINK_LOST)) != 0;
+    view.activeSeg = status.activeSeg;
+    view.lastExecSeg = status.lastExecSeg;
+    view.qFill = status.qFill;
+    return view;
+}
+
+void MotionSession::WatchHoles(const StatusReply& status, const OrderVerdict& order) {
     const bool running = isRunning.load();
     bool rose = holeWatch.OnStatus(status.droppedChords, status.lastExecSeg, running);
     DiagReply diag;
@@ -291,9 +322,21 @@ void MotionSession::WatchHoles(const StatusReply& status) {
                                 diag.droppedCount, running) ||
                rose;
     }
+    const bool misordered = order.fault != OrderFault::None;
     // Once per pause: a job already pausing or stopping has had its packets sent.
-    if (!rose || pausePend || isPaused || stopPend || resetPend || stop) return;
-    damagedFromLine = FirstLineAfter(holeWatch.SoundUpTo());
+    if ((!rose && !misordered) || pausePend || isPaused || stopPend || resetPend || stop) return;
+    std::uint32_t soundUpTo = holeWatch.SoundUpTo();
+    if (misordered) {
+        // What the board's own counts last vouched for bounds it too: the earlier, the safer.
+        const std::uint32_t seen = EarlierId(order.soundUpTo, holeWatch.VouchedUpTo());
+        soundUpTo = rose ? EarlierId(soundUpTo, seen) : seen;
+        DiagLog.WriteFormat("HOLE", "%s: activeSeg=%u lastExecSeg=%u qFill=%u -> pausa, antorcha OFF",
+                            OrderFaultName(order.fault), static_cast<unsigned>(status.activeSeg),
+                            static_cast<unsigned>(status.lastExecSeg), static_cast<unsigned>(status.qFill));
+    }
+    damagedFromLine = FirstLineAfter(soundUpTo);
+    damageTold = true;
+    clearAtDamage = client.Bookkeeping().lastClearSeq;
     recordsSkipped = true;
     pausePend = true;
     HaltFeeding();
@@ -647,6 +690,7 @@ MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass
         case ControllerClient::GatedSend::Sent: {
             std::lock_guard<std::mutex> lock(flightMutex);
             ledger.OnBatchSent(sequence, batch.count, sentAt);
+            orderWatch.OnSent(batch.records[0].segmentId, batch.count, sentAt);
             pendingSent = ledger.InFlight();
             return Flush::Sent;
         }

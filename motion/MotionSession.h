@@ -30,6 +30,7 @@
 #include "motion/LostRecordsWatch.h"
 #include "motion/MotionSegment.h"
 #include "motion/MotionState.h"
+#include "motion/RecordOrderWatch.h"
 
 // The session's own waits, injectable so that tests can pace the poll and the dwell.
 struct SessionTiming {
@@ -65,8 +66,9 @@ public:
     // A stop, stop-jog, pause, resume, flush or SetOut1 never took effect, re-sent or not
     // (TakeFailedCommands names them). A SetOut1 or flush that failed also stopped the job.
     static constexpr int kNotifyCommandFailed = 103;
-    // The board reported a hole in the segment ids or discarded records during a job: the poll
-    // thread paused it and switched the torch off. A plain resume would leave the hole uncut.
+    // The board reported a hole in the segment ids or discarded records during a job, or its
+    // statuses showed records run out of order, twice or not at all: the poll thread paused it and
+    // switched the torch off. A plain resume would leave the hole uncut.
     static constexpr int kNotifyRecordsSkipped = 104;
     // During a job the poll asks for the board's diagnostics every this many polls (and at once
     // when the job starts, for the baseline).
@@ -236,7 +238,9 @@ private:
     void WatchCommands(const StatusReply& status);
     // Poll thread: whether this cycle asks for the diagnostics too, and the counts of the replies.
     bool DiagDueDuringJob();
-    void WatchHoles(const StatusReply& status);
+    // The status as the record order watch reads it (caller holds flightMutex).
+    OrderStatus OrderViewOf(const StatusReply& status) const;
+    void WatchHoles(const StatusReply& status, const OrderVerdict& order);
     // The source block of the forward record after `wireId` (or of the first one sent, when it is
     // not one of them); -1 when none.
     std::int32_t FirstLineAfter(std::uint32_t wireId);
@@ -303,12 +307,16 @@ private:
     std::atomic<std::int32_t> lostLastLine{-1};
     std::atomic<std::uint32_t> failedCommands{0};
     std::atomic<std::int32_t> damagedFromLine{-1};
-    HoleWatch holeWatch;  // poll thread only, like the two below
+    HoleWatch holeWatch;  // poll thread only, like the four below
     bool pollSawRunning = false;
     int pollsToDiag = 0;
+    // Damage told during this job, and the last stop, reset or flush sent when it was.
+    bool damageTold = false;
+    std::uint32_t clearAtDamage = 0;
 
     mutable std::mutex flightMutex;  // a leaf lock
     InFlightLedger ledger;
+    RecordOrderWatch orderWatch;  // under flightMutex: the sends register, the poll judges
 };
 
 // printf-style "REVERSE" line into DiagLog, cut to 255 characters (formatted only while DiagLog is on).

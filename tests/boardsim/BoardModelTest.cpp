@@ -355,6 +355,26 @@ TEST_F(BoardModelTest, SegmentIdDiagnosticsAndHelpers) {
     EXPECT_NEAR(model.Record().Mismatches()[0].distance, 4.0, 1e-9);
 }
 
+// A board that counts no holes and no repeats still runs what it gets as it gets it: the
+// records after a hole, then a repeated one again.
+TEST_F(BoardModelTest, ABoardThatCountsNoHolesOrRepeatsRunsThemAll) {
+    model.SetCountsHolesAndRepeats(false);
+    board.Batch(Chain(1, 2));
+    board.Batch(Chain(7, 2, 2));         // a hole of four
+    board.Load(Segment(8, 4, 0, 5, 0));  // repeated
+    EXPECT_EQ(model.QueueDepth(), 4u);   // the first is running
+    model.Advance(5000);
+    EXPECT_EQ(board.Poll().lastExecSeg, 8u);
+    const DiagReply diag = board.Diag();
+    EXPECT_EQ(diag.skippedCount, 0u);
+    EXPECT_EQ(diag.repeatedCount, 0u);
+    // Counting again: the first record it then looks at is where it starts from.
+    model.SetCountsHolesAndRepeats(true);
+    board.Load(Segment(9, 5, 0, 6, 0));
+    board.Load(Segment(11, 6, 0, 7, 0));
+    EXPECT_EQ(board.Diag().skippedCount, 1u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Firmware
 

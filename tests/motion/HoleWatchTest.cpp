@@ -100,4 +100,43 @@ TEST(HoleWatchTest, TheDamageLiesAfterTheLastSoundCheck) {
     EXPECT_EQ(watch.SoundUpTo(), 0u);
 }
 
+// What the board's own counts vouch for: what it had executed when the last check of this job
+// that found it sound was asked for (the session's other watches place damage no later).
+TEST(HoleWatchTest, VouchesForWhatTheLastSoundCheckSaw) {
+    HoleWatch watch;
+    watch.JobStarted(0);
+    EXPECT_EQ(watch.VouchedUpTo(), 0u);
+    watch.DiagRequested(11, 5, 0);
+    EXPECT_FALSE(watch.OnDiag(11, 0, 0, 0, true));  // the baseline
+    EXPECT_EQ(watch.VouchedUpTo(), 5u);
+    watch.DiagRequested(21, 40, 0);
+    EXPECT_FALSE(watch.OnDiag(21, 0, 0, 0, true));
+    EXPECT_FALSE(watch.OnDiag(99, 0, 0, 0, true));  // a reply to a request not asked
+    EXPECT_EQ(watch.VouchedUpTo(), 40u);
+    watch.JobStarted(0);
+    EXPECT_EQ(watch.VouchedUpTo(), 0u);
+}
+
+// A run after the stop that ended a damaged one (a run from a line): the board's counts of that
+// damage, however late they come, are the run's baseline; only a rise past them is the run's.
+TEST(HoleWatchTest, ARunAfterADamagedOneTakesTheLateCountsOfThatDamage) {
+    HoleWatch watch;
+    watch.JobStarted(0);
+    watch.DiagRequested(11, 0, 0);
+    EXPECT_FALSE(watch.OnDiag(11, 0, 0, 0, true));  // the baseline
+    watch.DiagRequested(21, 33, 4);                 // the damage told before its reply came
+    watch.RunRestarted(9);
+    EXPECT_FALSE(watch.OnDiag(21, 16, 0, 0, true)) << "late, and of the damage told";
+    watch.DiagRequested(31, 33, 9);
+    EXPECT_FALSE(watch.OnDiag(31, 16, 1, 0, true)) << "the run's baseline";
+    EXPECT_EQ(watch.VouchedUpTo(), 33u);
+    EXPECT_FALSE(watch.OnDiag(25, 16, 1, 0, true)) << "asked before the run, however late";
+    watch.DiagRequested(41, 80, 12);
+    EXPECT_TRUE(watch.OnDiag(41, 17, 1, 0, true)) << "a hole of the run itself";
+    EXPECT_EQ(watch.SoundUpTo(), 33u);
+    // A job of its own again: a rise in a reply asked before it counts as before.
+    watch.JobStarted(12);
+    EXPECT_TRUE(watch.OnDiag(38, 18, 1, 0, true));
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -551,18 +553,17 @@ struct JobFaultCase {
     std::size_t sent;       // datagrams of that type the console sent, re-sends included (0: not checked)
 };
 
-class JobFaultTest : public ::testing::TestWithParam<JobFaultCase> {};
-
 // The square job (a rapid, M3, a 10 mm square of 40 lines, M5, a rapid) end to end on a link that
 // loses, doubles or delays one kind of datagram: the session feeds it while the host switches the
 // torch on M3 and M5 through the client, a status every 50 ms of the board's time. Each loss is
-// noticed and told; the torch ends off.
-TEST_P(JobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
-    const JobFaultCase& c = GetParam();
+// noticed and told; the torch ends off. `boardCounts`: the board counts the holes and repeats in
+// the ids it gets.
+void RunFaultCase(const JobFaultCase& c, bool boardCounts) {
     RigOptions options;
     options.readDiagnostics = true;
     options.instantPace = true;
     SessionRig rig(options);
+    rig.sim.WithModel([&](BoardModel& m) { m.SetCountsHolesAndRepeats(boardCounts); });
     rig.host.torch = &rig.session.client;
     rig.session.InstallProgram(SquareJob());
     rig.session.isRunning = true;  // as the window's status tick keeps it during the job
@@ -599,68 +600,167 @@ TEST_P(JobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
     }
 }
 
+void PrintTo(const JobFaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JobFaultTest : public ::testing::TestWithParam<JobFaultCase> {};
+
+TEST_P(JobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
+    RunFaultCase(GetParam(), true);
+}
+
 // Batches: 1 / 2-17 / 18-33 / 34-41 / 42 (skip n lets the first n of the type pass).
+// Rows that hold whether the board counts holes and repeats or not.
+const JobFaultCase kEitherBoard[] = {
+    JobFaultCase{"SoundLink", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, "", Outcome::Completes,
+                 -1, 5},
+    // The barrier before M5 would wait for good, the torch lit.
+    JobFaultCase{"BatchBeforeM5Lost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 3}, "102",
+                 Outcome::Stopped, 34, 4},
+    // No barrier follows the last batch: the end of the program watches for it.
+    JobFaultCase{"LastBatchLost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 4}, "102",
+                 Outcome::Stopped, 43, 5},
+    // The board cuts straight across to the next record it got, or runs records twice.
+    JobFaultCase{"BatchMidContourLost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 1}, "104",
+                 Outcome::Pausing, 0, 0},
+    JobFaultCase{"BatchMidContourDoubled", PacketType::SegmentBatch, Fault{FaultKind::DuplicateIn, 0, 1, 1},
+                 "104", Outcome::Pausing, 0, 0},
+    JobFaultCase{"BatchOvertakenByTheNext", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 30, 1, 1},
+                 "104", Outcome::Pausing, 0, 0},
+    // Statuses lost, late or twice cost nothing.
+    JobFaultCase{"StatusRequestsLost", PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 9, 5}, "",
+                 Outcome::Completes, -1, 0},
+    JobFaultCase{"StatusRequestsLate", PacketType::RequestStatus, Fault{FaultKind::DelayIn, 40, -1}, "",
+                 Outcome::Completes, -1, 0},
+    JobFaultCase{"StatusRepliesLate", PacketType::RequestStatus, Fault{FaultKind::Delay, 30, -1}, "",
+                 Outcome::Completes, -1, 0},
+    JobFaultCase{"StatusesDoubled", PacketType::RequestStatus, Fault{FaultKind::Duplicate, 0, -1}, "",
+                 Outcome::Completes, -1, 0},
+};
+
+std::string JobFaultCaseName(const ::testing::TestParamInfo<JobFaultCase>& param) {
+    return param.param.name;
+}
+
+template <std::size_t N>
+std::vector<JobFaultCase> EitherBoardAnd(const JobFaultCase (&more)[N]) {
+    std::vector<JobFaultCase> rows(std::begin(kEitherBoard), std::end(kEitherBoard));
+    rows.insert(rows.end(), std::begin(more), std::end(more));
+    return rows;
+}
+
+const JobFaultCase kCountingBoard[] = {
+    // The torch follows: the command goes again.
+    JobFaultCase{"TorchOnLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 0}, "", Outcome::Completes,
+                 -1, 3},
+    JobFaultCase{"TorchOffLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 1}, "", Outcome::Completes,
+                 -1, 3},
+    JobFaultCase{"TorchOnDoubled", PacketType::SetOut1, Fault{FaultKind::DuplicateIn, 0, 1, 0}, "",
+                 Outcome::Completes, -1, 2},
+    // The job's own stop sends an OFF of its own, watched afresh.
+    JobFaultCase{"TorchOffNeverArrives", PacketType::SetOut1, Fault{FaultKind::Drop, 0, -1, 1}, "103 103",
+                 Outcome::Stopped, -1, 0},
+    JobFaultCase{"DiagnosticsLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1}, "",
+                 Outcome::Completes, -1, 0},
+    // Nothing more is fed after the loss is raised, though the board answers again.
+    JobFaultCase{"BoardSilentForTenPolls", PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 12, 5}, "101",
+                 Outcome::Halted, -1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, JobFaultTest, ::testing::ValuesIn(EitherBoardAnd(kCountingBoard)),
+                         JobFaultCaseName);
+
+// The same with a board that counts no holes and no repeats: its statuses alone tell records run
+// out of order, twice or not at all; a sound link, and faults on the statuses alone, raise nothing.
+class UncountedJobFaultTest : public ::testing::TestWithParam<JobFaultCase> {};
+
+TEST_P(UncountedJobFaultTest, EachLossIsNoticedAndTheTorchEndsOff) {
+    RunFaultCase(GetParam(), false);
+}
+
+const JobFaultCase kUncountedBoard[] = {
+    JobFaultCase{"StatusRepliesReordered", PacketType::RequestStatus, Fault{FaultKind::Reorder, 0, -1}, "",
+                 Outcome::Completes, -1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, UncountedJobFaultTest, ::testing::ValuesIn(EitherBoardAnd(kUncountedBoard)),
+                         JobFaultCaseName);
+
+struct DeepQueueCase {
+    const char* name;
+    FaultKind fault;
+    std::int64_t value;
+    // The board never cut across what went wrong: it was stopped before the records ran.
+    bool stoppedBeforeTheDamage;
+};
+
+void PrintTo(const DeepQueueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DeepQueueTest : public ::testing::TestWithParam<DeepQueueCase> {};
+
+// 600 chords of 0.5 mm at 10 mm/s (one a poll): the board's queue is full when the fifth batch
+// (ids 65-80) goes wrong on the way, some three seconds before the board gets to it. A board
+// that counts nothing: the queue fill tells a lost or doubled batch long before; a batch overtaken
+// by the next shows only when the board jumps.
+TEST_P(DeepQueueTest, ABatchThatWentWrongIsToldFromTheQueueFill) {
+    const DeepQueueCase& c = GetParam();
+    RigOptions options;
+    options.readDiagnostics = true;
+    options.instantPace = true;
+    SessionRig rig(options);
+    rig.sim.WithModel([](BoardModel& m) {
+        m.SetCountsHolesAndRepeats(false);
+        m.SetQueueCapacity(400);  // room for a doubled batch: nothing is dropped at a full queue
+    });
+    rig.session.InstallProgram(Chords(600, 0.5, 10));
+    for (std::size_t k = 0; k < rig.session.segments.size(); ++k)
+        rig.session.segments[k].sourceIndex = static_cast<std::int32_t>(k);
+    rig.session.isRunning = true;
+    rig.Start();
+    rig.sim.AddFault(PacketType::SegmentBatch, Fault{c.fault, c.value, 1, 4});
+    for (int k = 0; k < 160 && Count(rig.Notes(), MotionSession::kNotifyRecordsSkipped) == 0; ++k) {
+        rig.PollAndFeed();
+        rig.AwaitBoardRead();
+        rig.sim.AdvanceTime(MotionSession::kPollPeriodMs);
+    }
+    EXPECT_EQ(Reports(rig.Notes()), "104");
+    EXPECT_TRUE(rig.session.pausePend.load());
+    const std::int32_t line = rig.session.DamagedFromLine();
+    EXPECT_GE(line, 0);
+    EXPECT_LE(line, 64);  // the first record of the batch that went wrong
+    EXPECT_EQ(rig.sim.Record().NoStartPointMismatch(), c.stoppedBeforeTheDamage);
+    EXPECT_LT(rig.sim.Status().lastExecSeg, c.stoppedBeforeTheDamage ? 65u : 100u);
+    EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Faults, JobFaultTest,
-    ::testing::Values(JobFaultCase{"SoundLink", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 0}, "",
-                                   Outcome::Completes, -1, 5},
-                      // The barrier before M5 would wait for good, the torch lit.
-                      JobFaultCase{"BatchBeforeM5Lost", PacketType::SegmentBatch,
-                                   Fault{FaultKind::Drop, 0, 1, 3}, "102", Outcome::Stopped, 34, 4},
-                      // No barrier follows the last batch: the end of the program watches for it.
-                      JobFaultCase{"LastBatchLost", PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 4},
-                                   "102", Outcome::Stopped, 43, 5},
-                      // The board cuts straight across to the next record it got, or runs records twice.
-                      JobFaultCase{"BatchMidContourLost", PacketType::SegmentBatch,
-                                   Fault{FaultKind::Drop, 0, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      JobFaultCase{"BatchMidContourDoubled", PacketType::SegmentBatch,
-                                   Fault{FaultKind::DuplicateIn, 0, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      JobFaultCase{"BatchOvertakenByTheNext", PacketType::SegmentBatch,
-                                   Fault{FaultKind::DelayIn, 30, 1, 1}, "104", Outcome::Pausing, 0, 0},
-                      // The torch follows: the command goes again.
-                      JobFaultCase{"TorchOnLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 0}, "",
-                                   Outcome::Completes, -1, 3},
-                      JobFaultCase{"TorchOffLost", PacketType::SetOut1, Fault{FaultKind::Drop, 0, 1, 1}, "",
-                                   Outcome::Completes, -1, 3},
-                      JobFaultCase{"TorchOnDoubled", PacketType::SetOut1,
-                                   Fault{FaultKind::DuplicateIn, 0, 1, 0}, "", Outcome::Completes, -1, 2},
-                      // The job's own stop sends an OFF of its own, watched afresh.
-                      JobFaultCase{"TorchOffNeverArrives", PacketType::SetOut1,
-                                   Fault{FaultKind::Drop, 0, -1, 1}, "103 103", Outcome::Stopped, -1, 0},
-                      // Statuses lost, late or twice cost nothing.
-                      JobFaultCase{"StatusRequestsLost", PacketType::RequestStatus,
-                                   Fault{FaultKind::Drop, 0, 9, 5}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusRequestsLate", PacketType::RequestStatus,
-                                   Fault{FaultKind::DelayIn, 40, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusRepliesLate", PacketType::RequestStatus,
-                                   Fault{FaultKind::Delay, 30, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"StatusesDoubled", PacketType::RequestStatus,
-                                   Fault{FaultKind::Duplicate, 0, -1}, "", Outcome::Completes, -1, 0},
-                      JobFaultCase{"DiagnosticsLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1},
-                                   "", Outcome::Completes, -1, 0},
-                      // Nothing more is fed after the loss is raised, though the board answers again.
-                      JobFaultCase{"BoardSilentForTenPolls", PacketType::RequestStatus,
-                                   Fault{FaultKind::Drop, 0, 12, 5}, "101", Outcome::Halted, -1, 0}),
-    [](const ::testing::TestParamInfo<JobFaultCase>& param) { return std::string(param.param.name); });
+    Faults, DeepQueueTest,
+    ::testing::Values(DeepQueueCase{"Lost", FaultKind::Drop, 0, true},
+                      DeepQueueCase{"Doubled", FaultKind::DuplicateIn, 0, true},
+                      DeepQueueCase{"OvertakenByTheNext", FaultKind::DelayIn, 30, false}),
+    [](const ::testing::TestParamInfo<DeepQueueCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 
 namespace {
 
-class RandomLinkTest : public ::testing::TestWithParam<std::uint64_t> {};
-
 // Three squares on a link that loses, doubles, reorders and delays datagrams both ways, and falls
 // silent now and then, all by its seed. Whatever happens: the console never sends a segment twice
 // or out of order, every record that did not reach the board once and in order is noticed, and a
-// job that is not told to have failed ran whole and left the torch off.
-TEST_P(RandomLinkTest, TheConsoleKeepsItsWord) {
+// job that is not told to have failed ran whole and left the torch off; one that ran whole is
+// never told of a hole. `boardCounts`: the board counts the holes and repeats in the ids it gets.
+void RunOnARandomLink(std::uint64_t seed, bool boardCounts) {
     RigOptions options;
     options.readDiagnostics = true;
     options.instantPace = true;
     SessionRig rig(options);
+    rig.sim.WithModel([&](BoardModel& m) { m.SetCountsHolesAndRepeats(boardCounts); });
     rig.host.torch = &rig.session.client;
     boardsim::RandomLink link;
-    link.seed = GetParam();
+    link.seed = seed;
     link.toBoard = boardsim::LinkFaults{0.02, 0.02, 0.02, 30, 20, 0.002, 300};
     link.toConsole = boardsim::LinkFaults{0.05, 0.05, 0.05, 30, 30, 0.002, 300};
     rig.session.InstallProgram(SquareJob(3, 60));
@@ -703,6 +803,9 @@ TEST_P(RandomLinkTest, TheConsoleKeepsItsWord) {
         arrived == once && rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }) == 0;
     const bool told = !reports.empty();
     EXPECT_TRUE(sound || told) << "records lost, doubled or reordered unnoticed";
+    if (sound) {
+        EXPECT_EQ(reports.find("104"), std::string::npos) << "a hole told where none was: " << reports;
+    }
     if (!told) {
         EXPECT_EQ(OutcomeOf(rig), Outcome::Completes);
         EXPECT_TRUE(record.NoStartPointMismatch());
@@ -718,5 +821,46 @@ TEST_P(RandomLinkTest, TheConsoleKeepsItsWord) {
     EXPECT_GT(in.lost + in.duplicated + in.reordered + out.lost + out.duplicated + out.reordered, 0u);
 }
 
+class RandomLinkTest : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(RandomLinkTest, TheConsoleKeepsItsWord) {
+    RunOnARandomLink(GetParam(), true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomLinkTest, ::testing::Range<std::uint64_t>(1, 13));
+
+class UncountedRandomLinkTest : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(UncountedRandomLinkTest, TheConsoleKeepsItsWord) {
+    RunOnARandomLink(GetParam(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, UncountedRandomLinkTest, ::testing::Range<std::uint64_t>(1, 25));
+
+class StatusFaultsTest : public ::testing::TestWithParam<std::uint64_t> {};
+
+// Only the board's replies lost, doubled, reordered and late, and a board that counts nothing:
+// the job runs to its end and nothing is reported.
+TEST_P(StatusFaultsTest, RaiseNothing) {
+    RigOptions options;
+    options.readDiagnostics = true;
+    options.instantPace = true;
+    SessionRig rig(options);
+    rig.sim.WithModel([](BoardModel& m) { m.SetCountsHolesAndRepeats(false); });
+    rig.host.torch = &rig.session.client;
+    boardsim::RandomLink link;
+    link.seed = GetParam();
+    link.toConsole = boardsim::LinkFaults{0.1, 0.1, 0.1, 40, 40, 0, 300};
+    rig.session.InstallProgram(SquareJob(3, 60));
+    rig.session.isRunning = true;
+    rig.Start();
+    rig.sim.SetRandomLink(link);
+    RunJob(rig, 400);
+    EXPECT_EQ(Reports(rig.Notes()), "");
+    EXPECT_EQ(OutcomeOf(rig), Outcome::Completes);
+    const boardsim::LinkTally out = rig.sim.TallyToConsole();
+    EXPECT_GT(out.lost + out.duplicated + out.reordered, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, StatusFaultsTest, ::testing::Range<std::uint64_t>(1, 9));
 }  // namespace

@@ -287,18 +287,7 @@ void BoardModel::HandleSegments(const SegmentRecord* records, std::size_t count,
     rec.segments.assign(records, records + count);
     for (std::size_t i = 0; i < count; ++i) {
         const SegmentRecord& record = records[i];
-        if (haveSegmentId_) {
-            const std::int32_t diff = SequenceDiff(record.segmentId, lastSegmentIdIn_);
-            if (diff <= 0) {
-                ++repeatedIds_;
-            } else {
-                if (diff > 1) skippedIds_ = static_cast<std::uint16_t>(skippedIds_ + (diff - 1));
-                lastSegmentIdIn_ = record.segmentId;
-            }
-        } else {
-            haveSegmentId_ = true;
-            lastSegmentIdIn_ = record.segmentId;
-        }
+        if (countsHolesAndRepeats_) CountIdOrder(record.segmentId);
         if (AlarmActive()) {
             ++refusedInAlarm_;
             continue;
@@ -315,6 +304,21 @@ void BoardModel::HandleSegments(const SegmentRecord* records, std::size_t count,
     }
     // Records after a flush (or into an idle queue) run at once.
     if (!segment_ && manual_.kind == ManualKind::None && !held_) StartNextSegment();
+}
+
+void BoardModel::CountIdOrder(std::uint32_t id) {
+    if (!haveSegmentId_) {
+        haveSegmentId_ = true;
+        lastSegmentIdIn_ = id;
+        return;
+    }
+    const std::int32_t diff = SequenceDiff(id, lastSegmentIdIn_);
+    if (diff <= 0) {
+        ++repeatedIds_;
+        return;
+    }
+    if (diff > 1) skippedIds_ = static_cast<std::uint16_t>(skippedIds_ + (diff - 1));
+    lastSegmentIdIn_ = id;
 }
 
 void BoardModel::HandlePause() {

@@ -136,6 +136,10 @@ public:
     // SetAxisPosition puts the axis this far (mm or degrees) from the value asked for, as a board
     // whose counter does not take the value exactly.
     void SetAxisPositionOffset(double offset) { axisPositionOffset_ = offset; }
+    // Off: the board counts no holes and no repeats in the segment ids (the diagnostics reply's
+    // skipped and repeated counts stay 0), as a board that does not look; it still runs what it
+    // gets as it gets it.
+    void SetCountsHolesAndRepeats(bool counts) { countsHolesAndRepeats_ = counts; }
 
 private:
     enum class ManualKind { None, Jog, Probe };
@@ -162,6 +166,8 @@ private:
     void Handle(const PacketHeader& header, const std::uint8_t* data, std::size_t length, Endpoint from,
                 PacketRecord& rec);
     void HandleSegments(const SegmentRecord* records, std::size_t count, PacketRecord& rec);
+    // The skipped and repeated counts for one record's id.
+    void CountIdOrder(std::uint32_t id);
     void HandleJog(const JogCommand& jog, PacketRecord& rec);
     void HandleProbe(const ProbeMoveCommand& probe, std::uint32_t seq, Endpoint from, PacketRecord& rec);
     void HandlePause();
@@ -229,6 +235,7 @@ private:
     std::uint16_t repeatedIds_ = 0;
     std::uint16_t skippedIds_ = 0;
     bool haveSegmentId_ = false;
+    bool countsHolesAndRepeats_ = true;
     std::uint32_t lastSegmentIdIn_ = 0;
 
     std::array<bool, 8> inputs_{};  // indexed by SimInput
