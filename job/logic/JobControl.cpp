@@ -64,10 +64,25 @@ ResumeDecision SelectResume(const ResumeInputs& in) {
             return ResumeDecision{ResumeMode::Flush, in.displaced, true};
         return ResumeDecision{ResumeMode::Abort, false, false};
     };
-    if (in.fromReverse) return resend();
-    if (!in.displaced && !in.drained) return {ResumeMode::Plain, false};
-    if (in.macroEvent) return {ResumeMode::Plain, in.displaced};
-    return resend();
+    ResumeDecision d;
+    if (in.fromReverse)
+        d = resend();
+    else if (!in.displaced && !in.drained)
+        d = {ResumeMode::Plain, false};
+    else if (in.macroEvent)
+        d = {ResumeMode::Plain, in.displaced};
+    else
+        d = resend();
+    d.pierce = d.mode != ResumeMode::Abort && in.litAtPause && !in.torchLit;
+    return d;
+}
+
+bool CutLitAtPause(bool torchMayBeLit, bool endsReverse, bool litBefore) {
+    return torchMayBeLit || (endsReverse && litBefore);
+}
+
+double PierceDwellMs(double torchTimeS) {
+    return std::isfinite(torchTimeS) && torchTimeS > 0 ? torchTimeS : 0;
 }
 
 std::uint32_t ResumeFeedIndex(std::uint32_t boundaryIndex, bool fromReverse) {

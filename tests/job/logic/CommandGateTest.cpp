@@ -300,6 +300,10 @@ TEST(CommandGate, RecutIsRefusedOverAMovingHead) {
 TEST(CommandGate, ARecutPhaseOfAnotherJobHoldsNoPause) {
     JobSnapshot s = Dwell();
     s.recutGeneration = kJob - 1;
+    // No recut of this job to end; the torch this pause shows lit still goes off before the move.
+    EXPECT_EQ(AskGate({Command::ButtonJog}, s).answer, GateAnswer::GoTorchOff);
+    EXPECT_EQ(AskGate({Command::MdiLine}, s).answer, GateAnswer::GoTorchOff);
+    s.torchOn = s.torch.statusOn = false;
     EXPECT_EQ(AskGate({Command::ButtonJog}, s).answer, GateAnswer::Go);
     EXPECT_EQ(AskGate({Command::MdiLine}, s).answer, GateAnswer::Go);
 }
