@@ -192,7 +192,13 @@ void MyFrame::ArmRecutSequence(double x, double y) {
 }
 
 void MyFrame::TickRecut(const StatusReply&, bool, bool) {
-    if (recutPhase == 0) return;
+    if (recutPhase == 0) {
+        // A stop, an alarm, a lost link or a new run ended the sequence without it: a resume's
+        // plan dies with it.
+        resumePlan.reset();
+        pierceForResume = false;
+        return;
+    }
     const char* tag = RecutLogTag();
     // A recut acts for its own job only: a disconnect, a link loss or any other end of that job
     // moved the job generation on.

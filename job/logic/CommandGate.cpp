@@ -255,11 +255,11 @@ constexpr GateRow kRows[] = {
          return s.recutPhase == 4 && !s.recutStepPosted && !s.recutStepHeld && s.modalWaitOpen;
      },
      GateAnswer::Refuse, RecutLine("PierceHold: una ventana abierta en el dwell -> torch OFF, Recut terminado")},
-    // B counts as reached once a status shows the head standing there (a resume's at the pause
-    // point, its return run to the end), never from the job's flags alone.
+    // B counts as reached once a status shows the head standing (a resume's with its return run to
+    // the end), never from the job's flags alone.
     {"not standing at B", {C::RecutTick},
      [](const CommandRequest&, const JobSnapshot& s) {
-         return s.recutPhase == 2 && s.paused && !s.pausing && !s.reverseRunning && !StandsAtRecutPoint(s);
+         return s.recutPhase == 2 && s.paused && !s.pausing && !s.reverseRunning && !StandsForPierce(s);
      },
      GateAnswer::Refuse, Later()},
 

@@ -36,13 +36,11 @@ bool ToolAtRecutPoint(const JobSnapshot& s) {
     return std::hypot(s.toolX - s.recutBX, s.toolY - s.recutBY) <= kRecutAtPointMm;
 }
 
-bool StandsAtRecutPoint(const JobSnapshot& s) {
+bool StandsForPierce(const JobSnapshot& s) {
     if (s.motionInStatus) return false;
-    // The recut's B is wherever its reverse halted.
-    if (!s.pierceForResume) return true;
     // A status between the return's pieces may show the head idle over the point at the safe
     // height: only one that shows all of it run counts.
-    return (!s.pierceAfterReturn || s.allSentDone) && ToolAtRecutPoint(s);
+    return !s.pierceForResume || !s.pierceAfterReturn || s.allSentDone;
 }
 
 bool ResumePierceStands(const JobSnapshot& s) {

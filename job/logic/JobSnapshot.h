@@ -84,9 +84,9 @@ bool JogActive(const JobSnapshot& s);
 bool RecutHoldsPause(const JobSnapshot& s);
 // The tool stands at B (within 0.05 mm in XY).
 bool ToolAtRecutPoint(const JobSnapshot& s);
-// The last status shows the head standing at B: not moving, and for a resume's sequence at the
-// pause point with its return run to the end.
-bool StandsAtRecutPoint(const JobSnapshot& s);
+// The last status shows the head standing: not moving, and for a resume's sequence with its return
+// run to the end (the pierce's own check refuses a head that stands away from B).
+bool StandsForPierce(const JobSnapshot& s);
 // A resume's pierce sequence stands in the pause (returning, at the pause point, or lit there).
 bool ResumePierceStands(const JobSnapshot& s);
 // The sequence's lit dwell runs: phase 4 with its pierce step done.
