@@ -66,6 +66,15 @@ bool IsTorchOn(const boardsim::PacketRecord& p) {
     return p.Is(PacketType::SetOut1) && p.fields == "out1=1";
 }
 
+// The torch's OFF went out before the first packet that moved the head.
+void ExpectOffBeforeMotion(const std::vector<std::string>& commands, const char* name) {
+    const auto motion = std::find_if(commands.begin(), commands.end(), IsMotion);
+    ASSERT_NE(motion, commands.end()) << name << ": no move";
+    const auto off = std::find(commands.begin(), commands.end(), "SetOut1 out1=0");
+    EXPECT_LT(off - commands.begin(), motion - commands.begin())
+        << name << ": the torch was not switched off before the move: " << testing::PrintToString(commands);
+}
+
 // What output 1 did while the event loop was pumped.
 struct TorchWatch {
     bool lit = false;            // on at some sample
@@ -163,16 +172,19 @@ protected:
             moving, pausePoint, false))
             << name << ": no move: " << testing::PrintToString(h.CommandsSince(mark));
         ASSERT_TRUE(h.WaitTicks(2));
-        const std::vector<std::string> commands = h.CommandsSince(mark);
-        const auto motion = std::find_if(commands.begin(), commands.end(), IsMotion);
-        ASSERT_NE(motion, commands.end()) << name;
-        const auto off = std::find(commands.begin(), commands.end(), "SetOut1 out1=0");
-        EXPECT_LT(off - commands.begin(), motion - commands.begin())
-            << name
-            << ": the torch was not switched off before the move: " << testing::PrintToString(commands);
+        ASSERT_NO_FATAL_FAILURE(ExpectOffBeforeMotion(h.CommandsSince(mark), name));
         EXPECT_FALSE(moving.litAway) << name << ": output 1 on while the head moved";
         EXPECT_FALSE(Lit()) << name;
         EXPECT_TRUE(h->session.isPaused.load()) << name;
+    }
+    // The Y+ button held a moment in the pause: the head travels unlit away from the pause point.
+    void JogAwayUnlit() {
+        const std::size_t mark = h.PacketMark();
+        TorchWatch moving;
+        h.MouseDown(h->jogButtons[kYPlus]);
+        PumpWatching([] { return false; }, moving, pausePoint, false, milliseconds(200));
+        h.MouseUp(h->jogButtons[kYPlus]);
+        ExpectMoveUnlit(mark, moving, "jog");
     }
 
     // The resume: the return unlit, the torch lit first with the head standing at `point`, the
@@ -278,28 +290,18 @@ INSTANTIATE_TEST_SUITE_P(Moves, LitPauseMove,
                              return std::string(param.param.name);
                          });
 
-// ---- The torch lit again by hand where a jog left the head: the resume's return drags it back lit.
+// ---- The torch lit again by hand where a jog left the head: it goes off before the resume's return.
 
 TEST_F(MyFrameLitPause, ATorchLitByHandAwayFromThePausePointGoesOffBeforeTheReturn) {
     ASSERT_NO_FATAL_FAILURE(LitPause());
-    std::size_t mark = h.PacketMark();
-    TorchWatch moving;
-    h.MouseDown(h->jogButtons[kYPlus]);
-    PumpWatching([] { return false; }, moving, pausePoint, false, milliseconds(200));
-    h.MouseUp(h->jogButtons[kYPlus]);
-    ASSERT_NO_FATAL_FAILURE(ExpectMoveUnlit(mark, moving, "jog"));
+    ASSERT_NO_FATAL_FAILURE(JogAwayUnlit());
     h.Click(h->btnTorch);
     ASSERT_TRUE(h.Sim().WaitUntil([](const boardsim::BoardModel& m) { return m.Output(1); }));
     ASSERT_TRUE(h.WaitTicks(2));
 
-    mark = h.PacketMark();
+    const std::size_t mark = h.PacketMark();
     ASSERT_NO_FATAL_FAILURE(ExpectResumeRelights(pausePoint, "resume"));
-    const std::vector<std::string> commands = h.CommandsSince(mark);
-    const auto motion = std::find_if(commands.begin(), commands.end(), IsMotion);
-    ASSERT_NE(motion, commands.end());
-    EXPECT_LT(std::find(commands.begin(), commands.end(), "SetOut1 out1=0") - commands.begin(),
-              motion - commands.begin())
-        << "the return left lit: " << testing::PrintToString(commands);
+    ExpectOffBeforeMotion(h.CommandsSince(mark), "the resume's return");
 }
 
 // ---- Jog, Reverse, Resume: the reverse's return and its way back go unlit, and the torch is lit
@@ -307,14 +309,9 @@ TEST_F(MyFrameLitPause, ATorchLitByHandAwayFromThePausePointGoesOffBeforeTheRetu
 
 TEST_F(MyFrameLitPause, AfterAJogAndAReverseTheTorchIsLitWhereTheFeedStartsAgain) {
     ASSERT_NO_FATAL_FAILURE(LitPause());
-    std::size_t mark = h.PacketMark();
-    TorchWatch moving;
-    h.MouseDown(h->jogButtons[kYPlus]);
-    PumpWatching([] { return false; }, moving, pausePoint, false, milliseconds(200));
-    h.MouseUp(h->jogButtons[kYPlus]);
-    ASSERT_NO_FATAL_FAILURE(ExpectMoveUnlit(mark, moving, "jog"));
+    ASSERT_NO_FATAL_FAILURE(JogAwayUnlit());
 
-    mark = h.PacketMark();
+    const std::size_t mark = h.PacketMark();
     TorchWatch reversing;
     Click(&MyFrame::OnBtnReverseClicked);
     ASSERT_TRUE(h->session.reverseRunning.load());
@@ -380,10 +377,17 @@ TEST_P(LitPauseDwell, PutsTheTorchOutAndTheNextResumePiercesAgain) {
             Click(&MyFrame::OnBtnRunClicked);
             ASSERT_TRUE(h.PumpUntil([&] { return boxes == 1 && !h->cancelConfirmPend; }));
             break;
-        case What::Jog:
+        case What::Jog: {
             h.MouseDown(h->jogButtons[kYPlus]);
+            // The jog's packet goes out from the jog's own thread.
+            const bool sent = h.PumpUntil([&] {
+                const std::vector<std::string> commands = h.CommandsSince(mark);
+                return std::any_of(commands.begin(), commands.end(), IsMotion);
+            });
             h.MouseUp(h->jogButtons[kYPlus]);
+            ASSERT_TRUE(sent) << c.name << ": no jog";
             break;
+        }
     }
     h.onMessage = nullptr;
     if (c.what == What::CancelAnsweredNo) {
@@ -393,12 +397,7 @@ TEST_P(LitPauseDwell, PutsTheTorchOutAndTheNextResumePiercesAgain) {
         EXPECT_EQ(boxes, 1) << c.name;
         EXPECT_FALSE(litAfterTicks) << c.name << ": the torch stood lit behind the box";
     } else {
-        const std::vector<std::string> commands = h.CommandsSince(mark);
-        const auto motion = std::find_if(commands.begin(), commands.end(), IsMotion);
-        ASSERT_NE(motion, commands.end()) << c.name;
-        EXPECT_LT(std::find(commands.begin(), commands.end(), "SetOut1 out1=0") - commands.begin(),
-                  motion - commands.begin())
-            << c.name << ": " << testing::PrintToString(commands);
+        ASSERT_NO_FATAL_FAILURE(ExpectOffBeforeMotion(h.CommandsSince(mark), c.name));
         ASSERT_TRUE(h.PumpUntil([&] { return !BoardMoving(); }));
     }
     ASSERT_TRUE(h.WaitTicks(3));
