@@ -58,6 +58,7 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.mcodeMacroRunning = session.macroRunning.load();
     s.modalWaitOpen = ModalWaitOpen();
     s.firstMoveHeld = firstMoveHold.armed;
+    s.fromLineStartDue = fromLineStartGeneration != 0 && fromLineStartGeneration == session.JobGeneration();
 
     s.buttonJogHeld = heldJogButton != 0;
     s.remoteJogActive = remoteJogActive;

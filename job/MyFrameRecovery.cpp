@@ -155,6 +155,9 @@ void MyFrame::StartRecut(wxCommandEvent&) {
                          ReverseStartIndex(session.segments, boundaryIdx, params.x, params.y));
     }
     ArmRecutSequence(params.x, params.y);
+    // The recut lights the torch itself, on its way back or at B: the resume it ends in never
+    // pierces on the pause's account.
+    cutLitAtPause = false;
     recut.fireDist = plan.fireDist;
     recut.dwellMs = plan.dwellMs;
     recutStartX = params.x;
@@ -352,8 +355,6 @@ void MyFrame::ResumeAfterPierce() {
     const std::optional<ResumePlan> plan = std::exchange(resumePlan, std::nullopt);
     const char* tag = RecutLogTag();
     EndRecut(false);
-    resumePlan.reset();
-    pierceForResume = false;
     // Refused now: the torch must not burn on a standing head. A pierce not lit yet (a Resume while
     // its step was due) leaves the resume to be decided now.
     if (!plan || session.recordsSkipped.load() || session.movedInPause.load()) {

@@ -226,6 +226,10 @@ constexpr GateRow kRows[] = {
          return LitInPause(s) && AwayFromPausePoint(s) && !RecutHoldsPause(s);
      },
      GateAnswer::GoTorchOff, Silent()},
+    // Nothing of that run was cut: its start move goes from wherever the head stands.
+    {"lit before a start move", {C::Resume},
+     [](const CommandRequest&, const JobSnapshot& s) { return LitInPause(s) && s.fromLineStartDue; },
+     GateAnswer::GoTorchOff, Silent()},
 
     // ---- the recut's deferred steps
     {"recut ended elsewhere", {C::RecutResume, C::RecutPierce, C::RecutResumeLit},

@@ -55,6 +55,7 @@ struct JobSnapshot {
     bool mcodeMacroRunning = false;  // the job's own M-code macro
     bool modalWaitOpen = false;      // a box, a dialog or another nested event loop of the console
     bool firstMoveHeld = false;      // a program run's first move waits for the torch to be seen off
+    bool fromLineStartDue = false;   // a run from a line paused before its start move: the resume makes it
 
     // ---- manual motion
     bool buttonJogHeld = false;    // a jog button's press runs a continuous jog
