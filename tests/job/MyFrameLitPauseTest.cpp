@@ -6,7 +6,8 @@
 // resume after the torch was lit again by hand away from the pause point, and one after a jog and a
 // reverse (lit where the feed starts again). A box, Cancel's question or a jog in that dwell put
 // the torch out and leave the job paused at the pause point, and the next resume pierces again;
-// Escape, a cancel, an alarm or a lost link put it out for good. A lit pause resumed where it
+// Escape, a cancel, an alarm or a lost link put it out for good. A run from a line paused before
+// its start move, the torch lit by hand, makes that move unlit. A lit pause resumed where it
 // stands, and a pause that began with the torch off, resume as before.
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
@@ -504,6 +505,39 @@ INSTANTIATE_TEST_SUITE_P(
                     DwellEndCase{"LinkLost", DwellEndCase::How::LinkLost},
                     DwellEndCase{"Disconnect", DwellEndCase::How::Disconnect}),
     [](const testing::TestParamInfo<DwellEndCase>& param) { return std::string(param.param.name); });
+
+// ---- A run from a line paused before its start move, the torch lit by hand: the start move
+// the resume makes goes unlit.
+
+TEST_F(MyFrameLitPause, ARunFromALinePausedBeforeItsStartMoveStartsUnlit) {
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 X60 Y60"));
+    ASSERT_TRUE(h.PumpUntil([&] { return !BoardMoving() && BoardPosition()[1] > 59.9; }));
+    ASSERT_TRUE(h.WaitTicks(2));
+    // Line 3, the long cut: its start is (5, 10).
+    h->lineEntry->ChangeValue(wxT("3"));
+    h.messageAnswers = {wxYES};
+    Click(&MyFrame::ProcessGcodeFromLine);
+    ASSERT_TRUE(h->session.isRunning.load());
+    // Before the plan's deferred start move can run.
+    Click(&MyFrame::OnBtnPauseClicked);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load() && !h->planPending.load(); }));
+    ASSERT_TRUE(h.WaitTicks(2));
+    h.Click(h->btnTorch);
+    ASSERT_TRUE(h.Sim().WaitUntil([](const boardsim::BoardModel& m) { return m.Output(1); }));
+    ASSERT_TRUE(h.WaitTicks(2));
+
+    const std::size_t mark = h.PacketMark();
+    Click(&MyFrame::OnBtnPauseClicked);
+    bool litOnTheWay = false;
+    ASSERT_TRUE(h.PumpUntil([&] {
+        h.Sim().WithModel([&](boardsim::BoardModel& m) {
+            if (m.Output(1) && m.Position()[1] > kCutY + kAtPoint) litOnTheWay = true;
+        });
+        return BoardPosition()[0] > 10 && std::fabs(BoardPosition()[1] - kCutY) < kAtPoint;
+    })) << testing::PrintToString(h.CommandsSince(mark));
+    EXPECT_FALSE(litOnTheWay) << "the start move left lit";
+    ExpectOffBeforeMotion(h.CommandsSince(mark), "the start move");
+}
 
 // ---- What stays as it was: a lit pause resumed where it stands goes on lit without a torch
 // command; a pause that began with the torch off (as an arc event's does) resumes unlit after a

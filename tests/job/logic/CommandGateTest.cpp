@@ -598,6 +598,12 @@ TEST(CommandGate, AResumeOrAReverseAwayFromThePausePointLeavesUnlit) {
         s.resuming = true;
         EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Refuse) << "pending, command " << c;
     }
+    // A run from a line paused before its start move: that move goes from wherever the head stands.
+    JobSnapshot fromLine = LitPaused();
+    fromLine.fromLineStartDue = true;
+    EXPECT_EQ(AskGate({Command::Resume}, fromLine).answer, GateAnswer::GoTorchOff);
+    Unlit(fromLine);
+    EXPECT_EQ(AskGate({Command::Resume}, fromLine).answer, GateAnswer::Go);
     // A recut standing in its lit dwell keeps its answers: Resume goes on lit, Reverse ends it.
     JobSnapshot s = Dwell();
     s.toolY += 30;
