@@ -473,6 +473,7 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
     bool found;
     bool nothingFed;
     bool beforeBuffer;
+    bool feedLightsTorch;
     std::uint32_t boundaryIdx = 0;
     const std::uint32_t boundary = session.boundarySeg;
     {
@@ -483,6 +484,8 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
         // Wire ids only grow: a boundary below the first record's id is the rise's or an older job's.
         const std::uint32_t firstId = session.segments.empty() ? 0 : session.segments.front().wireId;
         beforeBuffer = !found && !nothingFed && firstId != 0 && boundary < firstId;
+        feedLightsTorch =
+            FeedLightsTorchFirst(session.segments, found ? ResumeFeedIndex(boundaryIdx, fromRev) : 0);
     }
     const MachinePosition cur = GetMachinePosition();
     const std::array<double, 3> anchor = session.resumePos;
@@ -506,6 +509,7 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
     in.boundaryBeforeBuffer = beforeBuffer;
     in.litAtPause = cutLitAtPause;
     in.torchLit = TorchMayBeLit(TorchNow());
+    in.feedLightsTorch = feedLightsTorch;
     const ResumeDecision d = SelectResume(in);
     PauseLog.WriteFormat("PAUSE",
                          "  -> REANUDAR estado: bufSize=%zu boundarySeg=%u foundBoundary=%d fromReverse=%d "

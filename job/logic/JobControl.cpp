@@ -73,8 +73,19 @@ ResumeDecision SelectResume(const ResumeInputs& in) {
         d = {ResumeMode::Plain, in.displaced};
     else
         d = resend();
-    d.pierce = d.mode != ResumeMode::Abort && in.litAtPause && !in.torchLit;
+    // Fed again from a board that holds nothing of the job, the program's own M3 may come first.
+    const bool feedLights = in.feedLightsTorch && (d.mode == ResumeMode::Flush || in.nothingFed);
+    d.pierce = d.mode != ResumeMode::Abort && in.litAtPause && !in.torchLit && !feedLights;
     return d;
+}
+
+bool FeedLightsTorchFirst(const std::vector<MotionSegment>& segments, std::uint32_t from) {
+    for (std::size_t k = from; k < segments.size(); ++k) {
+        const MotionSegment& s = segments[k];
+        if (s.isMcode && (s.code == 3 || s.code == 4)) return true;
+        if (!s.isMcode && !s.isDwell) return false;
+    }
+    return false;
 }
 
 bool CutLitAtPause(bool torchMayBeLit, bool endsReverse, bool litBefore) {

@@ -12,6 +12,7 @@
 
 #include "job/JobEvent.h"
 #include "motion/GcodeBlock.h"
+#include "motion/MotionSegment.h"
 
 // ---- the Run / Cancel / Reset button
 enum class RunButtonAction {
@@ -95,6 +96,9 @@ struct ResumeInputs {
     // (TorchMayBeLit).
     bool litAtPause = false;
     bool torchLit = false;
+    // The records fed from the resume's start light the torch before they move
+    // (FeedLightsTorchFirst): the program's own M3 lights it at the pause point.
+    bool feedLightsTorch = false;
 };
 struct ResumeDecision {
     ResumeMode mode = ResumeMode::Plain;
@@ -113,6 +117,8 @@ struct ResumePlan {
     bool fromReverse = false;
     bool flushed = false;  // the board's queue was flushed already, before the return
 };
+// An M3 or M4 comes before the first move of the records from `from` on.
+bool FeedLightsTorchFirst(const std::vector<MotionSegment>& segments, std::uint32_t from);
 // Whether the cut counts as lit at the pause just confirmed: output 1 may be on, or the pause ends
 // a reverse that started from a lit pause (the feed starts again where the reverse stopped).
 bool CutLitAtPause(bool torchMayBeLit, bool endsReverse, bool litBefore);
