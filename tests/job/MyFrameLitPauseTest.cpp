@@ -6,9 +6,10 @@
 // resume after the torch was lit again by hand away from the pause point, and one after a jog and a
 // reverse (lit where the feed starts again). A box, Cancel's question or a jog in that dwell put
 // the torch out and leave the job paused at the pause point, and the next resume pierces again;
-// Escape, a cancel, an alarm or a lost link put it out for good. A run from a line paused before
-// its start move, the torch lit by hand, makes that move unlit. A lit pause resumed where it
-// stands, and a pause that began with the torch off, resume as before.
+// Escape, a cancel, an alarm or a lost link put it out for good. Paused on the cut right after
+// the M3, the M3 fed again lights it there instead. A run from a line paused before its start
+// move, the torch lit by hand, makes that move unlit. A lit pause resumed where it stands, and a
+// pause that began with the torch off, resume as before.
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 
@@ -505,6 +506,33 @@ INSTANTIATE_TEST_SUITE_P(
                     DwellEndCase{"LinkLost", DwellEndCase::How::LinkLost},
                     DwellEndCase{"Disconnect", DwellEndCase::How::Disconnect}),
     [](const testing::TestParamInfo<DwellEndCase>& param) { return std::string(param.param.name); });
+
+// ---- Paused lit on the first cut after the M3: the records fed again begin with that M3, which
+// lights the torch itself once the return has run, with no pierce of the resume's own before it.
+
+TEST_F(MyFrameLitPause, TheProgramsOwnM3LightsTheTorchWhereTheFeedStartsWithIt) {
+    ASSERT_TRUE(h.LoadProgram("G0 X0 Y10 Z1\nM3\nG1 X100 F600\nM5\nG0 X0 Y0\n"));
+    ASSERT_NO_FATAL_FAILURE(LitPause());
+    ASSERT_NO_FATAL_FAILURE(JogAwayUnlit());
+
+    const std::size_t mark = h.PacketMark();
+    Click(&MyFrame::OnBtnPauseClicked);
+    TorchWatch resumed;
+    bool sequence = false;
+    ASSERT_TRUE(PumpWatching(
+        [&] {
+            sequence = sequence || h->recutPhase != 0;
+            return Lit() && BoardPosition()[0] > pausePoint[0] + 5 && BoardMoving();
+        },
+        resumed, pausePoint, false))
+        << testing::PrintToString(h.CommandsSince(mark));
+    EXPECT_TRUE(resumed.firstLitStood) << "lit first away from the pause point, or moving";
+    EXPECT_FALSE(sequence) << "a pierce of the resume's own";
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "SetOut1 out1=1"), 1)
+        << testing::PrintToString(commands);
+    EXPECT_NEAR(BoardPosition()[1], kCutY, 0.05);
+}
 
 // ---- A run from a line paused before its start move, the torch lit by hand: the start move
 // the resume makes goes unlit.

@@ -281,6 +281,59 @@ TEST(ResumeTable, APauseLitAndOffNowPiercesAgain) {
     }
 }
 
+// Fed again from a board that holds nothing of the job, records that begin with the program's M3
+// light the torch themselves (after the return has run): the resume does not pierce as well. A
+// held queue is cut first, so there the resume still pierces.
+TEST(ResumeTable, TheProgramsOwnM3PiercesWhereTheFeedStartsWithIt) {
+    struct Case {
+        const char* name;
+        ResumeInputs in;
+        bool pierce;
+    };
+    ResumeInputs nothingFed{};
+    nothingFed.nothingFed = true;
+    const Case cases[] = {
+        {"moved", {false, true, true, false, false}, false},
+        {"after a reverse", {true, true, false, false, false}, false},
+        {"nothing fed", nothingFed, false},
+        {"held", {}, true},
+        {"macro pause moved", {false, false, true, false, true}, true},
+    };
+    for (const Case& c : cases) {
+        ResumeInputs in = c.in;
+        in.litAtPause = true;
+        in.feedLightsTorch = true;
+        EXPECT_EQ(SelectResume(in).pierce, c.pierce) << c.name;
+    }
+}
+
+TEST(ResumeTable, AFeedLightsTheTorchFirstWhenAnM3OrM4ComesBeforeItsFirstMove) {
+    const auto line = [] {
+        MotionSegment s;
+        s.kind = 1;
+        s.code = 1;
+        return s;
+    };
+    const auto mcode = [](int code) {
+        MotionSegment s;
+        s.isMcode = 1;
+        s.code = code;
+        return s;
+    };
+    MotionSegment dwell;
+    dwell.isDwell = 1;
+    const std::vector<MotionSegment> segments = {line(), mcode(3), line(), mcode(5), mcode(7),
+                                                 dwell,  mcode(4), line(), mcode(8), line()};
+    EXPECT_FALSE(FeedLightsTorchFirst(segments, 0));
+    EXPECT_TRUE(FeedLightsTorchFirst(segments, 1));
+    EXPECT_FALSE(FeedLightsTorchFirst(segments, 2));
+    EXPECT_TRUE(FeedLightsTorchFirst(segments, 3));
+    EXPECT_TRUE(FeedLightsTorchFirst(segments, 5));
+    EXPECT_FALSE(FeedLightsTorchFirst(segments, 8));
+    EXPECT_FALSE(FeedLightsTorchFirst(segments, 10));
+    EXPECT_FALSE(FeedLightsTorchFirst({}, 0));
+}
+
 // A pause counts as lit when output 1 may be on as it is confirmed; one that ends a reverse keeps
 // what the pause the reverse started from had.
 TEST(ResumeTable, ACutIsLitAtThePauseAsItsTorchOrItsReversesPauseWas) {
