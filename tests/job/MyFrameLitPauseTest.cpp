@@ -3,11 +3,11 @@
 // to zero, an MDI line in XY or in Z alone, and a jog by real X input) switches the torch off
 // before its first motion packet and travels unlit; the resume after it returns unlit, lights the
 // torch only standing at the pause point, dwells the pierce time there and cuts on lit; so does a
-// resume after the torch was lit again by hand away from the pause point, and one after a jog and a
-// reverse (lit where the feed starts again). A box, Cancel's question or a jog in that dwell put
-// the torch out and leave the job paused at the pause point, and the next resume pierces again;
-// Escape, a cancel, an alarm or a lost link put it out for good. Paused on the cut right after
-// the M3, the M3 fed again lights it there instead. A run from a line paused before its start
+// resume after the torch was switched off by hand there, one after it was lit again by hand away
+// from the pause point, and one after a jog and a reverse (lit where the feed starts again). A box, Cancel's
+// question or a jog in that dwell put the torch out and leave the job paused at the pause point, and the next
+// resume pierces again; Escape, a cancel, an alarm or a lost link put it out for good. Paused on the cut
+// right after the M3, the M3 fed again lights it there instead. A run from a line paused before its start
 // move, the torch lit by hand, makes that move unlit. A lit pause resumed where it stands, and a
 // pause that began with the torch off, resume as before.
 #include <gtest/gtest.h>
@@ -304,6 +304,16 @@ TEST_F(MyFrameLitPause, ATorchLitByHandAwayFromThePausePointGoesOffBeforeTheRetu
     const std::size_t mark = h.PacketMark();
     ASSERT_NO_FATAL_FAILURE(ExpectResumeRelights(pausePoint, "resume"));
     ExpectOffBeforeMotion(h.CommandsSince(mark), "the resume's return");
+}
+
+// ---- The torch switched off by hand at the pause point, nothing moved: the resume pierces there.
+
+TEST_F(MyFrameLitPause, ATorchSwitchedOffByHandIsLitAgainWhereTheHeadStands) {
+    ASSERT_NO_FATAL_FAILURE(LitPause());
+    h.Click(h->btnTorch);
+    ASSERT_TRUE(h.Sim().WaitUntil([](const boardsim::BoardModel& m) { return !m.Output(1); }));
+    ASSERT_TRUE(h.WaitTicks(2));
+    ExpectResumeRelights(pausePoint, "resume");
 }
 
 // ---- Jog, Reverse, Resume: the reverse's return and its way back go unlit, and the torch is lit
