@@ -179,6 +179,21 @@ protected:
         EXPECT_FALSE(Lit()) << name;
         EXPECT_TRUE(h->session.isPaused.load()) << name;
     }
+    // A lit pause, an MDI move away, and the resume's pierce lit at the pause point with a dwell
+    // that outlasts the case.
+    void ResumeIntoALongDwell() {
+        h->settings.torchTimeS = 60000;
+        ASSERT_NO_FATAL_FAILURE(LitPause());
+        h.TypeAndEnter(h->mdiEntry, wxT("G0 X20 Y40"));
+        ASSERT_TRUE(
+            h.PumpUntil([&] { return !BoardMoving() && FromPoint(BoardPosition(), pausePoint) > 1; }));
+        ASSERT_TRUE(h.WaitTicks(2));
+        Click(&MyFrame::OnBtnPauseClicked);
+        ASSERT_TRUE(
+            h.PumpUntil([&] { return h->recutPhase == 4 && !h->recutStepPosted && h->pierceForResume; }));
+        ASSERT_TRUE(h.Sim().WaitUntil([](const boardsim::BoardModel& m) { return m.Output(1); }));
+        ASSERT_LT(FromPoint(BoardPosition(), pausePoint), kAtPoint);
+    }
     // The Y+ button held a moment in the pause: the head travels unlit away from the pause point.
     void JogAwayUnlit() {
         const std::size_t mark = h.PacketMark();
@@ -358,15 +373,7 @@ class LitPauseDwell : public MyFrameLitPause, public testing::WithParamInterface
 TEST_P(LitPauseDwell, PutsTheTorchOutAndTheNextResumePiercesAgain) {
     using What = DwellCase::What;
     const DwellCase& c = GetParam();
-    h->settings.torchTimeS = 60000;  // a dwell that outlasts the case
-    ASSERT_NO_FATAL_FAILURE(LitPause());
-    h.TypeAndEnter(h->mdiEntry, wxT("G0 X20 Y40"));
-    ASSERT_TRUE(h.PumpUntil([&] { return !BoardMoving() && FromPoint(BoardPosition(), pausePoint) > 1; }));
-    ASSERT_TRUE(h.WaitTicks(2));
-    Click(&MyFrame::OnBtnPauseClicked);
-    ASSERT_TRUE(h.PumpUntil([&] { return h->recutPhase == 4 && !h->recutStepPosted && h->pierceForResume; }));
-    ASSERT_TRUE(h.Sim().WaitUntil([](const boardsim::BoardModel& m) { return m.Output(1); }));
-    ASSERT_LT(FromPoint(BoardPosition(), pausePoint), kAtPoint);
+    ASSERT_NO_FATAL_FAILURE(ResumeIntoALongDwell());
 
     const std::size_t mark = h.PacketMark();
     int boxes = 0;
@@ -453,14 +460,7 @@ class LitPauseDwellEnded : public MyFrameLitPause, public testing::WithParamInte
 TEST_P(LitPauseDwellEnded, PutsTheTorchOutForGood) {
     using How = DwellEndCase::How;
     const DwellEndCase& c = GetParam();
-    h->settings.torchTimeS = 60000;
-    ASSERT_NO_FATAL_FAILURE(LitPause());
-    h.TypeAndEnter(h->mdiEntry, wxT("G0 X20 Y40"));
-    ASSERT_TRUE(h.PumpUntil([&] { return !BoardMoving() && FromPoint(BoardPosition(), pausePoint) > 1; }));
-    ASSERT_TRUE(h.WaitTicks(2));
-    Click(&MyFrame::OnBtnPauseClicked);
-    ASSERT_TRUE(h.PumpUntil([&] { return h->recutPhase == 4 && !h->recutStepPosted && h->pierceForResume; }));
-    ASSERT_TRUE(h.Sim().WaitUntil([](const boardsim::BoardModel& m) { return m.Output(1); }));
+    ASSERT_NO_FATAL_FAILURE(ResumeIntoALongDwell());
 
     const std::size_t mark = h.PacketMark();
     switch (c.how) {
