@@ -104,8 +104,9 @@ struct ResumeDecision {
     ResumeMode mode = ResumeMode::Plain;
     bool returnToAnchor = false;   // a direct move back to the pause point first
     bool fromBufferStart = false;  // a flush resume feeds the whole buffer again
-    // The cut was lit at the pause and the torch is off now: once the head stands at the pause
-    // point the torch goes on there and the pierce time is dwelt before the feed opens.
+    // The cut was lit at the pause and the torch is off now, and the feed does not light it first:
+    // once the head stands at the pause point the torch goes on there and the pierce time is
+    // dwelt before the feed opens.
     bool pierce = false;
 };
 ResumeDecision SelectResume(const ResumeInputs& in);
