@@ -167,8 +167,15 @@ public:
     // The same on a snapshot taken now, which it returns when the command may go.
     std::optional<JobSnapshot> Admit(const CommandRequest& request);
     void ShowRefusal(const Refusal& refusal);
-    // Ends the recut in whatever phase it stands (the torch off when asked).
+    // Ends the recut (or a resume's pierce sequence) in whatever phase it stands (the torch off
+    // when asked).
     void EndRecut(bool torchOff);
+    // What a go asks before the command's first packet: the recut standing in its pause ended, or
+    // the torch lit in the pause switched off. False when that could not be done (the command
+    // must not go).
+    bool TakeGo(GateAnswer answer);
+    // SetOut1 off before a command moves the head in a pause; false when it could not be sent.
+    bool TorchOffBeforeMove();
 
     // ---- settings store: core/window/MyFrameSettings.cpp ----
     void LoadSettings();
@@ -356,9 +363,14 @@ public:
     // Deferred by TickRecut: the recut's resume, or its torch at B, taken only while the gate lets
     // it (the recut's job stands as the step expects, no box is open, the tool is at B).
     void RunRecutStep(std::uint64_t generation, RecutAction action);
-    // The resume of a pierce in place, its torch lit: the torch goes off first when the resume
-    // would refuse or ask, and after it when the job did not go on.
+    // The feed after a pierce in place (the recut's at B, a resume's at the pause point), its
+    // torch lit: the resume decided before the torch went on goes on, or, refused now, the torch
+    // goes off and the job stays paused.
     void ResumeAfterPierce();
+    // A recut or a resume's pierce sequence begins: its steps' state from the tool at (x, y).
+    void ArmRecutSequence(double x, double y);
+    // The log tag of the sequence's lines: "RESUME" for a resume's, "RECUT" for the recut's.
+    const char* RecutLogTag() const;
 
     // ---- run from line: job/MyFrameRunFromLine.cpp ----
     // The run-from-line button: the whole program planned, fed from the line in lineEntry.
@@ -804,7 +816,15 @@ public:
     // A step of the recut that a box held back: the tick posts it again once the gate lets it.
     std::optional<RecutAction> recutHeldStep;
     bool pierceEnSitio = false;  // pierce in place at B instead of firing on the way back
-    double recutStartX = 0;      // the pause point P
+    // The sequence in phases 2 and 4 is a resume's pierce at the pause point (B), not a recut.
+    bool pierceForResume = false;
+    // The resume a pierce in place ends in, decided before its torch went on (a resume's at its
+    // click, the recut's at B) and carried to the feed; empty while none is decided.
+    std::optional<ResumePlan> resumePlan;
+    // The cut was lit as the pause was confirmed (over a reverse's pause, as the pause it started
+    // from was): a resume that finds the torch off lights it again at the pause point.
+    bool cutLitAtPause = false;
+    double recutStartX = 0;  // the pause point P
     double recutStartY = 0;
     std::uint32_t floorIdx = 0;  // lowest buffer index the recut's reverse may reach
     // The cancel paused the job itself: a No to its question resumes it.
@@ -1118,7 +1138,20 @@ private:
     void SoftReset();
     // The ready banner in green for 2 s after a reset, the Pause button back to its idle label.
     void ShowReadyAfterReset();
+    // The Resume: its checks and question, then PrepareResume, then the feed at once or, for a cut
+    // lit at the pause whose torch is off now, the pierce sequence at the pause point first.
     void ResumeJob();
+    // The resume decided once (SelectResume) and begun: the board's queue flushed for a flush
+    // resume, the return to the pause point sent. Empty when it does not go on (no boundary, the
+    // return not sent); the job then stays paused.
+    std::optional<ResumePlan> PrepareResume();
+    // The feed opened on the plan: ResumeMotion, or fed again from the boundary.
+    void OpenFeed(const ResumePlan& plan);
+    // The board's queue flushed for a flush resume, and its settle.
+    void FlushForResume();
+    // The pierce sequence of a resume: the head standing at the pause point, the torch on, the
+    // pierce time dwelt, then OpenFeed (the recut's phases 2 and 4, entered without its reverse).
+    void AwaitPierceAtPausePoint(const ResumePlan& plan);
     // Pause pending, feeding halted (and an M-code macro about to start kept from it), PauseMotion.
     void SendPause();
     // Undoes what Run set up when the job cannot start after all.

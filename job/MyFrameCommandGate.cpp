@@ -50,12 +50,15 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.recutBX = recut.bX;
     s.recutBY = recut.bY;
     s.recutPierceInPlace = pierceEnSitio;
+    s.pierceForResume = recutPhase != 0 && pierceForResume;
+    s.pierceAfterReturn = s.pierceForResume && resumePlan && resumePlan->decision.returnToAnchor;
 
     s.programLoading = ProgramLoadRunning();
     s.macroRun = macroThreadActive.load();
     s.mcodeMacroRunning = session.macroRunning.load();
     s.modalWaitOpen = ModalWaitOpen();
     s.firstMoveHeld = firstMoveHold.armed;
+    s.fromLineStartDue = fromLineStartGeneration != 0 && fromLineStartGeneration == session.JobGeneration();
 
     s.buttonJogHeld = heldJogButton != 0;
     s.remoteJogActive = remoteJogActive;
@@ -71,27 +74,50 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.torch.statusOn = status.TorchOutputOn();
     s.torch.awaited = session.client.AwaitedTorch();
     s.torch.unconfirmed = session.client.TorchUnconfirmed();
+    s.allSentDone = session.client.AllSentDone();
 
     const MachinePosition p = GetMachinePosition();
     s.toolX = p.x;
     s.toolY = p.y;
     s.toolZ = p.z;
+    s.anchorX = session.resumePos[0];
+    s.anchorY = session.resumePos[1];
     return s;
 }
 
 bool MyFrame::Admit(const CommandRequest& request, const JobSnapshot& s) {
     const GateVerdict verdict = AskGate(request, s);
-    switch (verdict.answer) {
+    if (verdict.answer != GateAnswer::Refuse) return TakeGo(verdict.answer);
+    ShowRefusal(verdict.refusal);
+    return false;
+}
+
+bool MyFrame::TakeGo(GateAnswer answer) {
+    switch (answer) {
         case GateAnswer::Go:
             return true;
         case GateAnswer::GoAfterRecut:
             EndRecut(true);
             return true;
+        case GateAnswer::GoTorchOff:
+            return TorchOffBeforeMove();
         case GateAnswer::Refuse:
-            ShowRefusal(verdict.refusal);
             return false;
     }
     return false;
+}
+
+bool MyFrame::TorchOffBeforeMove() {
+    // Sent before the command's first packet: the board switches the output as it takes it, so
+    // the head never leaves the pause point lit. Without it the command does not go.
+    if (!session.client.SendSetOut1(false)) {
+        ArcLog.Write("ARC", "pausa con la antorcha encendida: el torch OFF no salio -> no se mueve");
+        return false;
+    }
+    torchOn = false;
+    lastM5Ms = MonotonicMs();
+    ArcLog.Write("ARC", "movimiento en la pausa -> torch OFF antes de mover");
+    return true;
 }
 
 std::optional<JobSnapshot> MyFrame::Admit(const CommandRequest& request) {
@@ -121,15 +147,24 @@ void MyFrame::ShowRefusal(const Refusal& refusal) {
 void MyFrame::EndRecut(bool torchOff) {
     if (recutPhase == 0) return;
     const std::int32_t phase = recutPhase;
+    const bool forResume = pierceForResume;
     recutPhase = 0;
     recutHeldStep.reset();
+    // A resume's sequence ends with it: the next resume decides again (and pierces again).
+    resumePlan.reset();
+    pierceForResume = false;
     if (torchOff) SetTorch(false);
+    const char* what = forResume ? "pierce del resume" : "Recut";
     if (phase == 4)
-        DiagLog.Write("RECUT", torchOff
-                                   ? "PierceHold: accion del operario -> Recut terminado (torch OFF)"
-                                   : "PierceHold: accion del operario -> Recut terminado, avanzar con arco");
+        DiagLog.WriteFormat(forResume ? "RESUME" : "RECUT",
+                            "PierceHold: accion del operario -> %s terminado%s", what,
+                            torchOff ? " (torch OFF)" : ", avanzar con arco");
     else
-        DiagLog.WriteFormat("RECUT",
-                            "fase %d: accion del operario en la pausa -> Recut terminado (torch OFF)",
-                            static_cast<int>(phase));
+        DiagLog.WriteFormat(forResume ? "RESUME" : "RECUT",
+                            "fase %d: accion del operario en la pausa -> %s terminado (torch OFF)",
+                            static_cast<int>(phase), what);
+}
+
+const char* MyFrame::RecutLogTag() const {
+    return pierceForResume ? "RESUME" : "RECUT";
 }

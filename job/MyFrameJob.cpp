@@ -277,6 +277,8 @@ void MyFrame::CancelJob() {
 
 void MyFrame::ConfirmCancelJob() {
     if (session.closing.load()) return;
+    // A lit dwell goes out before the question opens.
+    Admit({Command::CancelQuestion});
     const bool resumeOnNo = cancelResumesOnNo;
     const int answer = ShowMessageKey(this, wxT("message.confirm_cancel_job"), wxT("caption.confirm_cancel"),
                                       wxYES_NO | wxICON_WARNING);
@@ -456,15 +458,23 @@ void MyFrame::ResumeJob() {
     }
     // The question may have been open a while.
     if (!Admit({Command::Resume})) return;
+    const std::optional<ResumePlan> plan = PrepareResume();
+    if (!plan) return;
+    if (plan->decision.pierce)
+        AwaitPierceAtPausePoint(*plan);
+    else
+        OpenFeed(*plan);
+}
+
+std::optional<ResumePlan> MyFrame::PrepareResume() {
     const bool macroEvent = eventCode == JobEvent::MacroFailed || eventCode == JobEvent::MacroAbortedByPause;
-    eventCode = JobEvent::None;
-    session.macroAbort.exchange(false);
     const bool fromRev = session.fromRev.load();
 
     std::size_t bufSize;
     bool found;
     bool nothingFed;
     bool beforeBuffer;
+    bool feedLightsTorch;
     std::uint32_t boundaryIdx = 0;
     const std::uint32_t boundary = session.boundarySeg;
     {
@@ -475,6 +485,8 @@ void MyFrame::ResumeJob() {
         // Wire ids only grow: a boundary below the first record's id is the rise's or an older job's.
         const std::uint32_t firstId = session.segments.empty() ? 0 : session.segments.front().wireId;
         beforeBuffer = !found && !nothingFed && firstId != 0 && boundary < firstId;
+        feedLightsTorch =
+            FeedLightsTorchFirst(session.segments, found ? ResumeFeedIndex(boundaryIdx, fromRev) : 0);
     }
     const MachinePosition cur = GetMachinePosition();
     const std::array<double, 3> anchor = session.resumePos;
@@ -485,7 +497,8 @@ void MyFrame::ResumeJob() {
     if (ZOnlyJog(displaced, dz))
         DiagLog.WriteFormat(
             "RESUME", "jog de SOLO Z en pausa (dz=%.2f mm): se respeta la altura corregida, sin safe-Z", dz);
-    const bool drained = session.pausedByDrain.exchange(false);
+    // Cleared only once the feed opens: a resume that stops short still finds the board drained.
+    const bool drained = session.pausedByDrain.load();
 
     ResumeInputs in;
     in.fromReverse = fromRev;
@@ -495,6 +508,9 @@ void MyFrame::ResumeJob() {
     in.macroEvent = macroEvent;
     in.nothingFed = nothingFed;
     in.boundaryBeforeBuffer = beforeBuffer;
+    in.litAtPause = cutLitAtPause;
+    in.torchLit = TorchMayBeLit(TorchNow());
+    in.feedLightsTorch = feedLightsTorch;
     const ResumeDecision d = SelectResume(in);
     PauseLog.WriteFormat("PAUSE",
                          "  -> REANUDAR estado: bufSize=%zu boundarySeg=%u foundBoundary=%d fromReverse=%d "
@@ -522,13 +538,46 @@ void MyFrame::ResumeJob() {
                                  "  -> ABORTADO (resume NO hace nada): boundary %u no esta en el buffer "
                                  "(bufSize=%zu) y needFlush por fromReverse=%d/jogDisplaced=%d",
                                  boundary, bufSize, Bit(fromRev), Bit(displaced));
-            return;
+            return std::nullopt;
         case ResumeMode::Plain:
             if (d.returnToAnchor) {
                 DiagLog.WriteFormat("RESUME", "macro-pause + jog -> safe-Z al ancla (dxyz=%.2f,%.2f,%.2f)",
                                     dx, dy, dz);
-                if (!returnToAnchor()) return;
+                if (!returnToAnchor()) return std::nullopt;
             }
+            break;
+        case ResumeMode::Flush:
+            DiagLog.WriteFormat(
+                fromRev ? "REVERSE" : "RESUME",
+                "resume-fwd: boundarySeg=%u boundaryIdx=%zu jogDisplaced=%d (dxyz=%.2f,%.2f,%.2f)", boundary,
+                static_cast<std::size_t>(boundaryIdx), Bit(displaced), dx, dy, dz);
+            // The held rest of the job goes before the return; without a return, just before the
+            // feed opens.
+            if (d.returnToAnchor) {
+                FlushForResume();
+                if (!returnToAnchor()) return std::nullopt;
+            }
+            break;
+    }
+    return ResumePlan{d, boundaryIdx, fromRev, d.mode == ResumeMode::Flush && d.returnToAnchor};
+}
+
+void MyFrame::FlushForResume() {
+    session.SendStopCommand(PacketType::FlushQueue);
+    // The board holds nothing of the job from here: a resume that stops short of the feed feeds it
+    // again from its boundary.
+    session.pausedByDrain.exchange(true);
+    WaitMs(kFlushSettleMs);
+}
+
+void MyFrame::OpenFeed(const ResumePlan& plan) {
+    eventCode = JobEvent::None;
+    session.macroAbort.exchange(false);
+    switch (plan.decision.mode) {
+        case ResumeMode::Abort:
+            return;
+        case ResumeMode::Plain:
+            session.pausedByDrain.exchange(false);
             session.resumePend.exchange(true);
             session.feedEnable.exchange(true);
             session.client.SendResumeMotion();
@@ -536,14 +585,10 @@ void MyFrame::ResumeJob() {
             SetLabelFromKey(bannerText, wxT("banner.resuming"));
             return;
         case ResumeMode::Flush:
-            DiagLog.WriteFormat(
-                fromRev ? "REVERSE" : "RESUME",
-                "resume-fwd: boundarySeg=%u boundaryIdx=%zu jogDisplaced=%d (dxyz=%.2f,%.2f,%.2f)", boundary,
-                static_cast<std::size_t>(boundaryIdx), Bit(displaced), dx, dy, dz);
-            session.SendStopCommand(PacketType::FlushQueue);
-            WaitMs(kFlushSettleMs);
-            if (d.returnToAnchor && !returnToAnchor()) return;
-            session.SetFeedIndex(d.fromBufferStart ? 0 : ResumeFeedIndex(boundaryIdx, fromRev));
+            if (!plan.flushed) FlushForResume();
+            session.pausedByDrain.exchange(false);
+            session.SetFeedIndex(
+                plan.decision.fromBufferStart ? 0 : ResumeFeedIndex(plan.boundaryIndex, plan.fromReverse));
             session.useResumePos.exchange(true);
             session.client.SendArmResumeAccel();
             session.fromRev.exchange(false);
@@ -554,6 +599,24 @@ void MyFrame::ResumeJob() {
             session.WakeFeeder();
             return;
     }
+}
+
+void MyFrame::AwaitPierceAtPausePoint(const ResumePlan& plan) {
+    const MachinePosition p = GetMachinePosition();
+    const std::array<double, 3> anchor = session.resumePos;
+    ArmRecutSequence(p.x, p.y);
+    pierceForResume = true;
+    resumePlan = plan;
+    recut.bX = anchor[0];
+    recut.bY = anchor[1];
+    recut.dwellMs = PierceDwellMs(settings.torchTimeS);
+    pierceEnSitio = true;
+    recutPhase = 2;
+    DiagLog.WriteFormat("RESUME",
+                        "corte encendido en la pausa y antorcha apagada -> espera parado en el ancla "
+                        "(%.2f,%.2f), pierce de %.0f ms, luego avance",
+                        anchor[0], anchor[1], recut.dwellMs);
+    SetLabelFromKey(bannerText, wxT("banner.resuming"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -709,6 +772,7 @@ void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActiv
         session.lastSentId = 0;
     }
     if (out.pausedNow) {
+        cutLitAtPause = CutLitAtPause(TorchMayBeLit(TorchNow()), before.fromRev, cutLitAtPause);
         TakePausePoint(status.lastExecSeg);
         {
             const std::lock_guard lock(session.segMutex);
@@ -734,6 +798,7 @@ void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActiv
                              status.lastExecSeg, unsigned{status.qFill}, unsigned{status.mf});
     }
     if (out.pausedAtStart) {
+        cutLitAtPause = CutLitAtPause(TorchMayBeLit(TorchNow()), true, cutLitAtPause);
         TakePausePoint(status.lastExecSeg);
         DiagLog.WriteFormat("REVERSE", "reverse-at-start -> pausa-en-inicio: lastExecSeg=%u",
                             status.lastExecSeg);

@@ -56,11 +56,17 @@ double MyFrame::JogSpeedForAxis(std::uint8_t axis) {
 void MyFrame::OnJogButtonDown(wxMouseEvent& event) {
     // Not skipped: the button's own press handling stays out of the jog.
     const int id = EventWindowId(event);
-    if (!Admit({Command::ButtonJog})) return;
+    // A refusal shows at once; what a go asks first (the torch off in a lit pause) is done only for
+    // a press that moves.
+    const GateVerdict gate = AskGate({Command::ButtonJog}, TakeJobSnapshot());
+    if (gate.answer == GateAnswer::Refuse) {
+        ShowRefusal(gate.refusal);
+        return;
+    }
     const std::optional<JogTarget> target = JogButtonTarget(id);
     if (!target) return;
     if (StepJogCount(JogStepIndex()) > 0) {
-        if (target->axis != kAxisA) SendJogSteps(target->axis, target->direction);
+        if (target->axis != kAxisA && TakeGo(gate.answer)) SendJogSteps(target->axis, target->direction);
         return;
     }
     manualMoveSinceRun = true;
@@ -71,6 +77,7 @@ void MyFrame::OnJogButtonDown(wxMouseEvent& event) {
     } else {
         speed = JogSpeedForAxis(target->axis);
     }
+    if (!TakeGo(gate.answer)) return;
     ForgetStepJogTarget();
     // Remembered before the send: a packet that went out only in part may still move the axis.
     heldJogButton = id;

@@ -120,8 +120,9 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
         ShowMessageKey(this, wxT("message.mdi_same_position"), wxT("caption.mdi"), wxOK | wxICON_INFORMATION);
         return;
     }
-    // A line that goes ends a recut standing in its pause first; one refused above leaves it.
-    if (gate.answer == GateAnswer::GoAfterRecut) EndRecut(true);
+    // A line that goes ends a recut standing in its pause, or puts out a torch lit in the pause,
+    // first; one refused above leaves both.
+    if (!TakeGo(gate.answer)) return;
 
     if (pausedMdi) {
         DiagLog.WriteFormat("MDI", "MDI en pausa: %s (el trabajo se conserva; el Resume volvera al ancla)",

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "core/LogChannels.h"
 #include "core/UiTexts.h"
@@ -153,12 +154,10 @@ void MyFrame::StartRecut(wxCommandEvent&) {
         plan = PlanRecut(params, session.segments,
                          ReverseStartIndex(session.segments, boundaryIdx, params.x, params.y));
     }
-    recut = RecutTickState{};
-    recutGeneration = session.JobGeneration();
-    recutStepPosted = false;
-    recutHeldStep.reset();
-    recut.lastX = params.x;
-    recut.lastY = params.y;
+    ArmRecutSequence(params.x, params.y);
+    // The recut lights the torch itself, on its way back or at B: the resume it ends in never
+    // pierces on the pause's account.
+    cutLitAtPause = false;
     recut.fireDist = plan.fireDist;
     recut.dwellMs = plan.dwellMs;
     recutStartX = params.x;
@@ -178,19 +177,37 @@ void MyFrame::StartRecut(wxCommandEvent&) {
     DiagLog.WriteFormat("REVERSE",
                         "RECUT: inicio, N=%.1f mm (F=%.0f mm/min, T=%.0f ms; pista=%.1f mm, floorIdx=%zu, "
                         "pierceEnSitio=%d dwell=%.0f)",
-                        plan.reverseDist, params.defaultFeed, std::max(params.torchTimeS, 0.0), plan.track,
+                        plan.reverseDist, params.defaultFeed, PierceDwellMs(params.torchTimeS), plan.track,
                         static_cast<std::size_t>(floorIdx), FlagBit(pierceEnSitio), plan.dwellMs);
     wxCommandEvent click(wxEVT_BUTTON, 0);
     OnBtnReverseClicked(click);
 }
 
+void MyFrame::ArmRecutSequence(double x, double y) {
+    recut = RecutTickState{};
+    recut.lastX = x;
+    recut.lastY = y;
+    recutGeneration = session.JobGeneration();
+    recutStepPosted = false;
+    recutHeldStep.reset();
+    resumePlan.reset();
+    pierceForResume = false;
+}
+
 void MyFrame::TickRecut(const StatusReply&, bool, bool) {
-    if (recutPhase == 0) return;
+    if (recutPhase == 0) {
+        // A stop, an alarm, a lost link or a new run ended the sequence without it: a resume's
+        // plan dies with it.
+        resumePlan.reset();
+        pierceForResume = false;
+        return;
+    }
+    const char* tag = RecutLogTag();
     // A recut acts for its own job only: a disconnect, a link loss or any other end of that job
     // moved the job generation on.
     if (session.JobGeneration() != recutGeneration || !session.connected.load()) {
         recutPhase = 0;
-        DiagLog.Write("RECUT", "el trabajo del Recut ya termino -> Recut abortado");
+        DiagLog.Write(tag, "el trabajo del Recut ya termino -> Recut abortado");
         return;
     }
     // A step taken outside the tick is still due, or its question is open.
@@ -215,8 +232,8 @@ void MyFrame::TickRecut(const StatusReply&, bool, bool) {
     }
     const RecutTickResult r = StepRecut(RecutTickFrom(s, MonotonicMs()), recut, settings.recutMarginMm);
     recutPhase = r.phase;
-    if (!r.log.empty()) DiagLog.Write("RECUT", r.log);
-    if (!r.log2.empty()) DiagLog.Write("RECUT", r.log2);
+    if (!r.log.empty()) DiagLog.Write(tag, r.log);
+    if (!r.log2.empty()) DiagLog.Write(tag, r.log2);
     switch (r.action) {
         case RecutAction::TorchOn:
             SetTorch(true);
@@ -259,9 +276,13 @@ void MyFrame::RunRecutStep(std::uint64_t generation, RecutAction action) {
     const std::int32_t phase = action == RecutAction::Resume ? 3 : 4;
     const auto abandon = [&](const char* line) {
         const bool lit = action == RecutAction::ResumeLit && recutPhase == 4;
-        if (recutPhase == phase) recutPhase = 0;
+        DiagLog.Write(RecutLogTag(), line);
+        if (recutPhase == phase) {
+            recutPhase = 0;
+            resumePlan.reset();
+            pierceForResume = false;
+        }
         if (lit) SetTorch(false);
-        DiagLog.Write("RECUT", line);
     };
     // Whether the step may go now: a box held it back (the tick posts it again once the box is
     // closed), or the recut is gone (another path ended it and saw to the torch: silent), or its
@@ -286,24 +307,40 @@ void MyFrame::RunRecutStep(std::uint64_t generation, RecutAction action) {
             return;
         }
         case RecutAction::PierceAtB:
-            // What the resume after the dwell checks, before the torch is lit: it must not burn while
-            // a question waits, nor over a resume that will be refused.
-            if (session.recordsSkipped.load()) {
-                WarnAndLog(Tr(wxT("log.resume_refused_skipped")));
-                abandon("PierceHold: el resume se negaria (registros saltados) -> Recut abortado");
-                return;
+            // The resume the dwell ends in is decided (and begun) before the torch is lit: it must
+            // not burn while a question waits, nor over a resume that will be refused. A resume's
+            // own sequence decided it at its click.
+            if (!resumePlan) {
+                if (session.recordsSkipped.load()) {
+                    WarnAndLog(Tr(wxT("log.resume_refused_skipped")));
+                    abandon("PierceHold: el resume se negaria (registros saltados) -> Recut abortado");
+                    return;
+                }
+                if (!ConfirmMovedInPause()) {
+                    abandon(
+                        "PierceHold: CANCELADO por el operario (aviso de DRO retocado) -> Recut abortado");
+                    return;
+                }
+                if (!stands()) return;
+                std::optional<ResumePlan> plan = PrepareResume();
+                if (!plan) {
+                    abandon("PierceHold: el resume no siguio -> Recut abortado");
+                    return;
+                }
+                resumePlan = plan;
+                // A flush before a return waits: the job may have changed meanwhile.
+                if (!stands()) return;
             }
-            if (!ConfirmMovedInPause()) {
-                abandon("PierceHold: CANCELADO por el operario (aviso de DRO retocado) -> Recut abortado");
-                return;
-            }
-            if (!stands()) return;
             SetTorch(true);
             recut.pierceStartMs = MonotonicMs();
             arcMonitor.ResetRunningState();
-            DiagLog.WriteFormat(
-                "RECUT", "pausa en B (retrocedidos %.1f mm) -> PIERCE EN SITIO: torch ON, espera %.0f ms",
-                recut.reversed, recut.dwellMs);
+            if (pierceForResume)
+                DiagLog.WriteFormat("RESUME", "parado en el ancla -> PIERCE: torch ON, espera %.0f ms",
+                                    recut.dwellMs);
+            else
+                DiagLog.WriteFormat(
+                    "RECUT", "pausa en B (retrocedidos %.1f mm) -> PIERCE EN SITIO: torch ON, espera %.0f ms",
+                    recut.reversed, recut.dwellMs);
             return;
         case RecutAction::ResumeLit:
             recutPhase = 0;
@@ -315,15 +352,18 @@ void MyFrame::RunRecutStep(std::uint64_t generation, RecutAction action) {
 }
 
 void MyFrame::ResumeAfterPierce() {
+    const std::optional<ResumePlan> plan = std::exchange(resumePlan, std::nullopt);
+    const char* tag = RecutLogTag();
     EndRecut(false);
-    // The resume would refuse or ask first: the torch must not burn on a standing head meanwhile.
-    if (session.recordsSkipped.load() || session.movedInPause.load()) {
-        SetTorch(false);
-        DiagLog.Write("RECUT", "PierceHold: el resume pregunta o se niega -> torch OFF antes");
+    // Refused now: the torch must not burn on a standing head. A pierce not lit yet (a Resume while
+    // its step was due) leaves the resume to be decided now.
+    if (!plan || session.recordsSkipped.load() || session.movedInPause.load()) {
+        if (torchOn.load()) {
+            SetTorch(false);
+            DiagLog.Write(tag, "PierceHold: el resume pregunta o se niega -> torch OFF antes");
+        }
+        ResumeJob();
+        return;
     }
-    ResumeJob();
-    if (session.isPaused.load() && !session.resumePend.load() && torchOn.load()) {
-        SetTorch(false);
-        DiagLog.Write("RECUT", "PierceHold: el resume no siguio -> torch OFF");
-    }
+    OpenFeed(*plan);
 }

@@ -306,7 +306,8 @@ void MyFrame::RefreshStatusUi() {
         }
     }
     if (btnRecut) {
-        const std::int32_t mode = RecutButtonMode(CanRecut(), recutPhase);
+        // A resume's pierce runs the recut's sequence but is no recut.
+        const std::int32_t mode = RecutButtonMode(CanRecut(), pierceForResume ? 0 : recutPhase);
         if (mode != appliedRecutMode) {
             appliedRecutMode = mode;
             ApplyButtonMode(btnRecut, wxT("btnRecut"), mode, ThemeRunGreen, ThemeToggleRing);

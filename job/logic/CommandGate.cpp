@@ -235,6 +235,32 @@ constexpr GateRow kRows[] = {
      [](const CommandRequest&, const JobSnapshot& s) { return RecutHoldsPause(s); },
      GateAnswer::GoAfterRecut, Silent()},
 
+    // ---- a resume that lights the torch again at the pause point runs the recut's pierce
+    // sequence: a second Resume waits for it, but in the lit dwell ends the dwell and cuts on, as
+    // in the recut's. The cancel's question never opens over a lit dwell.
+    {"resume under way", {C::Resume},
+     [](const CommandRequest&, const JobSnapshot& s) { return ResumePierceStands(s) && !PierceDwellRuns(s); },
+     GateAnswer::Refuse, PauseLine("  -> BLOQUEADO: el resume ya esta en curso (vuelta al ancla o pierce)")},
+    {"lit dwell", {C::CancelQuestion},
+     [](const CommandRequest&, const JobSnapshot& s) { return RecutHoldsPause(s) && s.recutPhase == 4; },
+     GateAnswer::GoAfterRecut, Silent()},
+
+    // ---- a pause holds the cut's torch lit at the pause point: nothing moves the head with it lit.
+    // A manual move switches it off first, and so does the return of a resume or a reverse (a
+    // reverse from the pause point keeps its own way back along the cut).
+    {"lit in a pause", {C::MdiLine, C::ButtonJog, C::RemoteJog, C::GoToZero},
+     [](const CommandRequest&, const JobSnapshot& s) { return LitInPause(s); },
+     GateAnswer::GoTorchOff, Silent()},
+    {"lit away from the pause point", {C::Resume, C::Reverse},
+     [](const CommandRequest&, const JobSnapshot& s) {
+         return LitInPause(s) && AwayFromPausePoint(s) && !RecutHoldsPause(s);
+     },
+     GateAnswer::GoTorchOff, Silent()},
+    // Nothing of that run was cut: its start move goes from wherever the head stands.
+    {"lit before a start move", {C::Resume},
+     [](const CommandRequest&, const JobSnapshot& s) { return LitInPause(s) && s.fromLineStartDue; },
+     GateAnswer::GoTorchOff, Silent()},
+
     // ---- the recut's deferred steps
     {"recut ended elsewhere", {C::RecutResume, C::RecutPierce, C::RecutResumeLit},
      [](const CommandRequest& r, const JobSnapshot& s) { return !RecutStepOwned(r, s); },
@@ -263,6 +289,13 @@ constexpr GateRow kRows[] = {
          return s.recutPhase == 4 && !s.recutStepPosted && !s.recutStepHeld && s.modalWaitOpen;
      },
      GateAnswer::Refuse, RecutLine("PierceHold: una ventana abierta en el dwell -> torch OFF, Recut terminado")},
+    // B counts as reached once a status shows the head standing (a resume's with its return run to
+    // the end), never from the job's flags alone.
+    {"not standing at B", {C::RecutTick},
+     [](const CommandRequest&, const JobSnapshot& s) {
+         return s.recutPhase == 2 && s.paused && !s.pausing && !s.reverseRunning && !StandsForPierce(s);
+     },
+     GateAnswer::Refuse, Later()},
 
     // ---- the start moves of a program run
     {"job gone", {C::ReleaseFirstMove},

@@ -3,8 +3,9 @@
 // or an MDI line) or a deferred step of the job (the recut's steps, a program run's held first
 // move, the start move of a run from a line, the cancel's answer), taken against one snapshot of
 // the job. The answer is to go ahead, to go ahead once a recut standing in its pause has ended
-// with the torch off, or to refuse in the refusal's own form. A settings Apply that reconfigures
-// the board asks too: a new configuration under a moving head moves it other than planned.
+// with the torch off, to go ahead once the torch lit in a pause is switched off, or to refuse in
+// the refusal's own form. A settings Apply that reconfigures the board asks too: a new
+// configuration under a moving head moves it other than planned.
 //
 // The gate decides whether a command may act; how it acts (which branch of the Pause button, the
 // rezero or a direct set, a paused or an idle MDI line) stays with the selectors each command
@@ -31,9 +32,10 @@ enum class Command : std::uint8_t {
     TorchOff,
     OtherOutput,  // output 2 (THC) or 3: refused as the torch is, it leaves a recut alone
     Recut,
-    Reverse,       // the operator's (the recut's own reverse starts from the pause it is given)
-    Resume,        // the Pause button's resume branch, and again after the resume's question
-    CancelAnswer,  // the cancel's question was answered: Yes flushes the job, No may resume it
+    Reverse,         // the operator's (the recut's own reverse starts from the pause it is given)
+    Resume,          // the Pause button's resume branch, and again after the resume's question
+    CancelAnswer,    // the cancel's question was answered: Yes flushes the job, No may resume it
+    CancelQuestion,  // the cancel's question is about to open: a lit dwell goes out first
     // a settings group's Apply that sends the board a new configuration
     SettingsApply,
     // ---- deferred steps (`generation`: the job, or the recut, they were posted for)
@@ -56,6 +58,7 @@ struct CommandRequest {
 enum class GateAnswer {
     Go,
     GoAfterRecut,  // the recut standing in its pause ends first, the torch switched off
+    GoTorchOff,    // SetOut1 off goes out first: a pause's lit torch never travels with the head
     Refuse,
 };
 

@@ -64,10 +64,36 @@ ResumeDecision SelectResume(const ResumeInputs& in) {
             return ResumeDecision{ResumeMode::Flush, in.displaced, true};
         return ResumeDecision{ResumeMode::Abort, false, false};
     };
-    if (in.fromReverse) return resend();
-    if (!in.displaced && !in.drained) return {ResumeMode::Plain, false};
-    if (in.macroEvent) return {ResumeMode::Plain, in.displaced};
-    return resend();
+    ResumeDecision d;
+    if (in.fromReverse)
+        d = resend();
+    else if (!in.displaced && !in.drained)
+        d = {ResumeMode::Plain, false};
+    else if (in.macroEvent)
+        d = {ResumeMode::Plain, in.displaced};
+    else
+        d = resend();
+    // Fed again from a board that holds nothing of the job, the program's own M3 may come first.
+    const bool feedLights = in.feedLightsTorch && (d.mode == ResumeMode::Flush || in.nothingFed);
+    d.pierce = d.mode != ResumeMode::Abort && in.litAtPause && !in.torchLit && !feedLights;
+    return d;
+}
+
+bool FeedLightsTorchFirst(const std::vector<MotionSegment>& segments, std::uint32_t from) {
+    for (std::size_t k = from; k < segments.size(); ++k) {
+        const MotionSegment& s = segments[k];
+        if (s.isMcode && (s.code == 3 || s.code == 4)) return true;
+        if (!s.isMcode && !s.isDwell) return false;
+    }
+    return false;
+}
+
+bool CutLitAtPause(bool torchMayBeLit, bool endsReverse, bool litBefore) {
+    return torchMayBeLit || (endsReverse && litBefore);
+}
+
+double PierceDwellMs(double torchTimeS) {
+    return std::isfinite(torchTimeS) && torchTimeS > 0 ? torchTimeS : 0;
 }
 
 std::uint32_t ResumeFeedIndex(std::uint32_t boundaryIndex, bool fromReverse) {

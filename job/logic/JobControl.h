@@ -12,6 +12,7 @@
 
 #include "job/JobEvent.h"
 #include "motion/GcodeBlock.h"
+#include "motion/MotionSegment.h"
 
 // ---- the Run / Cancel / Reset button
 enum class RunButtonAction {
@@ -91,13 +92,39 @@ struct ResumeInputs {
     // Records went out, but the board's last executed one is older than all of them (paused right
     // after Run, before it executed the first).
     bool boundaryBeforeBuffer = false;
+    // The cut was lit as the pause was confirmed (CutLitAtPause), and output 1 may be on now
+    // (TorchMayBeLit).
+    bool litAtPause = false;
+    bool torchLit = false;
+    // The records fed from the resume's start light the torch before they move
+    // (FeedLightsTorchFirst): the program's own M3 lights it at the pause point.
+    bool feedLightsTorch = false;
 };
 struct ResumeDecision {
     ResumeMode mode = ResumeMode::Plain;
     bool returnToAnchor = false;   // a direct move back to the pause point first
     bool fromBufferStart = false;  // a flush resume feeds the whole buffer again
+    // The cut was lit at the pause and the torch is off now, and the feed does not light it first:
+    // once the head stands at the pause point the torch goes on there and the pierce time is
+    // dwelt before the feed opens.
+    bool pierce = false;
 };
 ResumeDecision SelectResume(const ResumeInputs& in);
+// A resume decided once, at its click (or at the recut's B), and carried through its deferred
+// stages (the return to the pause point, the standstill there, the pierce) to the feed.
+struct ResumePlan {
+    ResumeDecision decision;
+    std::uint32_t boundaryIndex = 0;  // where a flush resume feeds again from (ResumeFeedIndex)
+    bool fromReverse = false;
+    bool flushed = false;  // the board's queue was flushed already, before the return
+};
+// An M3 or M4 comes before the first move of the records from `from` on.
+bool FeedLightsTorchFirst(const std::vector<MotionSegment>& segments, std::uint32_t from);
+// Whether the cut counts as lit at the pause just confirmed: output 1 may be on, or the pause ends
+// a reverse that started from a lit pause (the feed starts again where the reverse stopped).
+bool CutLitAtPause(bool torchMayBeLit, bool endsReverse, bool litBefore);
+// The pierce time of "/Torch/TimeS", read as milliseconds: 0 for a negative or non-finite value.
+double PierceDwellMs(double torchTimeS);
 // Where a flush resume feeds again. The boundary is the last segment the board executed
 // completely, so a forward job goes on with the one after it, from the pause point (resending the
 // boundary would run back from the pause point to its end and cut that stretch twice); after a

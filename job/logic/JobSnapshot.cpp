@@ -36,6 +36,33 @@ bool ToolAtRecutPoint(const JobSnapshot& s) {
     return std::hypot(s.toolX - s.recutBX, s.toolY - s.recutBY) <= kRecutAtPointMm;
 }
 
+bool StandsForPierce(const JobSnapshot& s) {
+    if (s.motionInStatus) return false;
+    // A status between the return's pieces may show the head idle over the point at the safe
+    // height: only one that shows all of it run counts.
+    return !s.pierceForResume || !s.pierceAfterReturn || s.allSentDone;
+}
+
+bool ResumePierceStands(const JobSnapshot& s) {
+    return s.pierceForResume && RecutHoldsPause(s);
+}
+
+bool PierceDwellRuns(const JobSnapshot& s) {
+    return s.recutPhase == 4 && !s.recutStepPosted && !s.recutStepHeld;
+}
+
+bool TorchLit(const JobSnapshot& s) {
+    return s.torchOn || s.torch.statusOn || s.torch.awaited.value_or(false);
+}
+
+bool LitInPause(const JobSnapshot& s) {
+    return s.paused && TorchLit(s);
+}
+
+bool AwayFromPausePoint(const JobSnapshot& s) {
+    return DisplacedInXY(s.toolX - s.anchorX, s.toolY - s.anchorY);
+}
+
 RunButtonInputs RunButtonFrom(const JobSnapshot& s) {
     RunButtonInputs in;
     in.connected = s.connected;

@@ -37,14 +37,17 @@ struct JobSnapshot {
     bool limitY = false;
     bool limitZ = false;
 
-    // ---- the recut
+    // ---- the recut, and its pierce sequence (phases 2 and 4: stand at B, light, dwell, feed), which
+    // also serves a resume that lights the torch again at the pause point
     std::int32_t recutPhase = 0;
     std::uint64_t recutGeneration = 0;
     bool recutStepPosted = false;  // one of its steps waits as a deferred call
     bool recutStepHeld = false;    // one of its steps waits for a box to close
-    double recutBX = 0;            // B, where the recut's reverse halted
+    double recutBX = 0;            // B, where the recut's reverse halted (a resume's: the pause point)
     double recutBY = 0;
     bool recutPierceInPlace = false;
+    bool pierceForResume = false;    // the sequence is a resume's, not a recut's
+    bool pierceAfterReturn = false;  // the resume's return move went out: B is reached once it ran
 
     // ---- what else runs or is open
     bool programLoading = false;
@@ -52,6 +55,7 @@ struct JobSnapshot {
     bool mcodeMacroRunning = false;  // the job's own M-code macro
     bool modalWaitOpen = false;      // a box, a dialog or another nested event loop of the console
     bool firstMoveHeld = false;      // a program run's first move waits for the torch to be seen off
+    bool fromLineStartDue = false;   // a run from a line paused before its start move: the resume makes it
 
     // ---- manual motion
     bool buttonJogHeld = false;    // a jog button's press runs a continuous jog
@@ -65,7 +69,10 @@ struct JobSnapshot {
     double toolX = 0;
     double toolY = 0;
     double toolZ = 0;
-    bool torchOn = false;  // output 1 as commanded or last seen
+    double anchorX = 0;  // the pause point
+    double anchorY = 0;
+    bool allSentDone = false;  // the last status shows all the console sent run, the board drained
+    bool torchOn = false;      // output 1 as commanded or last seen
     TorchView torch;
 };
 
@@ -80,6 +87,19 @@ bool JogActive(const JobSnapshot& s);
 bool RecutHoldsPause(const JobSnapshot& s);
 // The tool stands at B (within 0.05 mm in XY).
 bool ToolAtRecutPoint(const JobSnapshot& s);
+// The last status shows the head standing: not moving, and for a resume's sequence with its return
+// run to the end (the pierce's own check refuses a head that stands away from B).
+bool StandsForPierce(const JobSnapshot& s);
+// A resume's pierce sequence stands in the pause (returning, at the pause point, or lit there).
+bool ResumePierceStands(const JobSnapshot& s);
+// The sequence's lit dwell runs: phase 4 with its pierce step done.
+bool PierceDwellRuns(const JobSnapshot& s);
+// Output 1 is or may be on: as commanded, as the last status shows it, or an ON on its way.
+bool TorchLit(const JobSnapshot& s);
+// Paused with output 1 lit.
+bool LitInPause(const JobSnapshot& s);
+// The tool stands more than 0.05 mm from the pause point in XY.
+bool AwayFromPausePoint(const JobSnapshot& s);
 
 // ---- the inputs of the job's decisions
 RunButtonInputs RunButtonFrom(const JobSnapshot& s);

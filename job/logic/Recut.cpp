@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "job/logic/JobControl.h"
+
 bool RecutAllowed(const RecutGate& g) {
     // A recut goes on from the pause; after a link fault only a run from a line may.
     const bool eventInterrupted = g.eventCode != JobEvent::None && g.eventCode != JobEvent::MacroFailed &&
@@ -63,7 +65,7 @@ std::uint32_t ReverseStartIndex(const std::vector<MotionSegment>& segments, std:
 RecutPlan PlanRecut(const RecutParams& p, const std::vector<MotionSegment>& segments,
                     std::uint32_t startIndex) {
     RecutPlan plan;
-    const double t = std::max(p.torchTimeS, 0.0);
+    const double t = PierceDwellMs(p.torchTimeS);
     const double f = std::max(p.defaultFeed, 1.0) / 60.0;
     double a = std::min(p.accelX, p.accelY);
     if (!(a >= 1)) a = 100;

@@ -1,7 +1,9 @@
 // The command gate as tables: every operator command against the job's modes (idle, running,
 // paused, a recut halted at B, its lit dwell, no link, an alarm, a macro, a program being read),
-// the refusal's form of each cell, what a jog or a moving head does to Recut, and the recut's
-// deferred steps against a box, the tool's distance from B and the job they were posted for.
+// the refusal's form of each cell, what a jog or a moving head does to Recut, the recut's
+// deferred steps against a box, the tool's distance from B and the job they were posted for, and a
+// pause that holds the torch lit: every move switches it off first, and a resume's pierce sequence
+// at the pause point answers as the recut's does.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -97,11 +99,12 @@ constexpr Mode kModes[] = {
     {"dwell", Dwell},        {"no link", NoLink},  {"e-stop", EStop},  {"limit", Limit},
     {"macro run", MacroRun}, {"loading", Loading}};
 
-// One cell's expectation: G go, E go once the recut has ended, - refused silently, B a box, N a
-// banner, L a log line.
+// One cell's expectation: G go, E go once the recut has ended, T go once the torch is off, -
+// refused silently, B a box, N a banner, L a log line.
 char Code(const GateVerdict& v) {
     if (v.answer == GateAnswer::Go) return 'G';
     if (v.answer == GateAnswer::GoAfterRecut) return 'E';
+    if (v.answer == GateAnswer::GoTorchOff) return 'T';
     switch (v.refusal.form) {
         case RefusalForm::Silent:
             return '-';
@@ -378,6 +381,10 @@ TEST(CommandGate, WhatIsPlannedFromTheHeadWaitsForItToStand) {
 TEST(CommandGate, ARecutPhaseOfAnotherJobHoldsNoPause) {
     JobSnapshot s = Dwell();
     s.recutGeneration = kJob - 1;
+    // No recut of this job to end; the torch this pause shows lit still goes off before the move.
+    EXPECT_EQ(AskGate({Command::ButtonJog}, s).answer, GateAnswer::GoTorchOff);
+    EXPECT_EQ(AskGate({Command::MdiLine}, s).answer, GateAnswer::GoTorchOff);
+    s.torchOn = s.torch.statusOn = false;
     EXPECT_EQ(AskGate({Command::ButtonJog}, s).answer, GateAnswer::Go);
     EXPECT_EQ(AskGate({Command::MdiLine}, s).answer, GateAnswer::Go);
 }
@@ -561,6 +568,238 @@ TEST(CommandGate, TheDeferredStartMovesAndTheCancelsAnswerNeedTheirJob) {
         c.change(s);
         EXPECT_EQ(AskGate({c.command, kJob}, s).answer, c.answer) << c.name;
     }
+}
+
+// ---- A pause that holds the cut's torch lit at the pause point (40, 10).
+
+JobSnapshot LitPaused() {
+    JobSnapshot s = Running();
+    s.paused = true;
+    s.torchOn = s.torch.statusOn = true;
+    s.toolX = s.anchorX = 40;
+    s.toolY = s.anchorY = 10;
+    return s;
+}
+
+// Output 1 as commanded, as the last status shows it, or an ON on its way.
+struct Lighting {
+    const char* name;
+    void (*set)(JobSnapshot&);
+};
+constexpr Lighting kLit[] = {
+    {"lit", [](JobSnapshot&) {}},
+    {"commanded on", [](JobSnapshot& s) { s.torch.statusOn = false; }},
+    {"shown on", [](JobSnapshot& s) { s.torchOn = false; }},
+    {"an ON on its way",
+     [](JobSnapshot& s) {
+         s.torchOn = s.torch.statusOn = false;
+         s.torch.awaited = true;
+     }},
+};
+
+void Unlit(JobSnapshot& s) {
+    s.torchOn = s.torch.statusOn = false;
+    s.torch.awaited.reset();
+}
+
+void Away(JobSnapshot& s) {
+    s.toolY += 30;
+}
+
+TEST(CommandGate, EveryManualMoveInALitPauseSwitchesTheTorchOffFirst) {
+    const Command moves[] = {Command::MdiLine, Command::ButtonJog, Command::RemoteJog, Command::GoToZero};
+    for (const Command command : moves) {
+        for (const Lighting& lit : kLit) {
+            for (const bool away : {false, true}) {
+                JobSnapshot s = LitPaused();
+                lit.set(s);
+                if (away) Away(s);
+                const GateVerdict v = AskGate({command}, s);
+                EXPECT_EQ(v.answer, GateAnswer::GoTorchOff)
+                    << lit.name << (away ? ", away" : "") << ", command " << static_cast<int>(command)
+                    << " (cell \"" << v.cell << "\")";
+            }
+        }
+        JobSnapshot s = LitPaused();
+        Unlit(s);
+        EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Go)
+            << "unlit, command " << static_cast<int>(command);
+        // What refuses the move still does, lit or not.
+        s = LitPaused();
+        s.macroRun = true;
+        EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Refuse)
+            << "a macro, command " << static_cast<int>(command);
+        s = LitPaused();
+        s.paused = false;
+        EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Refuse)
+            << "running, command " << static_cast<int>(command);
+    }
+}
+
+TEST(CommandGate, TheTorchAndTheReadOutsStayTheOperatorsInALitPause) {
+    for (const Command command : {Command::TorchOn, Command::TorchOff, Command::OtherOutput}) {
+        EXPECT_EQ(AskGate({command}, LitPaused()).answer, GateAnswer::Go) << static_cast<int>(command);
+    }
+    EXPECT_EQ(AskGate({Command::AxisSet, 0, 1, true}, LitPaused()).answer, GateAnswer::Go);
+    // A plain pause has no event a recut goes on from.
+    EXPECT_EQ(AskGate({Command::Recut}, LitPaused()).answer, GateAnswer::Refuse);
+}
+
+// The return move of a resume or a reverse goes unlit: lit away from the pause point, the torch
+// goes off first; at the point the resume goes on lit and the reverse runs back along the cut as
+// it does.
+TEST(CommandGate, AResumeOrAReverseAwayFromThePausePointLeavesUnlit) {
+    for (const Command command : {Command::Resume, Command::Reverse}) {
+        const int c = static_cast<int>(command);
+        for (const Lighting& lit : kLit) {
+            JobSnapshot s = LitPaused();
+            lit.set(s);
+            Away(s);
+            EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::GoTorchOff) << lit.name << ", command " << c;
+            s = LitPaused();
+            lit.set(s);
+            EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Go)
+                << lit.name << " at the point, command " << c;
+        }
+        JobSnapshot s = LitPaused();
+        s.toolX += 0.04;  // within the pause point's 0.05 mm
+        EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Go) << "within 0.05 mm, command " << c;
+        s.toolX += 0.02;
+        EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::GoTorchOff) << "0.06 mm away, command " << c;
+        s = LitPaused();
+        Away(s);
+        Unlit(s);
+        EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Go) << "unlit away, command " << c;
+        // Refused as before: a pending command, not paused.
+        s = LitPaused();
+        Away(s);
+        s.resuming = true;
+        EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Refuse) << "pending, command " << c;
+    }
+    // A run from a line paused before its start move: that move goes from wherever the head stands.
+    JobSnapshot fromLine = LitPaused();
+    fromLine.fromLineStartDue = true;
+    EXPECT_EQ(AskGate({Command::Resume}, fromLine).answer, GateAnswer::GoTorchOff);
+    Unlit(fromLine);
+    EXPECT_EQ(AskGate({Command::Resume}, fromLine).answer, GateAnswer::Go);
+    // A recut standing in its lit dwell keeps its answers: Resume goes on lit, Reverse ends it.
+    JobSnapshot s = Dwell();
+    s.toolY += 30;
+    s.recutBY = s.toolY;
+    EXPECT_EQ(AskGate({Command::Resume}, s).answer, GateAnswer::Go);
+    EXPECT_EQ(AskGate({Command::Reverse}, s).answer, GateAnswer::GoAfterRecut);
+}
+
+// A resume's pierce sequence at the pause point (40, 10): the return run, the head standing,
+// the torch lit, the dwell, then the feed.
+JobSnapshot ResumeSequence() {
+    JobSnapshot s = LitPaused();
+    Unlit(s);
+    s.pierceForResume = true;
+    s.recutPhase = 2;
+    s.recutBX = s.anchorX;
+    s.recutBY = s.anchorY;
+    s.recutPierceInPlace = true;
+    return s;
+}
+
+JobSnapshot ResumeDwell() {
+    JobSnapshot s = ResumeSequence();
+    s.recutPhase = 4;
+    s.torchOn = s.torch.statusOn = true;
+    return s;
+}
+
+TEST(CommandGate, ASecondResumeWaitsForTheSequenceButEndsItsDwell) {
+    JobSnapshot s = ResumeSequence();
+    GateVerdict v = AskGate({Command::Resume}, s);
+    EXPECT_EQ(v.answer, GateAnswer::Refuse) << "standing";
+    EXPECT_EQ(v.refusal.form, RefusalForm::Log);
+    s.recutPhase = 4;
+    s.recutStepPosted = true;
+    EXPECT_EQ(AskGate({Command::Resume}, s).answer, GateAnswer::Refuse) << "the pierce due";
+    s.recutStepPosted = false;
+    s.recutStepHeld = true;
+    EXPECT_EQ(AskGate({Command::Resume}, s).answer, GateAnswer::Refuse) << "the pierce held by a box";
+    EXPECT_EQ(AskGate({Command::Resume}, ResumeDwell()).answer, GateAnswer::Go) << "the lit dwell";
+    // A recut's sequence standing at B keeps its Resume.
+    EXPECT_EQ(AskGate({Command::Resume}, HaltedAtB()).answer, GateAnswer::Go);
+}
+
+TEST(CommandGate, EveryMoveInTheSequenceEndsItFirst) {
+    const Command moves[] = {Command::RunFromLine, Command::MdiLine, Command::ButtonJog, Command::RemoteJog,
+                             Command::GoToZero,    Command::Reverse, Command::TorchOff};
+    for (const Command command : moves) {
+        EXPECT_EQ(AskGate({command}, ResumeSequence()).answer, GateAnswer::GoAfterRecut)
+            << static_cast<int>(command);
+        EXPECT_EQ(AskGate({command}, ResumeDwell()).answer, GateAnswer::GoAfterRecut)
+            << static_cast<int>(command);
+    }
+}
+
+TEST(CommandGate, TheCancelsQuestionNeverOpensOverALitDwell) {
+    EXPECT_EQ(AskGate({Command::CancelQuestion}, ResumeDwell()).answer, GateAnswer::GoAfterRecut);
+    EXPECT_EQ(AskGate({Command::CancelQuestion}, Dwell()).answer, GateAnswer::GoAfterRecut);
+    EXPECT_EQ(AskGate({Command::CancelQuestion}, ResumeSequence()).answer, GateAnswer::Go);
+    EXPECT_EQ(AskGate({Command::CancelQuestion}, HaltedAtB()).answer, GateAnswer::Go);
+    EXPECT_EQ(AskGate({Command::CancelQuestion}, Paused()).answer, GateAnswer::Go);
+    EXPECT_EQ(AskGate({Command::CancelQuestion}, LitPaused()).answer, GateAnswer::Go);
+    // Another job's dwell holds nothing.
+    JobSnapshot s = Dwell();
+    s.recutGeneration = kJob - 1;
+    EXPECT_EQ(AskGate({Command::CancelQuestion}, s).answer, GateAnswer::Go);
+}
+
+// The sequence's phase 2 lights nothing until a status shows the head standing, a resume's with
+// its return run to the end; standing away from B, the pierce refuses and the sequence ends.
+TEST(CommandGate, ThePierceWaitsForAStatusThatShowsTheHeadStanding) {
+    struct Case {
+        const char* name;
+        JobSnapshot (*make)();
+        std::function<void(JobSnapshot&)> change;
+        bool later;
+    };
+    const auto none = [](JobSnapshot&) {};
+    const auto moving = [](JobSnapshot& s) { s.motionInStatus = true; };
+    const Case cases[] = {
+        {"resume, standing at the point", ResumeSequence, none, false},
+        {"resume, the last status moving", ResumeSequence, moving, true},
+        {"resume, the return still running", ResumeSequence,
+         [](JobSnapshot& s) { s.pierceAfterReturn = true; }, true},
+        {"resume, the return run", ResumeSequence,
+         [](JobSnapshot& s) {
+             s.pierceAfterReturn = true;
+             s.allSentDone = true;
+         },
+         false},
+        {"resume, the return run, still moving", ResumeSequence,
+         [](JobSnapshot& s) {
+             s.pierceAfterReturn = s.allSentDone = true;
+             s.motionInStatus = true;
+         },
+         true},
+        {"recut halted at B", HaltedAtB, none, false},
+        {"recut halted at B, the last status moving", HaltedAtB, moving, true},
+    };
+    for (const Case& c : cases) {
+        JobSnapshot s = c.make();
+        c.change(s);
+        const GateVerdict v = AskGate({Command::RecutTick, kJob}, s);
+        if (c.later) {
+            EXPECT_EQ(v.answer, GateAnswer::Refuse) << c.name;
+            EXPECT_TRUE(v.refusal.later) << c.name;
+        } else {
+            EXPECT_EQ(v.answer, GateAnswer::Go) << c.name << " (cell \"" << v.cell << "\")";
+        }
+    }
+    // Standing 0.2 mm from the pause point: the pierce step ends the sequence, never lights there.
+    JobSnapshot s = ResumeSequence();
+    s.recutPhase = 4;
+    s.toolX += 0.2;
+    const GateVerdict v = AskGate({Command::RecutPierce, kJob}, s);
+    EXPECT_EQ(v.answer, GateAnswer::Refuse);
+    EXPECT_FALSE(v.refusal.later);
+    EXPECT_EQ(v.refusal.form, RefusalForm::Log);
 }
 
 }  // namespace gatecases

@@ -1,6 +1,6 @@
 // The job buttons' decisions as tables: the Run button by state, the pre-run checklist, the pause
-// branch, the resume table with its displacement tests, the Cancel action, the speeds of a single
-// segment sent outside the feed and the torch around a program run.
+// branch, the resume table with its displacement tests and its pierce, the Cancel action, the
+// speeds of a single segment sent outside the feed and the torch around a program run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -239,6 +239,119 @@ TEST(ResumeTable, AJobPausedBeforeItsFirstRecordRanIsFedAgainFromItsStart) {
         EXPECT_EQ(d.returnToAnchor, c.returnMove) << c.name;
         EXPECT_EQ(d.fromBufferStart, c.fromStart) << c.name;
     }
+}
+
+// A cut lit at the pause whose torch is off at the resume is pierced again at the pause point,
+// whatever the mode; a torch still lit, a pause that began unlit, or a resume that does nothing
+// never pierce. The mode and the return stay as the table above decides them.
+TEST(ResumeTable, APauseLitAndOffNowPiercesAgain) {
+    struct Case {
+        const char* name;
+        ResumeInputs in;
+        bool litAtPause, torchLit;
+        ResumeMode mode;
+        bool returnMove, pierce;
+    };
+    using M = ResumeMode;
+    const ResumeInputs held{};
+    const ResumeInputs moved{false, true, true, false, false};
+    const ResumeInputs macroMoved{false, false, true, false, true};
+    const ResumeInputs reversed{true, true, false, false, false};
+    const ResumeInputs lost{false, false, true, false, false};
+    const Case cases[] = {
+        {"held, lit and off now", held, true, false, M::Plain, false, true},
+        {"held, still lit", held, true, true, M::Plain, false, false},
+        {"held, begun unlit", held, false, false, M::Plain, false, false},
+        {"held, begun unlit, lit by hand", held, false, true, M::Plain, false, false},
+        {"moved, lit and off now", moved, true, false, M::Flush, true, true},
+        {"moved, begun unlit", moved, false, false, M::Flush, true, false},
+        {"macro pause moved, lit and off now", macroMoved, true, false, M::Plain, true, true},
+        {"after a reverse, lit and off now", reversed, true, false, M::Flush, false, true},
+        {"after a reverse, still lit", reversed, true, true, M::Flush, false, false},
+        {"boundary lost, lit and off now", lost, true, false, M::Abort, false, false},
+    };
+    for (const Case& c : cases) {
+        ResumeInputs in = c.in;
+        in.litAtPause = c.litAtPause;
+        in.torchLit = c.torchLit;
+        const ResumeDecision d = SelectResume(in);
+        EXPECT_EQ(d.mode, c.mode) << c.name;
+        EXPECT_EQ(d.returnToAnchor, c.returnMove) << c.name;
+        EXPECT_EQ(d.pierce, c.pierce) << c.name;
+    }
+}
+
+// Fed again from a board that holds nothing of the job, records that begin with the program's M3
+// light the torch themselves (after the return has run): the resume does not pierce as well. A
+// held queue is cut first, so there the resume still pierces.
+TEST(ResumeTable, TheProgramsOwnM3PiercesWhereTheFeedStartsWithIt) {
+    struct Case {
+        const char* name;
+        ResumeInputs in;
+        bool pierce;
+    };
+    ResumeInputs nothingFed{};
+    nothingFed.nothingFed = true;
+    const Case cases[] = {
+        {"moved", {false, true, true, false, false}, false},
+        {"after a reverse", {true, true, false, false, false}, false},
+        {"nothing fed", nothingFed, false},
+        {"held", {}, true},
+        {"macro pause moved", {false, false, true, false, true}, true},
+    };
+    for (const Case& c : cases) {
+        ResumeInputs in = c.in;
+        in.litAtPause = true;
+        in.feedLightsTorch = true;
+        EXPECT_EQ(SelectResume(in).pierce, c.pierce) << c.name;
+    }
+}
+
+TEST(ResumeTable, AFeedLightsTheTorchFirstWhenAnM3OrM4ComesBeforeItsFirstMove) {
+    const auto line = [] {
+        MotionSegment s;
+        s.kind = 1;
+        s.code = 1;
+        return s;
+    };
+    const auto mcode = [](int code) {
+        MotionSegment s;
+        s.isMcode = 1;
+        s.code = code;
+        return s;
+    };
+    MotionSegment dwell;
+    dwell.isDwell = 1;
+    const std::vector<MotionSegment> segments = {line(), mcode(3), line(), mcode(5), mcode(7),
+                                                 dwell,  mcode(4), line(), mcode(8), line()};
+    EXPECT_FALSE(FeedLightsTorchFirst(segments, 0));
+    EXPECT_TRUE(FeedLightsTorchFirst(segments, 1));
+    EXPECT_FALSE(FeedLightsTorchFirst(segments, 2));
+    EXPECT_TRUE(FeedLightsTorchFirst(segments, 3));
+    EXPECT_TRUE(FeedLightsTorchFirst(segments, 5));
+    EXPECT_FALSE(FeedLightsTorchFirst(segments, 8));
+    EXPECT_FALSE(FeedLightsTorchFirst(segments, 10));
+    EXPECT_FALSE(FeedLightsTorchFirst({}, 0));
+}
+
+// A pause counts as lit when output 1 may be on as it is confirmed; one that ends a reverse keeps
+// what the pause the reverse started from had.
+TEST(ResumeTable, ACutIsLitAtThePauseAsItsTorchOrItsReversesPauseWas) {
+    EXPECT_TRUE(CutLitAtPause(true, false, false));
+    EXPECT_FALSE(CutLitAtPause(false, false, true));
+    EXPECT_TRUE(CutLitAtPause(false, true, true));
+    EXPECT_FALSE(CutLitAtPause(false, true, false));
+    EXPECT_TRUE(CutLitAtPause(true, true, false));
+}
+
+TEST(ResumeTable, ThePierceDwellIsTheTorchTimeInMillisecondsNeverBelowNought) {
+    EXPECT_EQ(PierceDwellMs(300), 300);
+    EXPECT_EQ(PierceDwellMs(0.5), 0.5);
+    EXPECT_EQ(PierceDwellMs(0), 0);
+    EXPECT_EQ(PierceDwellMs(-20), 0);
+    EXPECT_EQ(PierceDwellMs(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(PierceDwellMs(std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(PierceDwellMs(-std::numeric_limits<double>::infinity()), 0);
 }
 
 TEST(ResumeTable, AForwardJobGoesOnAfterItsBoundaryAReversedOneAtIt) {
