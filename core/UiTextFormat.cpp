@@ -42,6 +42,7 @@ constexpr FormattedKeyRow kFormattedKeys[] = {
     {"log.remote_devices_unreadable", "s"},
     {"log.segment_send_error", "fffff"},
     {"log.set_axis_position_error", "if"},
+    {"message.arc_end_off_circle", "i"},
     {"message.connect_found", "ssi"},
     {"message.discover_log", "s"},
     {"message.discover_none", "ssi"},

@@ -226,8 +226,11 @@ public:
     void OnGcodeLineSelected(wxCommandEvent& event);
     // The program walk: the loaded blocks as motion segments from the tool position (or from
     // `start`), with the session's feed state, which it writes back. Any thread; takes only
-    // positionMutex.
-    std::vector<MotionSegment> BuildMotionProgram(const std::optional<Point3>& start = std::nullopt);
+    // positionMutex. A program that must not run from there (an I/J arc whose end misses its
+    // circle from the start the walk gives it) comes back empty, the feed state untouched, and
+    // that arc's block (1-based) in `arcEndOffBlock` when asked for.
+    std::vector<MotionSegment> BuildMotionProgram(const std::optional<Point3>& start = std::nullopt,
+                                                  std::int32_t* arcEndOffBlock = nullptr);
     // After gcodeBlocks was replaced: the program list refilled, the preview told to redraw.
     void ShowLoadedProgram();
     // The same with the list's rows and the drawing list of the new gcodeBlocks made already (a
@@ -1156,6 +1159,12 @@ private:
     void SendPause();
     // Undoes what Run set up when the job cannot start after all.
     void LeaveJobIdle();
+    // The plan thread's refusal of a program that must not run from where the tool stands (an
+    // I/J arc whose end misses its circle, `arcEndOffBlock` 1-based), handed to the UI thread.
+    void PostPlanRefusal(std::uint64_t generation, std::int32_t arcEndOffBlock);
+    // There: while the job `generation` stands, it ends as a run that did not start, and the
+    // operator is told why.
+    void RefusePlannedJob(std::uint64_t generation, std::int32_t arcEndOffBlock);
     // Run's safe-height rise from `start`, then its plan thread (at once, or once the held first
     // move is released).
     void BeginRun(std::uint64_t generation, Point3 start);

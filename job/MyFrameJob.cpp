@@ -233,12 +233,44 @@ void MyFrame::LeaveJobIdle() {
 void MyFrame::PlanJobThread(std::uint64_t generation, Point3 start) {
     // A stop before the plan began leaves nothing to plan for.
     if (!session.closing.load() && session.JobGeneration() == generation) {
-        std::vector<MotionSegment> planned = PreprocessProgram(BuildMotionProgram(start));
-        PlanProgram(planned);
-        if (!session.closing.load() && session.InstallJobProgram(std::move(planned), generation))
-            session.WakeFeeder();
+        std::int32_t arcEndOffBlock = -1;
+        std::vector<MotionSegment> planned = PreprocessProgram(BuildMotionProgram(start, &arcEndOffBlock));
+        if (arcEndOffBlock > 0) {
+            PostPlanRefusal(generation, arcEndOffBlock);
+        } else {
+            PlanProgram(planned);
+            if (!session.closing.load() && session.InstallJobProgram(std::move(planned), generation))
+                session.WakeFeeder();
+        }
     }
     planPending = false;
+}
+
+void MyFrame::PostPlanRefusal(std::uint64_t generation, std::int32_t arcEndOffBlock) {
+    if (!session.closing.load())
+        CallAfter([this, generation, arcEndOffBlock] { RefusePlannedJob(generation, arcEndOffBlock); });
+}
+
+void MyFrame::RefusePlannedJob(std::uint64_t generation, std::int32_t arcEndOffBlock) {
+    // A stop or another run since ended this job its own way (a new run plans, and refuses, again).
+    if (session.closing.load() || session.JobGeneration() != generation) return;
+    // Nothing of the program was installed or sent (at most Run's rise): the job ends as a run
+    // that did not start. What was still owed to it (a held first move, a run from a line's start
+    // move, a completion) belongs to the generation left behind here.
+    session.BumpJobGeneration();
+    // A pause asked meanwhile holds the board: the reset releases it (and drops what is left of
+    // the rise), as a run from a line does for a paused job.
+    if (session.isPaused.load() || session.pausePend.load())
+        session.SendStopCommand(PacketType::ResetController);
+    ClearPendingCommands();
+    session.isPaused.exchange(false);
+    session.pausedByDrain.exchange(false);
+    firstMoveHold = {};
+    fromLineStartGeneration = 0;
+    fromLineStartIndex.reset();
+    LeaveJobIdle();
+    ShowMessageText(this, TrFormat(wxT("message.arc_end_off_circle"), arcEndOffBlock),
+                    Tr(wxT("caption.error")), wxOK | wxICON_ERROR);
 }
 
 void MyFrame::CancelJob() {

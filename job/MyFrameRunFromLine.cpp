@@ -147,14 +147,22 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
 
 void MyFrame::PlanFromLineThread(std::uint64_t generation, int line) {
     if (!session.closing.load() && session.JobGeneration() == generation) {
-        // The whole program: the speeds at the start line are those of the full program.
-        std::vector<MotionSegment> planned = PreprocessProgram(BuildMotionProgram());
-        PlanProgram(planned);
-        const std::uint32_t start = FromLineStartIndex(planned, line);
-        if (!session.closing.load() && session.InstallJobProgramFrom(std::move(planned), generation, start)) {
-            session.useResumePos.exchange(false);
-            session.partialFirst.exchange(false);
-            CallAfter([this, generation, start] { StartFromLineMove(generation, start); });
+        // The whole program: the speeds at the start line are those of the full program (and an
+        // arc before the line that cannot run keeps the rest from running too).
+        std::int32_t arcEndOffBlock = -1;
+        std::vector<MotionSegment> planned =
+            PreprocessProgram(BuildMotionProgram(std::nullopt, &arcEndOffBlock));
+        if (arcEndOffBlock > 0) {
+            PostPlanRefusal(generation, arcEndOffBlock);
+        } else {
+            PlanProgram(planned);
+            const std::uint32_t start = FromLineStartIndex(planned, line);
+            if (!session.closing.load() &&
+                session.InstallJobProgramFrom(std::move(planned), generation, start)) {
+                session.useResumePos.exchange(false);
+                session.partialFirst.exchange(false);
+                CallAfter([this, generation, start] { StartFromLineMove(generation, start); });
+            }
         }
     }
     planPending = false;

@@ -109,6 +109,8 @@ SegmentBuildResult BuildSegments(const std::vector<GcodeBlock>& blocks, double s
                 s.j = b.j.present ? b.j.value : 0.0;
                 s.radius = std::sqrt(s.i * s.i + s.j * s.j);
                 if (s.radius > 0) {
+                    if (result.firstArcEndOffBlock < 0 && !ArcEndOnCircle(s.x0, s.y0, s.x1, s.y1, s.i, s.j))
+                        result.firstArcEndOffBlock = index + 1;
                     s.sweep = std::fabs(ArcSweepAngle(command == 2, s.x0, s.y0, s.x1, s.y1, s.i, s.j));
                     s.length = s.sweep * s.radius;  // a helix's Z change does not add to it
                 } else {

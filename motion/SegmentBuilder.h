@@ -21,6 +21,11 @@ struct SegmentBuildResult {
     double defaultFeed = 10.0;
     double feedFactor = 1.0;
     std::int32_t firstG95Block = -1;  // 1-based block of the first G95, -1 when none
+    // 1-based block of the first I/J arc whose end misses its circle (ArcEndOnCircle) from the start
+    // the build gave it, -1 when none. The parser refuses such an arc where it knows the start; the
+    // build also meets those that start where the tool stands. The arc's last chord would jump
+    // straight to its end: the caller must not run the program.
+    std::int32_t firstArcEndOffBlock = -1;
 };
 
 struct Point3 {

@@ -324,7 +324,8 @@ void MyFrame::OnGcodeLineSelected(wxCommandEvent&) {
     if (previewPanel) previewPanel->Update();
 }
 
-std::vector<MotionSegment> MyFrame::BuildMotionProgram(const std::optional<Point3>& start) {
+std::vector<MotionSegment> MyFrame::BuildMotionProgram(const std::optional<Point3>& start,
+                                                       std::int32_t* arcEndOffBlock) {
     std::vector<GcodeBlock> blocks;
     double x, y, z;
     MotionFeedState feed;
@@ -339,6 +340,9 @@ std::vector<MotionSegment> MyFrame::BuildMotionProgram(const std::optional<Point
         feed.feedFactor = session.feedFactor.load();
     }
     SegmentBuildResult result = BuildSegments(blocks, x, y, z, feed, 0.0, AxisMaxSpeedsNow());
+    if (arcEndOffBlock) *arcEndOffBlock = result.firstArcEndOffBlock;
+    // Its last chord would jump straight to the arc's end: nothing of it runs.
+    if (result.firstArcEndOffBlock > 0) return {};
     if (result.firstG95Block > 0) WarnAndLog(TrFormat(wxT("log.g95_not_supported"), result.firstG95Block));
     {
         const std::lock_guard lock(positionMutex);

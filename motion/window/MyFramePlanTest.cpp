@@ -2,7 +2,10 @@
 // the settings mirror, both written on the UI thread; PublishPlannerLimits copies them into one
 // record under plannerLimitsMutex, and every plan (plan thread, run from line, MDI, the feed
 // thread's limits) takes a copy of that record once, so a plan never mixes old and new values.
+#include <iostream>
+
 #include "core/LogChannels.h"
+#include "core/UiTexts.h"
 #include "job/AxisTriples.h"
 #include "job/MyFrame.h"
 #include "motion/GcodeParser.h"
@@ -49,6 +52,15 @@ bool MyFrame::RunPlanTest(const wxString& gcodePath, const wxString& base) {
     }
     // Both passes plan copies of one built program: a second walk would start from the feed the
     // first one left behind and compare two different programs.
-    const std::vector<MotionSegment> prepared = PreprocessProgram(BuildMotionProgram());
+    std::int32_t arcEndOffBlock = -1;
+    const std::vector<MotionSegment> prepared =
+        PreprocessProgram(BuildMotionProgram(std::nullopt, &arcEndOffBlock));
+    // A program that would not run is no plan to test: the mode's caller reads why on its error
+    // output, and no files are written.
+    if (arcEndOffBlock > 0) {
+        std::cerr << "zelka: " << TrFormat(wxT("message.arc_end_off_circle"), arcEndOffBlock).utf8_string()
+                  << '\n';
+        return false;
+    }
     return RunPlanTestOnProgram(prepared, CurrentPlannerLimits(), path, base.utf8_string());
 }

@@ -256,4 +256,12 @@ TEST_F(ConsoleStartup, PlanTestFailsWithoutFilesOnARejectedOrUnreadableProgram) 
         EXPECT_FALSE(fs::exists(work / name)) << name;
 }
 
+TEST_F(ConsoleStartup, PlanTestFailsWithoutFilesOnAnArcThatMissesItsCircleFromTheTool) {
+    // The parser cannot know this arc's start; planned from (0, 0) its end is 6 mm from its centre.
+    testsupport::WriteFile(work / "arc.nc", "G2 X10 Y0 I4 J0 F600\n");
+    EXPECT_EQ(Run({"--plantest", "arc.nc", "arc"}), 1) << Output(1);
+    EXPECT_NE(Output(1).find("zelka: Invalid arc at block 1:"), std::string::npos) << Output(1);
+    for (const char* name : {"arc.csv", "arc.txt"}) EXPECT_FALSE(fs::exists(work / name)) << name;
+}
+
 }  // namespace

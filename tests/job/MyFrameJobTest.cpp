@@ -760,6 +760,82 @@ TEST_F(MyFrameJob, RunRefusesWhatItCannotStartAndLeavesTheJobIdle) {
     EXPECT_TRUE(h.SawMessage(wxT("message.run_no_connection")));
 }
 
+// A program whose first move is an arc gives the parser no start to check its end against: it
+// loads. Run plans it from where the tool stands, and an end that misses the arc's circle from
+// there ends the job before anything of the program reaches the board (Run's rise may go out: it
+// cuts nothing). From where the end is on its circle the same program runs.
+TEST_F(MyFrameJob, RunRefusesAFirstArcWhoseEndMissesItsCircleFromTheTool) {
+    const wxString refusal = TrFormat(wxT("message.arc_end_off_circle"), 1);
+    Load("G2 X10 Y0 I4 J0 F600\n");
+    {
+        const std::lock_guard lock(h->positionMutex);
+        ASSERT_EQ(h->gcodeBlocks.size(), 1u);
+    }
+    ASSERT_NEAR(h->GetMachinePosition().x, 0, 1e-3);
+    ASSERT_NEAR(h->GetMachinePosition().y, 0, 1e-3);
+    const auto expectRefused = [&](std::size_t mark, const char* what) {
+        ASSERT_TRUE(h.PumpUntil([&] { return h.SawMessageText(refusal); })) << what;
+        EXPECT_EQ(h.messages.back().caption, Tr(wxT("caption.error"))) << what;
+        ASSERT_TRUE(h.PumpUntil([&] { return !h->session.isRunning.load(); })) << what;
+        ASSERT_TRUE(h.WaitTicks(4));
+        EXPECT_FALSE(h->session.isRunning.load()) << what;
+        EXPECT_FALSE(h->session.isPaused.load()) << what;
+        EXPECT_FALSE(h->session.pausePend.load()) << what;
+        EXPECT_FALSE(h->planPending.load()) << what;
+        EXPECT_FALSE(h->session.feedEnable.load()) << what;
+        EXPECT_EQ(BufferSize(), 0u) << what;
+        EXPECT_FALSE(h->btnPause->IsEnabled()) << what;
+        EXPECT_NE(h->bannerText->GetLabel(), Tr(wxT("banner.program_complete"))) << what;
+        EXPECT_EQ(h.Sim().Record().CountOf(PacketType::SegmentBatch, mark), 0u) << what;
+        // At most the rise: nothing moved in XY.
+        for (const SegmentRecord& r : h.SegmentRecordsSince(mark)) {
+            EXPECT_EQ(r.x0, r.x1) << what;
+            EXPECT_EQ(r.y0, r.y1) << what;
+        }
+        EXPECT_NEAR(h->GetMachinePosition().x, 0, 1e-3) << what;
+        EXPECT_NEAR(h->GetMachinePosition().y, 0, 1e-3) << what;
+        EXPECT_FALSE(h->torchOn.load()) << what;
+        EXPECT_FALSE(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Output(1); })) << what;
+    };
+
+    std::size_t mark = h.PacketMark();
+    ClickRun();
+    expectRefused(mark, "Run from (0, 0)");
+
+    // Paused during the rise, while the plan is computed (the refusal comes as a deferred call):
+    // the job still ends, and the board's hold is released. A high safe height: the rise is still
+    // under way when the pause arrives.
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 Z0"));
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return !h->session.isRunning.load() && h->GetMachinePosition().z < 0.01; }));
+    h->settings.safeZMm = 100;
+    h.messages.clear();
+    mark = h.PacketMark();
+    ClickRun();
+    ASSERT_TRUE(h->session.isRunning.load());
+    ClickPause();
+    ASSERT_TRUE(h->session.pausePend.load());
+    expectRefused(mark, "paused while planning");
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    const auto pause = std::find(commands.begin(), commands.end(), "PauseMotion");
+    ASSERT_NE(pause, commands.end());
+    EXPECT_NE(std::find(pause, commands.end(), "ResetController"), commands.end());
+    EXPECT_FALSE(h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Held(); }));
+    h->settings.safeZMm = 5;
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 X2"));
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return !h->session.isRunning.load() && h->GetMachinePosition().x > 1.99; }));
+
+    // From (2, 0) the centre is (6, 0) and the end on its circle: the half circle is cut, chord by
+    // chord, to the end as written.
+    ClickRun();  // the checklist (X off zero) is answered OK
+    const std::vector<MotionSegment> lines = WaitForTheWholeJob();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NEAR(lines.back().x1, 10, 1e-6);
+    EXPECT_NEAR(lines.back().y1, 0, 1e-6);
+    for (const MotionSegment& s : lines) EXPECT_LT(std::hypot(s.x1 - s.x0, s.y1 - s.y0), 0.25);
+}
+
 // A stop at a random moment of a job: no segment batch follows its packet.
 enum class StopKind { Pause, Cancel, Alarm, Disconnect };
 struct RandomStop {

@@ -68,6 +68,27 @@ TEST_F(MyFrameRunFromLine, RefusalsShowTheirMessageAndMoveNothing) {
     h->needsReset = false;
 }
 
+// Only Z before the arc: the parser cannot check its end, the plan from the tool's position
+// does, and the job ends before its start move.
+TEST_F(MyFrameRunFromLine, AnArcWhoseEndMissesItsCircleFromTheToolEndsTheJobBeforeAnyMove) {
+    ASSERT_TRUE(h.LoadProgram("G0 Z1\nG2 X10 Y0 I4 J0 F600\nG1 X20\n"));
+    const std::size_t mark = h.PacketMark();
+    h.messageAnswers = {wxYES};
+    RunFrom(wxT("1"));
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return h.SawMessageText(TrFormat(wxT("message.arc_end_off_circle"), 2)); }));
+    ASSERT_TRUE(h.WaitTicks(3));
+    EXPECT_TRUE(h.SegmentRecordsSince(mark).empty());
+    EXPECT_FALSE(h->session.isRunning.load());
+    EXPECT_FALSE(h->planPending.load());
+    EXPECT_FALSE(h->session.feedEnable.load());
+    EXPECT_EQ(h->fromLineStartGeneration, 0u);
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        EXPECT_TRUE(h->session.segments.empty());
+    }
+}
+
 TEST_F(MyFrameRunFromLine, APausedJobIsEndedAndTheProgramFedFromTheLine) {
     h.Click(h->btnRun);
     ASSERT_TRUE(

@@ -161,6 +161,41 @@ TEST(BuildSegments, CutsAnArcOffByRoundingAsWritten) {
     EXPECT_LT(std::hypot(lines.back().x1 - lines.back().x0, lines.back().y1 - lines.back().y0), 0.3);
 }
 
+// Arcs whose start the parser cannot know (it loads them all): the build holds the end to the
+// circle through the start it really gives the arc, the tool's position where the program is silent.
+TEST(BuildSegments, ReportsTheFirstArcWhoseEndMissesItsCircleFromTheStartItGets) {
+    struct Case {
+        const char* program;
+        double toolX, toolY;
+        std::int32_t block;  // the first arc off its circle, -1 when none
+    };
+    const Case cases[] = {
+        // The program's first move, from where the tool stands.
+        {"G2 X10 Y0 I4 J0 F600", 0, 0, 1},   // centre (4, 0): the end is 6 mm from it
+        {"G2 X10 Y0 I4 J0 F600", 2, 0, -1},  // centre (6, 0): on its circle from there
+        {"G2 X10 Y0 I5 J0", 0, 0, -1},
+        {"G2 I5 F100", 3.14159, 7.2, -1},     // a full circle from a position no float holds
+        {"G0 Z5\nG2 X10 Y0 I4 J0", 0, 0, 2},  // Z alone says nothing of the start
+        {"G2 X10 Y0 F600", 0, 0, -1},         // no centre: a straight move
+        // Only X written before: Y is the tool's.
+        {"G0 X2\nG2 X10 Y0 I4 J0", 0, 0, -1},
+        {"G0 X2\nG2 X10 Y0 I4 J0", 0, 1, 2},  // 4.12 mm from the centre (2, 1) + (4, 0)
+        {"G0 X0\nG2 X10 Y0 I4 J0", 5, 0, 2},
+        // X written on a line that did not move: the tool is still at (0, 0).
+        {"G0 X0 Y0\nG4 P1 X2\nG2 X10 Y0 I4 J0", 0, 0, 3},
+        {"G0 X0 Y0\nG4 P1 X2\nG2 X10 Y0 I5 J0", 0, 0, -1},
+        // Two such arcs: the first is named.
+        {"G0 Z1\nG2 X10 I4\nG2 X20 I4", 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        const auto built = Build(c.program, {}, c.toolX, c.toolY);
+        EXPECT_EQ(built.firstArcEndOffBlock, c.block)
+            << c.program << " from (" << c.toolX << ", " << c.toolY << ")";
+        // The build itself still gives every motion: the caller decides.
+        EXPECT_FALSE(built.segments.empty()) << c.program;
+    }
+}
+
 TEST(BuildSegments, StartsWithTheConsoleFeedAndCarriesTheLastF) {
     const auto first = Build("G1 X10\nG0 X0");
     ASSERT_EQ(first.segments.size(), 2u);
