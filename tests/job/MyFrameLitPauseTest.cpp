@@ -99,27 +99,13 @@ protected:
         h.onMessage = nullptr;
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
     }
-    void Click(void (MyFrame::*handler)(wxCommandEvent&)) {
-        wxCommandEvent click(wxEVT_BUTTON, 0);
-        (h.Frame().*handler)(click);
-    }
+    void Click(void (MyFrame::*handler)(wxCommandEvent&)) { h.CallHandler(handler); }
     // A key of the remote keyboard, as its reader delivers it (not pumped).
-    void RemoteKey(wxEventType type, int code) {
-        wxCommandEvent key(type, 0);
-        key.SetInt(code);
-        key.SetString(kKeyboard);
-        h->GetEventHandler()->ProcessEvent(key);
-    }
+    void RemoteKey(wxEventType type, int code) { h.RemoteKey(type, code, kKeyboard); }
 
-    bool Lit() {
-        return h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Output(1); });
-    }
-    bool BoardMoving() {
-        return h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Moving(); });
-    }
-    std::array<double, 4> BoardPosition() {
-        return h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Position(); });
-    }
+    bool Lit() { return h.BoardOutput(1); }
+    bool BoardMoving() { return h.BoardMoving(); }
+    std::array<double, 4> BoardPosition() { return h.BoardPosition(); }
     static double FromPoint(const std::array<double, 4>& p, const std::array<double, 2>& point) {
         return std::hypot(p[0] - point[0], p[1] - point[1]);
     }

@@ -71,23 +71,11 @@ protected:
         if (h->FrameAlive() && F().session.connected.load()) h->ClickConnect();
     }
     MyFrame& F() { return h->Frame(); }
-    void Click(void (MyFrame::*handler)(wxCommandEvent&)) {
-        wxCommandEvent click(wxEVT_BUTTON, 0);
-        (F().*handler)(click);
-    }
+    void Click(void (MyFrame::*handler)(wxCommandEvent&)) { h->CallHandler(handler); }
     // A key of the remote keyboard, as its reader delivers it (not pumped: no status is handled).
-    void RemoteKey(wxEventType type, int code = kVkRight) {
-        wxCommandEvent key(type, 0);
-        key.SetInt(code);
-        key.SetString(kKeyboard);
-        F().GetEventHandler()->ProcessEvent(key);
-    }
-    bool BoardMoving() {
-        return h->Sim().WithModel([](boardsim::BoardModel& m) { return m.Moving(); });
-    }
-    std::array<double, 4> BoardPosition() {
-        return h->Sim().WithModel([](boardsim::BoardModel& m) { return m.Position(); });
-    }
+    void RemoteKey(wxEventType type, int code = kVkRight) { h->RemoteKey(type, code, kKeyboard); }
+    bool BoardMoving() { return h->BoardMoving(); }
+    std::array<double, 4> BoardPosition() { return h->BoardPosition(); }
     // From here statuses come late: none asked after what the test sends next can reach the
     // window before the test's next step (the simulator answers with its state at the request).
     void HoldStatuses() {

@@ -103,17 +103,9 @@ protected:
         h.onMessage = nullptr;
         if (h.FrameAlive() && h->session.connected.load()) h.ClickConnect();
     }
-    void Click(void (MyFrame::*handler)(wxCommandEvent&)) {
-        wxCommandEvent click(wxEVT_BUTTON, 0);
-        (h.Frame().*handler)(click);
-    }
+    void Click(void (MyFrame::*handler)(wxCommandEvent&)) { h.CallHandler(handler); }
     // A key of the remote keyboard, as its reader delivers it (not pumped).
-    void RemoteKey(wxEventType type, int code) {
-        wxCommandEvent key(type, 0);
-        key.SetInt(code);
-        key.SetString(kKeyboard);
-        h->GetEventHandler()->ProcessEvent(key);
-    }
+    void RemoteKey(wxEventType type, int code) { h.RemoteKey(type, code, kKeyboard); }
     // The jog button's release as the toolkit delivers it (not pumped).
     void ReleaseJogButton() {
         wxMouseEvent up(wxEVT_LEFT_UP);
@@ -121,15 +113,9 @@ protected:
         h->jogButtons[kXPlus]->HandleWindowEvent(up);
     }
 
-    bool Lit() {
-        return h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Output(1); });
-    }
-    bool BoardMoving() {
-        return h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Moving(); });
-    }
-    std::array<double, 4> BoardPosition() {
-        return h.Sim().WithModel([](boardsim::BoardModel& m) { return m.Position(); });
-    }
+    bool Lit() { return h.BoardOutput(1); }
+    bool BoardMoving() { return h.BoardMoving(); }
+    std::array<double, 4> BoardPosition() { return h.BoardPosition(); }
     double FromB() { return DistanceFromB(BoardPosition()); }
     void Sample(TorchWatch& watch) {
         h.Sim().WithModel([&](boardsim::BoardModel& m) {

@@ -195,6 +195,30 @@ void FrameHarness::Click(wxWindow* control) {
     Pump();
 }
 
+void FrameHarness::CallHandler(void (MyFrame::*handler)(wxCommandEvent&)) {
+    wxCommandEvent click(wxEVT_BUTTON, 0);
+    (frame_->*handler)(click);
+}
+
+void FrameHarness::RemoteKey(wxEventType type, int code, const wxString& device) {
+    wxCommandEvent key(type, 0);
+    key.SetInt(code);
+    key.SetString(device);
+    frame_->GetEventHandler()->ProcessEvent(key);
+}
+
+bool FrameHarness::BoardMoving() {
+    return sim_->WithModel([](boardsim::BoardModel& m) { return m.Moving(); });
+}
+
+std::array<double, 4> FrameHarness::BoardPosition() {
+    return sim_->WithModel([](boardsim::BoardModel& m) { return m.Position(); });
+}
+
+bool FrameHarness::BoardOutput(int output) {
+    return sim_->WithModel([output](boardsim::BoardModel& m) { return m.Output(output); });
+}
+
 void FrameHarness::Check(wxCheckBox* box, bool checked) {
     ASSERT_NE(box, nullptr);
     box->SetValue(checked);

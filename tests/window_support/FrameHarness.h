@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -126,6 +127,18 @@ public:
     // A char-hook key event on `target` (a notebook, an entry, the frame); true when the key went
     // on (was skipped) past the handlers.
     bool SendCharHook(wxWindow* target, int keyCode);
+
+    // ---- the frame's handlers and the remote, as their events reach them (not pumped: what the
+    // handler left is read before a queued event can change it)
+    // The handler called as its button's click calls it.
+    void CallHandler(void (MyFrame::*handler)(wxCommandEvent&));
+    // A key of the remote keyboard `device`, as its reader delivers it.
+    void RemoteKey(wxEventType type, int code, const wxString& device);
+
+    // ---- the simulated board as it stands now
+    bool BoardMoving();
+    std::array<double, 4> BoardPosition();
+    bool BoardOutput(int output);
 
     // ---- dialogs
     // Answers of the next message boxes, in order; without one a box gets wxOK, or wxNO when it
