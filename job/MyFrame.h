@@ -32,6 +32,7 @@
 #include "job/logic/CommandGate.h"
 #include "job/logic/DiscoveryDialog.h"
 #include "job/logic/JobControl.h"
+#include "job/logic/PauseStand.h"
 #include "job/logic/Recut.h"
 #include "job/logic/RemoteKeyDispatch.h"
 #include "job/logic/RemoteKeyRules.h"
@@ -827,6 +828,12 @@ public:
     // The cut was lit as the pause was confirmed (over a reverse's pause, as the pause it started
     // from was): a resume that finds the torch off lights it again at the pause point.
     bool cutLitAtPause = false;
+    // Where the paused job stands (its last confirmed pause's boundary) and the moves the console
+    // sent on its own since: a later pause on one of them takes that boundary again.
+    PauseStand pauseStand;
+    // That pause came while the head was still on one of those moves: the resume and a reverse
+    // bring it back to the pause point first, whatever the axis.
+    bool headOffPath = false;
     double recutStartX = 0;  // the pause point P
     double recutStartY = 0;
     std::uint32_t floorIdx = 0;  // lowest buffer index the recut's reverse may reach
@@ -1168,8 +1175,9 @@ private:
     // Run's safe-height rise from `start`, then its plan thread (at once, or once the held first
     // move is released).
     void BeginRun(std::uint64_t generation, Point3 start);
-    // The pause point and boundary of a confirmed pause.
-    void TakePausePoint(std::uint32_t lastExecSeg);
+    // The pause point and boundary of a confirmed pause (SelectPauseBoundary); true when they are
+    // those of the pause the job stood in before, the board having run none of its records since.
+    bool TakePausePoint(std::uint32_t lastExecSeg);
 
     // ---- MDI and direct moves: job/MyFrameMdi.cpp ----
     // An MDI move while idle: a one-segment job.

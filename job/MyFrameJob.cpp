@@ -525,7 +525,7 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
     const double dx = cur.x - anchor[0];
     const double dy = cur.y - anchor[1];
     const double dz = cur.z - anchor[2];
-    const bool displaced = DisplacedInXY(dx, dy);
+    const bool displaced = DisplacedInXY(dx, dy) || headOffPath;
     if (ZOnlyJog(displaced, dz))
         DiagLog.WriteFormat(
             "RESUME", "jog de SOLO Z en pausa (dz=%.2f mm): se respeta la altura corregida, sin safe-Z", dz);
@@ -555,6 +555,7 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
     const auto returnToAnchor = [&] {
         if (MoveToPoint(cur.x, cur.y, cur.z, anchor[0], anchor[1], anchor[2])) {
             manualMoveSinceRun = false;
+            headOffPath = false;
             return true;
         }
         PauseLog.Write("PAUSE", "  -> ABORTADO: el regreso al ancla no se pudo enviar; sigue en pausa");
@@ -712,10 +713,43 @@ void MyFrame::ReleaseFirstMove() {
         BeginRun(hold.generation, {s.toolX, s.toolY, s.toolZ});
 }
 
-void MyFrame::TakePausePoint(std::uint32_t lastExecSeg) {
-    session.boundarySeg = lastExecSeg;
+bool MyFrame::TakePausePoint(std::uint32_t lastExecSeg) {
+    const std::uint64_t generation = session.JobGeneration();
+    bool found;
+    std::uint32_t index = 0;
+    {
+        const std::lock_guard lock(session.segMutex);
+        found = FindSegmentIndex(lastExecSeg, index);
+    }
+    const PauseBoundary at = SelectPauseBoundary(pauseStand, generation, lastExecSeg, found);
+    headOffPath = at == PauseBoundary::StandOffPath;
     const MachinePosition p = GetMachinePosition();
-    session.resumePos = {p.x, p.y, p.z};
+    if (at == PauseBoundary::Executed) {
+        session.boundarySeg = lastExecSeg;
+        session.resumePos = {p.x, p.y, p.z};
+        pauseStand = PauseStand{true, generation, lastExecSeg, found, index, session.fromRev.load()};
+        return false;
+    }
+    // The job stands where it stood: a reverse begun since, whose first record the head has
+    // started, goes on as a reverse's pause does; a resume begun since goes on from the same
+    // boundary as before. The moves seen so far still count for the next pause.
+    const bool fromRev = pauseStand.fromRev || (at == PauseBoundary::StandOnPath && session.fromRev.load());
+    session.fromRev.exchange(fromRev);
+    pauseStand.fromRev = fromRev;
+    session.boundarySeg = pauseStand.boundarySeg;
+    // A reverse's record is known to the id map only until the next reverse or resume clears it.
+    if (pauseStand.found) {
+        const std::lock_guard lock(session.segMutex);
+        if (pauseStand.index < session.segments.size())
+            session.seqToIndex[pauseStand.boundarySeg] = pauseStand.index;
+    }
+    if (at == PauseBoundary::StandOnPath) session.resumePos = {p.x, p.y, p.z};
+    PauseLog.WriteFormat("PAUSE",
+                         "  -> lastExecSeg=%u no es un registro del trabajo: sigue en boundarySeg=%u "
+                         "fromRev=%d%s",
+                         lastExecSeg, pauseStand.boundarySeg, Bit(fromRev),
+                         headOffPath ? " (cabezal fuera del camino: se vuelve al ancla)" : "");
+    return true;
 }
 
 void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActive, bool, bool queueEmpty,
@@ -804,12 +838,14 @@ void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActiv
         session.lastSentId = 0;
     }
     if (out.pausedNow) {
-        cutLitAtPause = CutLitAtPause(TorchMayBeLit(TorchNow()), before.fromRev, cutLitAtPause);
-        TakePausePoint(status.lastExecSeg);
+        // A pause that ran nothing of the job since the last one inherits its lit cut, as one
+        // that ends a reverse does.
+        const bool stood = TakePausePoint(status.lastExecSeg);
+        cutLitAtPause = CutLitAtPause(TorchMayBeLit(TorchNow()), before.fromRev || stood, cutLitAtPause);
         {
             const std::lock_guard lock(session.segMutex);
             std::uint32_t index = 0;
-            const bool found = FindSegmentIndex(status.lastExecSeg, index);
+            const bool found = FindSegmentIndex(session.boundarySeg, index);
             boundaryNotCut = !found ||
                              std::fabs(session.segments[index].z1 - session.segments[index].z0) > 1e-6 ||
                              session.segments[index].code == 0;
@@ -830,8 +866,8 @@ void MyFrame::PollPendingTransitions(const StatusReply& status, bool motionActiv
                              status.lastExecSeg, unsigned{status.qFill}, unsigned{status.mf});
     }
     if (out.pausedAtStart) {
-        cutLitAtPause = CutLitAtPause(TorchMayBeLit(TorchNow()), true, cutLitAtPause);
         TakePausePoint(status.lastExecSeg);
+        cutLitAtPause = CutLitAtPause(TorchMayBeLit(TorchNow()), true, cutLitAtPause);
         DiagLog.WriteFormat("REVERSE", "reverse-at-start -> pausa-en-inicio: lastExecSeg=%u",
                             status.lastExecSeg);
         SetLabelFromKey(bannerText, wxT("banner.paused_resume"));

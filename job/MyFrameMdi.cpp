@@ -40,6 +40,7 @@ bool MyFrame::SendPlannedSegment(MotionSegment& segment) {
     if (session.SendSingleSegment(send.flags, &id, s.x0, s.y0, s.z0, s.x1, s.y1, s.z1, send.vStart, send.vEnd,
                                   send.feed)) {
         segment.wireId = id;
+        if (session.isPaused.load()) NoteDirectMove(pauseStand, session.JobGeneration(), id);
         return true;
     }
     WarnAndLog(TrFormat(wxT("log.segment_send_error"), s.x0, s.x1, s.z0, s.z1, send.fallback));
@@ -146,6 +147,8 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
 
 void MyFrame::StartMdiJob(const MotionSegment& move) {
     ForgetStepJogTarget();
+    // A job of its own in the same generation: nothing of an earlier job's pause stands for it.
+    pauseStand = {};
     session.stop.exchange(false);
     session.isPaused.exchange(false);
     ClearPendingCommands();

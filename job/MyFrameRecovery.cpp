@@ -88,7 +88,7 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
     const MachinePosition cur = GetMachinePosition();
     const double dx = cur.x - anchor[0];
     const double dy = cur.y - anchor[1];
-    if (dx * dx + dy * dy > 0.0025) {
+    if (DisplacedInXY(dx, dy) || headOffPath) {
         PauseLog.WriteFormat("PAUSE",
                              "  -> jog detectado en Reverse: cur=(%.2f,%.2f) ancla=(%.2f,%.2f) "
                              "dxyz=(%.2f,%.2f,%.2f) -> safe-Z de vuelta al ancla",
@@ -103,6 +103,7 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
             return;
         }
         manualMoveSinceRun = false;
+        headOffPath = false;
     }
     {
         const std::lock_guard lock(session.segMutex);

@@ -127,6 +127,7 @@ void MyFrame::OnStatusReply() {
     running.recordsInFlight = session.RecordsInFlight() > 0;
     running.paused = session.isPaused.load();
     running.pausePend = session.pausePend.load();
+    running.reversing = session.reverseRunning.load() || session.reverseAtStart.load();
     if (const std::optional<bool> isRunning = RunningRule(running)) session.isRunning.exchange(*isRunning);
     // Only now, with the position and the running flag of this status in place.
     positionExecSeg = status.lastExecSeg;

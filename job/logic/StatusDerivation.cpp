@@ -88,7 +88,7 @@ bool StepJogFinished(bool inFlight, bool motionActive, bool queueEmpty, std::uin
 std::optional<bool> RunningRule(const RunningInputs& in) {
     if (in.stop || in.stepJogInFlight || in.paused || in.pausePend) return std::nullopt;
     const bool queued = !in.queueEmpty || in.recordsInFlight;
-    return in.motionActive || (queued && !in.stopPend) || in.segmentsUnsent || in.planPending;
+    return in.motionActive || (queued && !in.stopPend) || in.segmentsUnsent || in.planPending || in.reversing;
 }
 
 std::uint16_t JobFlagBits(const JobFlags& f) {

@@ -80,13 +80,15 @@ struct RunningInputs {
     bool recordsInFlight = false;  // records went out after the request this status answers
     bool paused = false;           // the job's pause is confirmed
     bool pausePend = false;
+    bool reversing = false;  // a reverse is fed, or its last record went out and its end is awaited
 };
 // The new isRunning, or nothing while a stop, a step jog, a pause or a pending pause holds its
 // value: a board held on the last record it was given reports no motion and an empty queue, which
 // is no end of the job. A pending stop ends running as soon as motion stops even with a queue
 // left; a plan being computed counts as running, so the screen never shows idle (and allows jogs)
 // while a job is about to start; and records the status could not know of yet count as queued, so
-// a status older than the job's last batch does not end it.
+// a status older than the job's last batch does not end it. A reverse runs from its click to its
+// pause: a status older than its first batch shows the board idle after the reverse's flush.
 std::optional<bool> RunningRule(const RunningInputs& in);
 // Reads what the rule takes of a job being built: `planPending` first, then the unsent segments.
 // The plan thread installs its program before it clears the flag, so an install between the two

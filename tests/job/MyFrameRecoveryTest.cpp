@@ -83,6 +83,20 @@ TEST_F(MyFrameRecovery, AReverseFromTheMiddleOfASegmentRunsBackAlongThePathToThe
     EXPECT_NEAR(at.y, 0, 0.05);
 }
 
+// From its click to its pause at the start a reverse is a running job, also while a status that
+// answers a request from before its first batch shows the board idle after the reverse's flush (a
+// Pause then did nothing, and the console counted as idle).
+TEST_F(MyFrameRecovery, AReverseRunsUntilItPausesAtItsStart) {
+    PauseOnTheSecondCut();
+    Click(&MyFrame::OnBtnReverseClicked);
+    bool idle = false;
+    ASSERT_TRUE(h.PumpUntil([&] {
+        if (!h->session.isRunning.load() && !h->session.isPaused.load()) idle = true;
+        return h->session.isPaused.load() && !h->session.reverseRunning.load();
+    }));
+    EXPECT_FALSE(idle) << "the job counted as ended during the reverse";
+}
+
 TEST_F(MyFrameRecovery, AToolJoggedInThePauseReturnsToThePausePointBeforeItReverses) {
     PauseOnTheSecondCut();
     const std::array<double, 3> p = h->session.resumePos;

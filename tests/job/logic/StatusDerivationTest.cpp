@@ -181,6 +181,13 @@ TEST(RunningRule, PendingStopPlanAndStepJog) {
     held.paused = false;
     held.pausePend = true;
     EXPECT_EQ(RunningRule(held), std::nullopt);
+    // A reverse just begun: the status may answer a request from before its first batch, the board
+    // idle after the flush; and once its last record went out it runs until its end is confirmed.
+    RunningInputs reversing = in(false, false, false, true, false, false, false);
+    reversing.reversing = true;
+    EXPECT_EQ(RunningRule(reversing), std::optional<bool>(true));
+    reversing.paused = true;
+    EXPECT_EQ(RunningRule(reversing), std::nullopt);
 }
 
 // The plan thread installs the program, then clears planPending: wherever that lands between the
