@@ -173,10 +173,26 @@ public:
     void EndRecut(bool torchOff);
     // What a go asks before the command's first packet: the recut standing in its pause ended, or
     // the torch lit in the pause switched off. False when that could not be done (the command
-    // must not go).
+    // must not go), and for a command that needs the torch seen off (a move: see TakeMoveGo).
     bool TakeGo(GateAnswer answer);
-    // SetOut1 off before a command moves the head in a pause; false when it could not be sent.
+    // The same for a command that moves the head: where the torch must first be seen off (the
+    // torch of a pause, a recut's dwell ended), the move is held and `again` makes it then.
+    enum class MoveGo { Go, Held, Refused };
+    MoveGo TakeMoveGo(GateAnswer answer, std::function<void()> again);
+    // Asks the gate on `s` and acts on the answer as TakeMoveGo does (a refusal shown).
+    MoveGo AdmitMove(const CommandRequest& request, const JobSnapshot& s, std::function<void()> again);
+    // SetOut1 off before a command moves the head in a pause, unless only an OFF is on its way
+    // already; false when it could not be sent.
     bool TorchOffBeforeMove();
+    // A move that must go unlit held until a status asked after the torch's OFF shows output 1
+    // off; `inPause`: a move of a pause, which goes only while that pause stands, else a program
+    // run's first move. `go` makes it through its own handler, which asks the gate again.
+    void HoldMoveForTorch(bool inPause, std::function<void()> go);
+    // Each status: a held move goes (through the deferred ReleaseHeldMove, once the gate lets it on
+    // a fresh snapshot) or is dropped with its job or its pause.
+    void TickHeldMoves();
+    void TickHeldMove(bool inPause);
+    void ReleaseHeldMove(bool inPause);
 
     // ---- settings store: core/window/MyFrameSettings.cpp ----
     void LoadSettings();
@@ -328,10 +344,6 @@ public:
     // The plan thread's body: the loaded program planned from `start` (where the tool stands once
     // the safe-height rise is done) and installed only while the job `generation` stands.
     void PlanJobThread(std::uint64_t generation, Point3 start);
-    // Each status: a program run's first move held until the torch is seen off goes (through the
-    // deferred ReleaseFirstMove) or is dropped with its job.
-    void TickFirstMoveHold();
-    void ReleaseFirstMove();
     // What the client and the last status say of output 1.
     TorchView TorchNow() const;
     // Clears the pause, resume and stop pending and the cancel waiting on them (every path that
@@ -349,6 +361,8 @@ public:
                      double targetZ);
     // Enter in the MDI entry, the Execute button, a double click in the history.
     void ExecuteMdiLine(wxCommandEvent& event);
+    // The MDI entry's line (or `heldLine`, one that waited for the torch), asked of the gate.
+    void RunMdiLine(const std::optional<wxString>& heldLine);
     void OnMdiHistorySelect(wxCommandEvent& event);
     void OnMdiHistoryDoubleClick(wxCommandEvent& event);
 
@@ -431,6 +445,11 @@ public:
     // One step jog of the step mode's motor steps (axis 1 to 4; a direction of 0 does nothing),
     // once its caller's command was let through the gate.
     void SendJogSteps(std::uint8_t axis, std::int32_t direction);
+    // The continuous jog of the button `id` pressed, once the gate let it go.
+    void StartButtonJog(int id, const JogTarget& target);
+    // A button's jog or step held for the torch, asked again: a jog only while its button is held.
+    void ButtonJogAgain(int id, const JogTarget& target);
+    void StepJogAgain(const JogTarget& target);
     // mm/min at the jog override.
     double JogSpeedForAxis(std::uint8_t axis);
     void OnJogSpeedUp(wxCommandEvent& event);
@@ -438,6 +457,8 @@ public:
     // The jog override into the hidden percent entry and the slider.
     void ShowJogOverride();
     void OnGoToZero(wxCommandEvent& event);
+    // Go to zero, asked of the gate (again when it waited for the torch).
+    void GoToZero();
     // The banner of the step mode chosen in jogStepChoice.
     void UpdateJogModeBanner();
     // The step choice's index (0, continuous, without the choice).
@@ -845,16 +866,22 @@ public:
     std::optional<std::uint32_t> fromLineStartIndex;
     // When the last "SIGUE pendiente" line was written (monotonic ms).
     std::int64_t stillPendingLogMs = 0;
-    // A program run's first move, held until a status shows the torch off: Run's rise and plan, or
-    // a run from a line's start move once its plan has posted it.
-    struct FirstMoveHold {
+    // A move that must go unlit, held until a status shows the torch off: a program run's first
+    // move (Run's rise and plan, a run from a line's start move once its plan has posted it), and
+    // every move of a pause whose torch is or may be lit (a jog, a step, an MDI line, go to zero, a
+    // reverse, a resume's return, a move that ended a recut's lit dwell). The command watch repeats
+    // a lost OFF; when it gives up the job ends, and the move with it. One of each kind may wait:
+    // a pause may come while a program run's first move waits.
+    struct HeldMove {
         bool armed = false;
-        bool released = false;  // ReleaseFirstMove is posted
+        bool released = false;  // ReleaseHeldMove is posted
         std::uint64_t generation = 0;
-        bool fromLine = false;
-        std::optional<std::uint32_t> startIndex;  // run from a line: its start segment
+        bool runsPlan = false;     // Run's rise and plan: the plan counts as pending while it waits
+        std::function<void()> go;  // empty: nothing to make (a run from a line's plan not in yet)
     };
-    FirstMoveHold firstMoveHold;
+    HeldMove heldFirstMove;
+    HeldMove heldPauseMove;
+    HeldMove& HeldMoveOf(bool inPause) { return inPause ? heldPauseMove : heldFirstMove; }
     // The job generation of the program run under way (Run or run from a line): its end switches
     // the torch off. Manual moves are no program run.
     std::optional<std::uint64_t> programRunGeneration;
@@ -1148,6 +1175,10 @@ private:
     void SoftReset();
     // The ready banner in green for 2 s after a reset, the Pause button back to its idle label.
     void ShowReadyAfterReset();
+    // The Pause button's resume branch on `s`, through the gate; and again for a resume that
+    // waited for the torch, while the button still resumes.
+    void ResumeBranch(const JobSnapshot& s);
+    void ResumeAgain();
     // The Resume: its checks and question, then PrepareResume, then the feed at once or, for a cut
     // lit at the pause whose torch is off now, the pierce sequence at the pause point first.
     void ResumeJob();
@@ -1217,6 +1248,11 @@ private:
     // ---- remote keys: job/MyFrameRemoteKeys.cpp ----
     void RunRemoteAction(const RemoteDispatch& dispatch, std::int32_t code, std::int32_t wxk);
     void StartRemoteJog(std::int32_t code, std::int32_t wxk, std::uint8_t axis, std::int8_t direction);
+    // A remote jog that waited for the torch, asked again: a continuous one only while its key is
+    // held.
+    void RemoteJogAgain(RemoteJogKind kind, std::int32_t wxk, std::uint8_t axis, std::int8_t direction);
+    // The jog or step once the gate let it go.
+    void MakeRemoteJog(RemoteJogKind kind, std::uint8_t axis, std::int8_t direction);
     // The armed capture button's row gets the key; its device may become the learned remote.
     void LearnCapturedKey(std::int32_t code, const wxString& label);
 };

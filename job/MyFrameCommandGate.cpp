@@ -57,7 +57,8 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.macroRun = macroThreadActive.load();
     s.mcodeMacroRunning = session.macroRunning.load();
     s.modalWaitOpen = ModalWaitOpen();
-    s.firstMoveHeld = firstMoveHold.armed;
+    s.moveHeld = heldFirstMove.armed;
+    s.moveHeldInPause = heldPauseMove.armed;
     s.fromLineStartDue = fromLineStartGeneration != 0 && fromLineStartGeneration == session.JobGeneration();
 
     s.buttonJogHeld = heldJogButton != 0;
@@ -100,16 +101,46 @@ bool MyFrame::TakeGo(GateAnswer answer) {
             EndRecut(true);
             return true;
         case GateAnswer::GoTorchOff:
-            return TorchOffBeforeMove();
+            // Only a move is told to wait for the torch, and a move goes through TakeMoveGo.
         case GateAnswer::Refuse:
             return false;
     }
     return false;
 }
 
+MyFrame::MoveGo MyFrame::TakeMoveGo(GateAnswer answer, std::function<void()> again) {
+    switch (answer) {
+        case GateAnswer::Go:
+            return MoveGo::Go;
+        case GateAnswer::GoAfterRecut:
+            // Its end switched the torch off: the move goes once a status shows it off.
+            EndRecut(true);
+            break;
+        case GateAnswer::GoTorchOff:
+            if (!TorchOffBeforeMove()) return MoveGo::Refused;
+            break;
+        case GateAnswer::Refuse:
+            return MoveGo::Refused;
+    }
+    HoldMoveForTorch(true, std::move(again));
+    return MoveGo::Held;
+}
+
+MyFrame::MoveGo MyFrame::AdmitMove(const CommandRequest& request, const JobSnapshot& s,
+                                   std::function<void()> again) {
+    const GateVerdict verdict = AskGate(request, s);
+    if (verdict.answer == GateAnswer::Refuse) {
+        ShowRefusal(verdict.refusal);
+        return MoveGo::Refused;
+    }
+    return TakeMoveGo(verdict.answer, std::move(again));
+}
+
 bool MyFrame::TorchOffBeforeMove() {
-    // Sent before the command's first packet: the board switches the output as it takes it, so
-    // the head never leaves the pause point lit. Without it the command does not go.
+    // An OFF already on its way is repeated by the command watch, not here.
+    if (!torchOn.load() && !TorchMayBeLit(TorchNow())) return true;
+    // Sent before the command's first packet, which waits until a status shows it taken: the
+    // head never leaves the pause point lit. Without it the command does not go.
     if (!session.client.SendSetOut1(false)) {
         ArcLog.Write("ARC", "pausa con la antorcha encendida: el torch OFF no salio -> no se mueve");
         return false;
@@ -118,6 +149,68 @@ bool MyFrame::TorchOffBeforeMove() {
     lastM5Ms = MonotonicMs();
     ArcLog.Write("ARC", "movimiento en la pausa -> torch OFF antes de mover");
     return true;
+}
+
+void MyFrame::HoldMoveForTorch(bool inPause, std::function<void()> go) {
+    HeldMove& hold = HeldMoveOf(inPause);
+    hold = HeldMove{};
+    hold.armed = true;
+    hold.generation = session.JobGeneration();
+    hold.go = std::move(go);
+    if (inPause) PauseLog.Write("PAUSE", "  -> movimiento retenido hasta que un estado muestre el torch OFF");
+}
+
+namespace {
+
+void DropHeldMove(MyFrame& frame, bool inPause) {
+    MyFrame::HeldMove& hold = frame.HeldMoveOf(inPause);
+    // Run's plan never started: nothing else would clear its pending flag (a run from a line's
+    // plan thread clears its own).
+    if (hold.runsPlan) frame.planPending = false;
+    if (inPause) PauseLog.Write("PAUSE", "  -> movimiento retenido descartado: la pausa termino");
+    hold = {};
+}
+
+}  // namespace
+
+void MyFrame::TickHeldMoves() {
+    TickHeldMove(false);
+    TickHeldMove(true);
+}
+
+void MyFrame::TickHeldMove(bool inPause) {
+    HeldMove& hold = HeldMoveOf(inPause);
+    if (!hold.armed || hold.released) return;
+    const GateVerdict verdict =
+        AskGate({Command::ReleaseHeldMove, hold.generation, 0, inPause}, TakeJobSnapshot());
+    if (verdict.answer == GateAnswer::Refuse) {
+        if (!verdict.refusal.later) DropHeldMove(*this, inPause);
+        return;
+    }
+    // A run from a line whose plan is not in yet makes its start move when the plan posts it.
+    if (!hold.go) {
+        hold = {};
+        return;
+    }
+    // The move may show a message: never from inside the tick.
+    hold.released = true;
+    CallAfter([this, inPause] { ReleaseHeldMove(inPause); });
+}
+
+void MyFrame::ReleaseHeldMove(bool inPause) {
+    HeldMove& hold = HeldMoveOf(inPause);
+    if (session.closing.load() || !hold.armed || !hold.released) return;
+    hold.released = false;
+    const GateVerdict verdict =
+        AskGate({Command::ReleaseHeldMove, hold.generation, 0, inPause}, TakeJobSnapshot());
+    if (verdict.answer == GateAnswer::Refuse) {
+        // Held again meanwhile (a pause, a box): the tick releases it again.
+        if (!verdict.refusal.later) DropHeldMove(*this, inPause);
+        return;
+    }
+    const std::function<void()> go = std::move(hold.go);
+    hold = {};
+    if (go) go();
 }
 
 std::optional<JobSnapshot> MyFrame::Admit(const CommandRequest& request) {

@@ -144,7 +144,7 @@ void MyFrame::StartJob() {
     recutPhase = 0;
     if (btnPause) btnPause->Enable();
     SetLabelFromKey(bannerText, wxT("banner.running"));
-    firstMoveHold = {};
+    heldFirstMove = {};
     completionDue.reset();
     mdiActive = false;
     manualMoveSinceRun = false;
@@ -164,8 +164,13 @@ void MyFrame::StartJob() {
         ArcLog.Write("ARC", "Run -> torch OFF antes del primer movimiento");
         if (planThread.joinable()) planThread.join();
         programRunGeneration = generation;
-        firstMoveHold.armed = true;
-        firstMoveHold.generation = generation;
+        // From where the tool stands then: a move made while the job was held (a paused MDI line)
+        // changes the height the rise starts from.
+        HoldMoveForTorch(false, [this, generation] {
+            const MachinePosition p = GetMachinePosition();
+            BeginRun(generation, {p.x, p.y, p.z});
+        });
+        heldFirstMove.runsPlan = true;
         // The plan counts as pending from here: the job runs.
         planPending = true;
         session.isRunning.exchange(true);
@@ -265,7 +270,7 @@ void MyFrame::RefusePlannedJob(std::uint64_t generation, std::int32_t arcEndOffB
     ClearPendingCommands();
     session.isPaused.exchange(false);
     session.pausedByDrain.exchange(false);
-    firstMoveHold = {};
+    heldFirstMove = {};
     fromLineStartGeneration = 0;
     fromLineStartIndex.reset();
     LeaveJobIdle();
@@ -446,14 +451,7 @@ void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
             SendPause();
             return;
         case PauseBranch::Resume:
-            if (!Admit({Command::Resume}, s)) return;
-            // A resume during a recut's pierce dwell ends the dwell: it would otherwise pause the
-            // job again, torch lit, when it runs out. The job goes on with the arc lit, as at the
-            // dwell's end.
-            if (recutPhase == 4)
-                ResumeAfterPierce();
-            else
-                ResumeJob();
+            ResumeBranch(s);
             return;
         case PauseBranch::Forward:
             SendPause();
@@ -462,6 +460,22 @@ void MyFrame::OnBtnPauseClicked(wxCommandEvent&) {
         case PauseBranch::None:
             return;
     }
+}
+
+void MyFrame::ResumeBranch(const JobSnapshot& s) {
+    if (AdmitMove({Command::Resume}, s, [this] { ResumeAgain(); }) != MoveGo::Go) return;
+    // A resume during a recut's pierce dwell ends the dwell: it would otherwise pause the job
+    // again, torch lit, when it runs out. The job goes on with the arc lit, as at the dwell's end.
+    if (recutPhase == 4)
+        ResumeAfterPierce();
+    else
+        ResumeJob();
+}
+
+void MyFrame::ResumeAgain() {
+    // The Pause button's resume, only while it still is one.
+    const JobSnapshot s = TakeJobSnapshot();
+    if (s.connected && SelectPauseBranch(PauseFrom(s)) == PauseBranch::Resume) ResumeBranch(s);
 }
 
 void MyFrame::SendPause() {
@@ -489,7 +503,7 @@ void MyFrame::ResumeJob() {
         return;
     }
     // The question may have been open a while.
-    if (!Admit({Command::Resume})) return;
+    if (AdmitMove({Command::Resume}, TakeJobSnapshot(), [this] { ResumeAgain(); }) != MoveGo::Go) return;
     const std::optional<ResumePlan> plan = PrepareResume();
     if (!plan) return;
     if (plan->decision.pierce)
@@ -662,55 +676,6 @@ TorchView MyFrame::TorchNow() const {
     t.awaited = session.client.AwaitedTorch();
     t.unconfirmed = session.client.TorchUnconfirmed();
     return t;
-}
-
-namespace {
-
-void DropFirstMoveHold(MyFrame& frame) {
-    // Run's plan never started: nothing else would clear its pending flag (a run from a line's
-    // plan thread clears its own).
-    if (!frame.firstMoveHold.fromLine) frame.planPending = false;
-    frame.firstMoveHold = {};
-}
-
-}  // namespace
-
-void MyFrame::TickFirstMoveHold() {
-    if (!firstMoveHold.armed || firstMoveHold.released) return;
-    const GateVerdict verdict =
-        AskGate({Command::ReleaseFirstMove, firstMoveHold.generation}, TakeJobSnapshot());
-    if (verdict.answer == GateAnswer::Refuse) {
-        if (!verdict.refusal.later) DropFirstMoveHold(*this);
-        return;
-    }
-    // A run from a line whose plan is not in yet makes its start move when the plan posts it.
-    if (firstMoveHold.fromLine && !firstMoveHold.startIndex) {
-        firstMoveHold = {};
-        return;
-    }
-    // The move may show a message: never from inside the tick.
-    firstMoveHold.released = true;
-    CallAfter(&MyFrame::ReleaseFirstMove);
-}
-
-void MyFrame::ReleaseFirstMove() {
-    if (session.closing.load() || !firstMoveHold.armed || !firstMoveHold.released) return;
-    const FirstMoveHold hold = firstMoveHold;
-    firstMoveHold.released = false;
-    const JobSnapshot s = TakeJobSnapshot();
-    const GateVerdict verdict = AskGate({Command::ReleaseFirstMove, hold.generation}, s);
-    if (verdict.answer == GateAnswer::Refuse) {
-        // Held (paused meanwhile): the tick releases it again.
-        if (!verdict.refusal.later) DropFirstMoveHold(*this);
-        return;
-    }
-    firstMoveHold = {};
-    if (hold.fromLine)
-        StartFromLineMove(hold.generation, *hold.startIndex);
-    else
-        // From where the tool stands now: a move made while the job was held (a paused MDI line)
-        // changed the height the rise starts from.
-        BeginRun(hold.generation, {s.toolX, s.toolY, s.toolZ});
 }
 
 bool MyFrame::TakePausePoint(std::uint32_t lastExecSeg) {

@@ -66,24 +66,54 @@ void MyFrame::OnJogButtonDown(wxMouseEvent& event) {
     const std::optional<JogTarget> target = JogButtonTarget(id);
     if (!target) return;
     if (StepJogCount(JogStepIndex()) > 0) {
-        if (target->axis != kAxisA && TakeGo(gate.answer)) SendJogSteps(target->axis, target->direction);
+        if (target->axis == kAxisA) return;
+        const JogTarget t = *target;
+        if (TakeMoveGo(gate.answer, [this, t] { StepJogAgain(t); }) == MoveGo::Go)
+            SendJogSteps(t.axis, t.direction);
         return;
     }
     manualMoveSinceRun = true;
-    double speed;
-    if (target->axis == kAxisA) {
-        if (controllerConfig.aSlaveOf != 0) return;
-        speed = JogSpeedMmMin(controllerConfig.aMaxSpeedDegMin, jogOverridePct);
-    } else {
-        speed = JogSpeedForAxis(target->axis);
-    }
-    if (!TakeGo(gate.answer)) return;
-    ForgetStepJogTarget();
-    // Remembered before the send: a packet that went out only in part may still move the axis.
+    if (target->axis == kAxisA && controllerConfig.aSlaveOf != 0) return;
+    // Remembered before the send, and while the jog waits for the torch: a packet that went out
+    // only in part may still move the axis, and a release before the jog went ends it.
     heldJogButton = id;
     heldJogSeenByPointer = leftButtonDown && leftButtonDown();
-    if (!session.client.SendJog(target->axis, target->direction, speed))
+    const JogTarget t = *target;
+    switch (TakeMoveGo(gate.answer, [this, id, t] { ButtonJogAgain(id, t); })) {
+        case MoveGo::Go:
+            StartButtonJog(id, t);
+            return;
+        case MoveGo::Held:
+            return;
+        case MoveGo::Refused:
+            heldJogButton = 0;
+            heldJogSeenByPointer = false;
+            return;
+    }
+}
+
+void MyFrame::StartButtonJog(int id, const JogTarget& target) {
+    const double speed = target.axis == kAxisA
+                             ? JogSpeedMmMin(controllerConfig.aMaxSpeedDegMin, jogOverridePct)
+                             : JogSpeedForAxis(target.axis);
+    ForgetStepJogTarget();
+    if (!session.client.SendJog(target.axis, target.direction, speed))
         WarnAndLog(TrFormat(wxT("log.jog_start_error"), id, speed));
+}
+
+void MyFrame::ButtonJogAgain(int id, const JogTarget& target) {
+    // Let go while it waited: nothing moves (its release sent the StopJog already).
+    if (heldJogButton != id) return;
+    if (AdmitMove({Command::ButtonJog}, TakeJobSnapshot(),
+                  [this, id, target] { ButtonJogAgain(id, target); }) == MoveGo::Go)
+        StartButtonJog(id, target);
+}
+
+void MyFrame::StepJogAgain(const JogTarget& target) {
+    // A step goes as pressed, the button let go or not.
+    if (AdmitMove({Command::ButtonJog}, TakeJobSnapshot(), [this, target] { StepJogAgain(target); }) ==
+        MoveGo::Go)
+        SendJogSteps(target.axis, target.direction);
 }
 
 void MyFrame::OnJogButtonUp(wxMouseEvent& event) {
@@ -210,16 +240,21 @@ void MyFrame::OnJogSpeedDown(wxCommandEvent&) {
 }
 
 void MyFrame::OnGoToZero(wxCommandEvent&) {
-    const std::optional<JobSnapshot> s = Admit({Command::GoToZero});
-    if (!s) return;
-    if (s->paused) {
+    GoToZero();
+}
+
+void MyFrame::GoToZero() {
+    const auto again = [this] { GoToZero(); };
+    const JobSnapshot s = TakeJobSnapshot();
+    if (AdmitMove({Command::GoToZero}, s, again) != MoveGo::Go) return;
+    if (s.paused) {
         DiagLog.Write("GOTOZERO", "en pausa: flush de la cola del firmware (el trabajo se conserva)");
         session.SendStopCommand(PacketType::FlushQueue);
         // The flush dropped the held rest of the job: the resume feeds it again from its boundary.
         session.pausedByDrain.exchange(true);
         manualWait(kJogFlushSettleMs);
         // The settle may have been long enough for the job to change.
-        if (!Admit({Command::GoToZero})) return;
+        if (AdmitMove({Command::GoToZero}, TakeJobSnapshot(), again) != MoveGo::Go) return;
     }
     manualMoveSinceRun = true;
     const MachinePosition p = GetMachinePosition();

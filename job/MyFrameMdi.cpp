@@ -72,6 +72,10 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
             frame.enterPlacedFocus = true;
         }
     } const keepFocus{*this};
+    RunMdiLine(std::nullopt);
+}
+
+void MyFrame::RunMdiLine(const std::optional<wxString>& heldLine) {
     const JobSnapshot s = TakeJobSnapshot();
     const GateVerdict gate = AskGate({Command::MdiLine}, s);
     if (gate.answer == GateAnswer::Refuse) {
@@ -79,8 +83,8 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
         return;
     }
     const bool pausedMdi = PausedMdi(MdiGateFrom(s));
-    if (!mdiEntry) return;
-    const wxString line = NormaliseMdiLine(mdiEntry->GetValue());
+    if (!heldLine && !mdiEntry) return;
+    const wxString line = heldLine ? *heldLine : NormaliseMdiLine(mdiEntry->GetValue());
     if (line.empty()) return;
 
     GcodeParser parser;
@@ -122,8 +126,18 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
         return;
     }
     // A line that goes ends a recut standing in its pause, or puts out a torch lit in the pause,
-    // first; one refused above leaves both.
-    if (!TakeGo(gate.answer)) return;
+    // first, and then waits until a status shows the torch off; one refused above leaves both.
+    // A line that waits is taken as entered: it goes into the history now, and is made from where
+    // the tool stands then.
+    switch (TakeMoveGo(gate.answer, [this, line] { RunMdiLine(line); })) {
+        case MoveGo::Go:
+            break;
+        case MoveGo::Held:
+            AddMdiHistory(line);
+            return;
+        case MoveGo::Refused:
+            return;
+    }
 
     if (pausedMdi) {
         DiagLog.WriteFormat("MDI", "MDI en pausa: %s (el trabajo se conserva; el Resume volvera al ancla)",
@@ -142,7 +156,7 @@ void MyFrame::ExecuteMdiLine(wxCommandEvent&) {
     } else {
         StartMdiJob(move);
     }
-    AddMdiHistory(line);
+    if (!heldLine) AddMdiHistory(line);
 }
 
 void MyFrame::StartMdiJob(const MotionSegment& move) {

@@ -39,9 +39,13 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
             "resetPend=%d boundarySeg=%u lastExecSeg=%u",
             FlagBit(s.paused), FlagBit(s.reverseRunning), FlagBit(s.pausing), FlagBit(s.resuming),
             FlagBit(s.stopping), FlagBit(s.resetting), session.boundarySeg, session.lastExecSeg.load());
-    // An operator's reverse while the recut stands in its pause: the torch goes off before anything
-    // moves.
-    if (!Admit({Command::Reverse}, s)) return;
+    // An operator's reverse while the recut stands in its pause, or with the torch of the pause lit
+    // away from its point: the torch goes off, and the reverse waits until a status shows it off.
+    const auto again = [this] {
+        wxCommandEvent click(wxEVT_BUTTON, 0);
+        OnBtnReverseClicked(click);
+    };
+    if (AdmitMove({Command::Reverse}, s, again) != MoveGo::Go) return;
 
     const std::array<double, 3> anchor = session.resumePos;
     std::uint32_t boundaryIdx = 0;
@@ -72,7 +76,7 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
         return;
     }
     // The question may have been open a while.
-    if (!Admit({Command::Reverse})) {
+    if (AdmitMove({Command::Reverse}, TakeJobSnapshot(), again) != MoveGo::Go) {
         leave();
         return;
     }

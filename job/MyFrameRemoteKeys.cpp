@@ -196,28 +196,38 @@ void MyFrame::StartRemoteJog(std::int32_t code, std::int32_t wxk, std::uint8_t a
     const JobSnapshot s = TakeJobSnapshot();
     const RemoteJogKind kind =
         SelectRemoteJog(axis, JogStepIndex(), controllerConfig.aSlaveOf, s.running, s.paused);
-    if (kind == RemoteJogKind::None || !Admit({Command::RemoteJog}, s)) return;
-    switch (kind) {
-        case RemoteJogKind::None:
-            return;
-        case RemoteJogKind::Steps:
-            // Held until the key's release, so no other key jogs meanwhile; the release sends nothing.
-            remoteJogIsStep = true;
-            remoteJogActive = true;
-            remoteJogKey = wxk;
-            SendJogSteps(axis, direction);
-            return;
-        case RemoteJogKind::Continuous:
-            break;
+    if (kind == RemoteJogKind::None) return;
+    const MoveGo go = AdmitMove({Command::RemoteJog}, s, [this, kind, wxk, axis, direction] {
+        RemoteJogAgain(kind, wxk, axis, direction);
+    });
+    if (go == MoveGo::Refused) return;
+    // Held until the key's release, also while the jog waits for the torch, so no other key jogs
+    // meanwhile; a step's release sends nothing.
+    remoteJogIsStep = kind == RemoteJogKind::Steps;
+    remoteJogActive = true;
+    remoteJogKey = wxk;
+    if (go == MoveGo::Go) MakeRemoteJog(kind, axis, direction);
+}
+
+void MyFrame::RemoteJogAgain(RemoteJogKind kind, std::int32_t wxk, std::uint8_t axis, std::int8_t direction) {
+    // A continuous jog whose key was let go while it waited makes nothing (its release sent the
+    // StopJog already); a step goes as pressed.
+    if (kind == RemoteJogKind::Continuous && (!remoteJogActive || remoteJogKey != wxk)) return;
+    if (AdmitMove({Command::RemoteJog}, TakeJobSnapshot(), [this, kind, wxk, axis, direction] {
+            RemoteJogAgain(kind, wxk, axis, direction);
+        }) == MoveGo::Go)
+        MakeRemoteJog(kind, axis, direction);
+}
+
+void MyFrame::MakeRemoteJog(RemoteJogKind kind, std::uint8_t axis, std::int8_t direction) {
+    if (kind == RemoteJogKind::Steps) {
+        SendJogSteps(axis, direction);
+        return;
     }
     const double speed = axis == kAxisA ? JogSpeedMmMin(controllerConfig.aMaxSpeedDegMin, jogOverridePct)
                                         : JogSpeedForAxis(axis);
-    remoteJogIsStep = false;
     manualMoveSinceRun = true;
     ForgetStepJogTarget();
-    // Held before the send: a packet that went out only in part may still move the axis.
-    remoteJogActive = true;
-    remoteJogKey = wxk;
     session.client.SendJog(axis, direction, speed);
 }
 

@@ -78,7 +78,7 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     // From here on nothing of the last job may stream or be installed.
     const std::uint64_t generation = session.BumpJobGeneration();
     session.HaltFeedingAndMacro();
-    firstMoveHold = {};
+    heldFirstMove = {};
     completionDue.reset();
     fromLineStartGeneration = generation;
     fromLineStartIndex.reset();
@@ -135,11 +135,8 @@ void MyFrame::ProcessGcodeFromLine(wxCommandEvent&) {
     mdiActive = false;
     manualMoveSinceRun = false;
     programRunGeneration = generation;
-    if (torchOff) {
-        firstMoveHold.armed = true;
-        firstMoveHold.generation = generation;
-        firstMoveHold.fromLine = true;
-    }
+    // The start move, once the plan has posted it (StartFromLineMove).
+    if (torchOff) HoldMoveForTorch(false, nullptr);
     if (planThread.joinable()) planThread.join();
     planPending = true;
     planThread = std::thread([this, generation, n] { PlanFromLineThread(generation, n); });
@@ -172,8 +169,8 @@ void MyFrame::StartFromLineMove(std::uint64_t generation, std::uint32_t startInd
     if (generation == fromLineStartGeneration) fromLineStartIndex = startIndex;
     // The torch not yet seen off: the status tick makes the move once it is (also after a pause
     // and its resume).
-    if (firstMoveHold.armed && firstMoveHold.generation == generation) {
-        firstMoveHold.startIndex = startIndex;
+    if (heldFirstMove.armed && heldFirstMove.generation == generation) {
+        heldFirstMove.go = [this, generation, startIndex] { StartFromLineMove(generation, startIndex); };
         return;
     }
     // A stop, an alarm or a pause since Run from line: nothing moves (after a pause the resume

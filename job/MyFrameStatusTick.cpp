@@ -6,7 +6,7 @@
 // view; torch and probe inputs; the arc monitor; alarms and the link-lost and dropped-chord
 // reports; positions (positionMutex); the executing segment
 // (segMutex, through the id map only); the alarm stop; the pending commands and the recut; the
-// held first move of a program run; the running rule (segMutex); the job state; the event
+// move held for the torch; the running rule (segMutex); the job state; the event
 // scripts; the display and the blinkers; the feed read-out; the log lines. Each lock is held for
 // its step only, never two at once. The tick never waits: it sends packets only for an alarm, an
 // arc trip, a jog whose button is up and the torch at a program run's end.
@@ -108,7 +108,7 @@ void MyFrame::OnStatusReply() {
 
     PollPendingTransitions(status, f.motionActive, f.busy, f.queueEmpty, f.motionPaused);
     TickRecut(status, f.motionActive, f.queueEmpty);
-    TickFirstMoveHold();
+    TickHeldMoves();
 
     RunningInputs running;
     ReadJobBuild(

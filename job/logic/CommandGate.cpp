@@ -95,8 +95,8 @@ bool RecutJobStands(const CommandRequest& r, const JobSnapshot& s) {
            !s.reverseRunning;
 }
 
-FirstMoveStep FirstMoveNow(const CommandRequest& r, const JobSnapshot& s) {
-    return StepFirstMove(FirstMoveFrom(s, r.generation));
+HeldMoveStep HeldMoveNow(const CommandRequest& r, const JobSnapshot& s) {
+    return StepHeldMove(HeldMoveFrom(s, r.generation, r.allowInPause));
 }
 
 // clang-format off
@@ -133,7 +133,8 @@ constexpr GateRow kRows[] = {
     {"alarm", {C::RunFromLine},
      [](const CommandRequest&, const JobSnapshot& s) { return AnyAlarm(s); },
      GateAnswer::Refuse, Box(wxT("message.run_from_line_alarm"), wxT("caption.error"))},
-    // ---- a jog holds or runs (a jog button or key held, a step chain on its way): what is planned
+    // ---- a jog holds or runs (a jog button or key held, a step chain on its way, a move of a pause
+    // waiting for the torch to be seen off): what is planned
     // now would start from a point the head is leaving, also before the status that makes the job
     // count as running. A pause's return to its point is planned from the head too: there a move
     // that may still run counts as well (the last status shows motion, or it cannot show yet a
@@ -155,6 +156,10 @@ constexpr GateRow kRows[] = {
      GateAnswer::Refuse, Silent()},
     {"e-stop", {C::ButtonJog, C::RemoteJog},
      [](const CommandRequest&, const JobSnapshot& s) { return EStopBlocks(s); },
+     GateAnswer::Refuse, Silent()},
+    // One move of a pause at a time waits for the torch: a second jog would start with the first.
+    {"move held", {C::ButtonJog, C::RemoteJog},
+     [](const CommandRequest&, const JobSnapshot& s) { return s.moveHeldInPause; },
      GateAnswer::Refuse, Silent()},
 
     // ---- the job's own state
@@ -246,19 +251,20 @@ constexpr GateRow kRows[] = {
      GateAnswer::GoAfterRecut, Silent()},
 
     // ---- a pause holds the cut's torch lit at the pause point: nothing moves the head with it lit.
-    // A manual move switches it off first, and so does the return of a resume or a reverse (a
-    // reverse from the pause point keeps its own way back along the cut).
+    // A manual move switches it off first and waits until a status shows it off, and so does the
+    // return of a resume or a reverse (a reverse from the pause point keeps its own way back along
+    // the cut).
     {"lit in a pause", {C::MdiLine, C::ButtonJog, C::RemoteJog, C::GoToZero},
-     [](const CommandRequest&, const JobSnapshot& s) { return LitInPause(s); },
+     [](const CommandRequest&, const JobSnapshot& s) { return TorchOffUnseenInPause(s); },
      GateAnswer::GoTorchOff, Silent()},
     {"lit away from the pause point", {C::Resume, C::Reverse},
      [](const CommandRequest&, const JobSnapshot& s) {
-         return LitInPause(s) && AwayFromPausePoint(s) && !RecutHoldsPause(s);
+         return TorchOffUnseenInPause(s) && AwayFromPausePoint(s) && !RecutHoldsPause(s);
      },
      GateAnswer::GoTorchOff, Silent()},
     // Nothing of that run was cut: its start move goes from wherever the head stands.
     {"lit before a start move", {C::Resume},
-     [](const CommandRequest&, const JobSnapshot& s) { return LitInPause(s) && s.fromLineStartDue; },
+     [](const CommandRequest&, const JobSnapshot& s) { return TorchOffUnseenInPause(s) && s.fromLineStartDue; },
      GateAnswer::GoTorchOff, Silent()},
 
     // ---- the recut's deferred steps
@@ -297,12 +303,12 @@ constexpr GateRow kRows[] = {
      },
      GateAnswer::Refuse, Later()},
 
-    // ---- the start moves of a program run
-    {"job gone", {C::ReleaseFirstMove},
-     [](const CommandRequest& r, const JobSnapshot& s) { return FirstMoveNow(r, s) == FirstMoveStep::Drop; },
+    // ---- a move held until a status shows the torch off, and the start moves of a program run
+    {"job gone", {C::ReleaseHeldMove},
+     [](const CommandRequest& r, const JobSnapshot& s) { return HeldMoveNow(r, s) == HeldMoveStep::Drop; },
      GateAnswer::Refuse, Silent()},
-    {"job held", {C::ReleaseFirstMove},
-     [](const CommandRequest& r, const JobSnapshot& s) { return FirstMoveNow(r, s) == FirstMoveStep::Wait; },
+    {"job held", {C::ReleaseHeldMove},
+     [](const CommandRequest& r, const JobSnapshot& s) { return HeldMoveNow(r, s) == HeldMoveStep::Wait; },
      GateAnswer::Refuse, Later()},
     // After a pause the resume makes the move.
     {"job gone or held", {C::FromLineStartMove},

@@ -1,10 +1,10 @@
 // The one decision for every command that moves the machine or switches the torch, free of the
 // window: an operator's command (from a button, a key of the keyboard, the remote or the pendant,
-// or an MDI line) or a deferred step of the job (the recut's steps, a program run's held first
-// move, the start move of a run from a line, the cancel's answer), taken against one snapshot of
-// the job. The answer is to go ahead, to go ahead once a recut standing in its pause has ended
-// with the torch off, to go ahead once the torch lit in a pause is switched off, or to refuse in
-// the refusal's own form. A settings Apply that reconfigures the board asks too: a new
+// or an MDI line) or a deferred step of the job (the recut's steps, a move held for the torch,
+// the start move of a run from a line, the cancel's answer), taken against one snapshot of the
+// job. The answer is to go ahead, to go ahead once a recut standing in its pause has ended with
+// the torch off, to go ahead once a status shows the torch of a pause off, or to refuse in the
+// refusal's own form. A settings Apply that reconfigures the board asks too: a new
 // configuration under a moving head moves it other than planned.
 //
 // The gate decides whether a command may act; how it acts (which branch of the Pause button, the
@@ -39,11 +39,12 @@ enum class Command : std::uint8_t {
     // a settings group's Apply that sends the board a new configuration
     SettingsApply,
     // ---- deferred steps (`generation`: the job, or the recut, they were posted for)
-    RecutResume,       // the recut's resume at B, to fire on the way
-    RecutPierce,       // the pierce in place: the torch on at B, the dwell starts
-    RecutResumeLit,    // the dwell is over: the resume with the arc lit
-    RecutTick,         // the recut's step of a status
-    ReleaseFirstMove,  // a program run's first move, held until the torch was seen off
+    RecutResume,      // the recut's resume at B, to fire on the way
+    RecutPierce,      // the pierce in place: the torch on at B, the dwell starts
+    RecutResumeLit,   // the dwell is over: the resume with the arc lit
+    RecutTick,        // the recut's step of a status
+    ReleaseHeldMove,  // a move held until a status showed the torch off (a program run's first
+                      // move, or a move of a pause)
     FromLineStartMove,
 };
 inline constexpr int kCommandCount = static_cast<int>(Command::FromLineStartMove) + 1;
@@ -52,13 +53,15 @@ struct CommandRequest {
     Command command = Command::Run;
     std::uint64_t generation = 0;
     std::int32_t axis = 0;
-    bool allowInPause = false;
+    bool allowInPause = false;  // AxisSet: a set in the pause; ReleaseHeldMove: a move of a pause
 };
 
 enum class GateAnswer {
     Go,
-    GoAfterRecut,  // the recut standing in its pause ends first, the torch switched off
-    GoTorchOff,    // SetOut1 off goes out first: a pause's lit torch never travels with the head
+    GoAfterRecut,  // the recut standing in its pause ends first, the torch switched off (a move
+                   // then waits until a status shows it off)
+    GoTorchOff,    // SetOut1 off goes out first, and the move waits until a status shows it off: a
+                   // pause's lit torch never travels with the head
     Refuse,
 };
 

@@ -124,10 +124,10 @@ bool TorchSeenOff(const TorchView& t) {
     return t.haveStatus && !t.unconfirmed && !t.statusOn;
 }
 
-FirstMoveStep StepFirstMove(const FirstMoveInputs& in) {
-    if (!in.jobStands) return FirstMoveStep::Drop;
-    if (in.held || !in.torchSeenOff) return FirstMoveStep::Wait;
-    return FirstMoveStep::Go;
+HeldMoveStep StepHeldMove(const HeldMoveInputs& in) {
+    if (!in.jobStands) return HeldMoveStep::Drop;
+    if (in.held || !in.torchSeenOff) return HeldMoveStep::Wait;
+    return HeldMoveStep::Go;
 }
 
 wxString EventBannerKey(JobEvent event) {

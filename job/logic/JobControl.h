@@ -165,18 +165,21 @@ bool TorchMayBeLit(const TorchView& t);
 // The board shows output 1 off and no SetOut1 still owes its effect.
 bool TorchSeenOff(const TorchView& t);
 
-// A program run's first move held until the torch is seen off, at each status.
-enum class FirstMoveStep {
-    Wait,  // not yet, or the job is held (paused, pausing, resuming, a stop or reset pending)
+// A move held until a status asked after the torch's OFF shows output 1 off (a program run's first
+// move, or a move of a pause whose torch is or may be lit), at each status.
+enum class HeldMoveStep {
+    Wait,  // not yet, or the job is held (for a program run's first move: paused, pausing, resuming,
+           // a stop or reset pending; for a move of a pause: a command pending or a box open)
     Go,    // the torch is off: the move may go
-    Drop,  // the job is gone: a stop, an alarm, a disconnect or another job came first
+    Drop,  // the job is gone: a stop, an alarm, a disconnect, another job or (for a move of a
+           // pause) the end of that pause came first
 };
-struct FirstMoveInputs {
+struct HeldMoveInputs {
     bool jobStands = false;  // its job generation still stands, connected, no stop, no alarm
     bool held = false;
     bool torchSeenOff = false;
 };
-FirstMoveStep StepFirstMove(const FirstMoveInputs& in);
+HeldMoveStep StepHeldMove(const HeldMoveInputs& in);
 
 // ---- the interrupted job's banner
 // The banner text key of why the job was interrupted; empty when the event has no banner of its

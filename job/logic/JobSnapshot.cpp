@@ -23,7 +23,7 @@ bool RunningUnpaused(const JobSnapshot& s) {
 }
 
 bool JogActive(const JobSnapshot& s) {
-    return s.buttonJogHeld || s.remoteJogActive || s.stepJogInFlight;
+    return s.buttonJogHeld || s.remoteJogActive || s.stepJogInFlight || s.moveHeldInPause;
 }
 
 bool RecutHoldsPause(const JobSnapshot& s) {
@@ -55,8 +55,8 @@ bool TorchLit(const JobSnapshot& s) {
     return s.torchOn || s.torch.statusOn || s.torch.awaited.value_or(false);
 }
 
-bool LitInPause(const JobSnapshot& s) {
-    return s.paused && TorchLit(s);
+bool TorchOffUnseenInPause(const JobSnapshot& s) {
+    return s.paused && (TorchLit(s) || !TorchSeenOff(s.torch));
 }
 
 bool AwayFromPausePoint(const JobSnapshot& s) {
@@ -151,10 +151,13 @@ AxisSetInputs AxisSetFrom(const JobSnapshot& s, std::int32_t axis, bool allowInP
     return in;
 }
 
-FirstMoveInputs FirstMoveFrom(const JobSnapshot& s, std::uint64_t generation) {
-    FirstMoveInputs in;
-    in.jobStands = s.jobGeneration == generation && s.connected && !s.stopped && !AnyAlarm(s) && s.running;
-    in.held = s.paused || s.pausing || s.resuming || s.stopping || s.resetting;
+HeldMoveInputs HeldMoveFrom(const JobSnapshot& s, std::uint64_t generation, bool inPause) {
+    HeldMoveInputs in;
+    const bool pending = s.pausing || s.resuming || s.stopping || s.resetting;
+    in.jobStands = s.jobGeneration == generation && s.connected && !s.stopped && !AnyAlarm(s) &&
+                   (inPause ? s.paused : s.running);
+    // A move of a pause never goes behind a box (the cancel's question among them).
+    in.held = inPause ? pending || s.modalWaitOpen || s.cancelAsked : pending || s.paused;
     in.torchSeenOff = TorchSeenOff(s.torch);
     return in;
 }

@@ -54,8 +54,11 @@ struct JobSnapshot {
     bool macroRun = false;           // an event script or an editor test run on the macro thread
     bool mcodeMacroRunning = false;  // the job's own M-code macro
     bool modalWaitOpen = false;      // a box, a dialog or another nested event loop of the console
-    bool firstMoveHeld = false;      // a program run's first move waits for the torch to be seen off
-    bool fromLineStartDue = false;   // a run from a line paused before its start move: the resume makes it
+    // A move waits for a status to show the torch off (HeldMoveStep): a program run's first move,
+    // and one of a pause (a jog, a step, an MDI line, go to zero, a reverse, a resume).
+    bool moveHeld = false;
+    bool moveHeldInPause = false;
+    bool fromLineStartDue = false;  // a run from a line paused before its start move: the resume makes it
 
     // ---- manual motion
     bool buttonJogHeld = false;    // a jog button's press runs a continuous jog
@@ -80,7 +83,7 @@ struct JobSnapshot {
 bool EStopBlocks(const JobSnapshot& s);  // e-stop input, latched e-stop, or a reset owed
 bool AnyAlarm(const JobSnapshot& s);     // those or a limit input
 bool RunningUnpaused(const JobSnapshot& s);
-// A jog is held or still running.
+// A jog is held or still running, or a move of the pause waits for the torch to be seen off.
 bool JogActive(const JobSnapshot& s);
 // The recut of this job stands paused in one of its own steps: halted at B, its resume or pierce
 // due, or its lit dwell.
@@ -96,8 +99,9 @@ bool ResumePierceStands(const JobSnapshot& s);
 bool PierceDwellRuns(const JobSnapshot& s);
 // Output 1 is or may be on: as commanded, as the last status shows it, or an ON on its way.
 bool TorchLit(const JobSnapshot& s);
-// Paused with output 1 lit.
-bool LitInPause(const JobSnapshot& s);
+// Paused, and no status asked after the last SetOut1 has shown output 1 off yet: it is or may be
+// lit, or its OFF is on its way. A move of the pause waits until a status shows it off.
+bool TorchOffUnseenInPause(const JobSnapshot& s);
 // The tool stands more than 0.05 mm from the pause point in XY.
 bool AwayFromPausePoint(const JobSnapshot& s);
 
@@ -109,6 +113,7 @@ MdiGate MdiGateFrom(const JobSnapshot& s);
 RecutGate RecutGateFrom(const JobSnapshot& s);
 // A recut that holds the pause ends before the set: the set then sees a plain pause.
 AxisSetInputs AxisSetFrom(const JobSnapshot& s, std::int32_t axis, bool allowInPause);
-// The held first move of the job `generation`.
-FirstMoveInputs FirstMoveFrom(const JobSnapshot& s, std::uint64_t generation);
+// The move held for the torch in the job `generation`: a move of a pause (`inPause`) or a program
+// run's first move.
+HeldMoveInputs HeldMoveFrom(const JobSnapshot& s, std::uint64_t generation, bool inPause);
 RecutTickInputs RecutTickFrom(const JobSnapshot& s, std::int64_t nowMs);

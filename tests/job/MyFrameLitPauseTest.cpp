@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/UiTexts.h"
@@ -612,6 +613,240 @@ TEST_F(MyFrameLitPause, APauseBegunWithTheTorchOffResumesUnlitAfterAMove) {
     EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& s) {
         return StartsWith(s, "SetOut1");
     })) << testing::PrintToString(commands);
+}
+
+// ---- The torch's OFF lost or late on its way to the board: every move of the lit pause waits
+// until a status shows the torch off, so nothing travels lit, and then goes. A jog let go while it
+// waits sends nothing but its stop; an OFF never confirmed moves nothing and ends the job.
+
+constexpr double kTimeScale = 4;  // the fixture's simulator clock, simulated ms per wall ms
+
+// The OFF and the next one after it (a repeat, or a second OFF the command sends) lost, or each
+// 400 ms late; the command watch's repeat after them reaches the board.
+enum class OffFault { Dropped, Delayed400Ms };
+
+void AddOffFault(FrameHarness& h, OffFault fault) {
+    constexpr int kTwo = 2;
+    h.Sim().AddFault(PacketType::SetOut1,
+                     fault == OffFault::Dropped
+                         ? boardsim::Fault{boardsim::FaultKind::Drop, 0, kTwo}
+                         : boardsim::Fault{boardsim::FaultKind::DelayIn,
+                                           static_cast<std::int64_t>(400 * kTimeScale), kTwo});
+}
+
+struct HeldMoveCase {
+    const char* name;
+    enum class Move {
+        JogButtonHeld,
+        RemoteJogKeyHeld,
+        StepJog,
+        GoToZero,
+        Mdi,
+        Reverse,       // the torch lit by hand where a jog left the head: the reverse's return
+        ResumeReturn,  // the same, and the resume's return
+        JogInDwell,    // a jog in a resume's lit dwell at the pause point
+    } move;
+};
+
+class LitPauseOffLate : public MyFrameLitPause,
+                        public testing::WithParamInterface<std::tuple<OffFault, HeldMoveCase>> {
+protected:
+    // Output 1 on while the head moves, or while it stands away from both `a` and `b` (where it stood
+    // lit when the command came, and the pause point).
+    void Sample(bool& litTravel, const std::array<double, 2>& a, const std::array<double, 2>& b) {
+        h.Sim().WithModel([&](boardsim::BoardModel& m) {
+            if (!m.Output(1)) return;
+            const std::array<double, 4> p = m.Position();
+            if (m.Moving() || (FromPoint(p, a) > kAtPoint && FromPoint(p, b) > kAtPoint)) litTravel = true;
+        });
+    }
+};
+
+TEST_P(LitPauseOffLate, TheMoveWaitsUntilAStatusShowsTheTorchOffAndThenGoes) {
+    using Move = HeldMoveCase::Move;
+    const auto& [fault, c] = GetParam();
+    if (c.move == Move::JogInDwell) {
+        ASSERT_NO_FATAL_FAILURE(ResumeIntoALongDwell());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(LitPause());
+    }
+    if (c.move == Move::Reverse || c.move == Move::ResumeReturn) {
+        ASSERT_NO_FATAL_FAILURE(JogAwayUnlit());
+        h.Click(h->btnTorch);
+        ASSERT_TRUE(h.Sim().WaitUntil([](const boardsim::BoardModel& m) { return m.Output(1); }));
+        ASSERT_TRUE(h.WaitTicks(2));
+    }
+    const std::array<double, 4> at = BoardPosition();
+    const std::array<double, 2> stood{at[0], at[1]};
+    AddOffFault(h, fault);
+    const std::size_t mark = h.PacketMark();
+    bool litTravel = false;
+    const auto watchFor = [&](milliseconds span) {
+        h.PumpUntil(
+            [&] {
+                Sample(litTravel, stood, pausePoint);
+                return false;
+            },
+            span);
+    };
+    const auto watchUntil = [&](const std::function<bool()>& done) {
+        return h.PumpUntil([&] {
+            // The resume's feed runs lit along the cut.
+            if (c.move != Move::ResumeReturn || !FeedOpen()) Sample(litTravel, stood, pausePoint);
+            return done();
+        });
+    };
+    const auto movedAway = [&] {
+        return !BoardMoving() &&
+               (FromPoint(BoardPosition(), stood) > 1 || std::fabs(BoardPosition()[2] - at[2]) > 1);
+    };
+    switch (c.move) {
+        case Move::JogButtonHeld:
+        case Move::JogInDwell:
+            h.MouseDown(h->jogButtons[kYPlus]);
+            watchFor(milliseconds(500));
+            h.MouseUp(h->jogButtons[kYPlus]);
+            break;
+        case Move::RemoteJogKeyHeld:
+            RemoteKey(EVT_MANDO_KEY_DOWN, kVkUp);
+            watchFor(milliseconds(500));
+            RemoteKey(EVT_MANDO_KEY_UP, kVkUp);
+            break;
+        case Move::StepJog:
+            h->jogStepChoice->SetSelection(3);  // x100
+            h.MouseDown(h->jogButtons[kYPlus]);
+            h.MouseUp(h->jogButtons[kYPlus]);
+            break;
+        case Move::GoToZero:
+            h.Click(h->btnGoToZero);
+            break;
+        case Move::Mdi:
+            h.TypeAndEnter(h->mdiEntry, wxT("G0 X20 Y40"));
+            break;
+        case Move::Reverse:
+            Click(&MyFrame::OnBtnReverseClicked);
+            // Back at the pause point, and on the way back along the cut.
+            ASSERT_TRUE(watchUntil([&] { return BoardPosition()[0] < pausePoint[0] - 3 && BoardMoving(); }))
+                << c.name << ": no reverse: " << testing::PrintToString(h.CommandsSince(mark));
+            Click(&MyFrame::OnBtnPauseClicked);
+            break;
+        case Move::ResumeReturn:
+            Click(&MyFrame::OnBtnPauseClicked);
+            // Back at the pause point, lit there, and on along the cut: lit travel counts until then.
+            ASSERT_TRUE(watchUntil([&] {
+                return FeedOpen() && Lit() && BoardPosition()[0] > pausePoint[0] + 5;
+            })) << c.name
+                << ": the cut does not go on: " << testing::PrintToString(h.CommandsSince(mark));
+            break;
+    }
+    if (c.move != Move::ResumeReturn) {
+        ASSERT_TRUE(watchUntil(c.move == Move::Reverse ? std::function<bool()>([&] {
+            return h->session.isPaused.load() && !BoardMoving();
+        })
+                                                       : std::function<bool()>(movedAway)))
+            << c.name << ": no move: " << testing::PrintToString(h.CommandsSince(mark));
+        EXPECT_FALSE(Lit()) << c.name;
+        EXPECT_TRUE(h->session.isPaused.load()) << c.name;
+    }
+    EXPECT_FALSE(litTravel) << c.name << ": output 1 on while the head travelled: "
+                            << testing::PrintToString(h.CommandsSince(mark));
+    EXPECT_FALSE(h->heldPauseMove.armed) << c.name;
+    const std::vector<boardsim::PacketRecord> packets = h.PacketsSince(mark);
+    if (fault == OffFault::Dropped) {
+        EXPECT_TRUE(std::any_of(packets.begin(), packets.end(),
+                                [](const boardsim::PacketRecord& p) {
+                                    return p.Is(PacketType::SetOut1) &&
+                                           p.disposition == boardsim::Disposition::DroppedByFault;
+                                }))
+            << c.name << ": the fault did not take the OFF";
+    }
+}
+
+const HeldMoveCase kHeldMoves[] = {
+    {"JogButtonHeld", HeldMoveCase::Move::JogButtonHeld},
+    {"RemoteJogKeyHeld", HeldMoveCase::Move::RemoteJogKeyHeld},
+    {"StepJog", HeldMoveCase::Move::StepJog},
+    {"GoToZero", HeldMoveCase::Move::GoToZero},
+    {"Mdi", HeldMoveCase::Move::Mdi},
+    {"Reverse", HeldMoveCase::Move::Reverse},
+    {"ResumeReturn", HeldMoveCase::Move::ResumeReturn},
+    {"JogInDwell", HeldMoveCase::Move::JogInDwell},
+};
+
+std::string HeldMoveName(const testing::TestParamInfo<std::tuple<OffFault, HeldMoveCase>>& param) {
+    return std::string(std::get<1>(param.param).name);
+}
+
+// Two suites, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(OffDropped, LitPauseOffLate,
+                         testing::Combine(testing::Values(OffFault::Dropped), testing::ValuesIn(kHeldMoves)),
+                         HeldMoveName);
+INSTANTIATE_TEST_SUITE_P(OffDelayed, LitPauseOffLate,
+                         testing::Combine(testing::Values(OffFault::Delayed400Ms),
+                                          testing::ValuesIn(kHeldMoves)),
+                         HeldMoveName);
+
+// A jog let go before a status showed the torch off: nothing moves, and all it sent is its stop.
+
+struct ReleasedCase {
+    const char* name;
+    bool remote;
+};
+
+class LitPauseReleasedWhileHeld : public MyFrameLitPause, public testing::WithParamInterface<ReleasedCase> {};
+
+TEST_P(LitPauseReleasedWhileHeld, SendsNoJog) {
+    const ReleasedCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(LitPause());
+    AddOffFault(h, OffFault::Dropped);
+    const std::size_t mark = h.PacketMark();
+    if (c.remote) {
+        RemoteKey(EVT_MANDO_KEY_DOWN, kVkUp);
+        RemoteKey(EVT_MANDO_KEY_UP, kVkUp);
+    } else {
+        h.MouseDown(h->jogButtons[kYPlus]);
+        h.MouseUp(h->jogButtons[kYPlus]);
+    }
+    // Long past the OFF's repeat and the status that shows it.
+    ASSERT_TRUE(h.PumpUntil([&] { return !Lit(); }));
+    ASSERT_TRUE(h.WaitTicks(6));
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    EXPECT_TRUE(std::all_of(commands.begin(), commands.end(),
+                            [](const std::string& s) {
+                                // The OFF lost on the way is recorded without its fields.
+                                return s == "SetOut1" || s == "SetOut1 out1=0" || s == "StopJog";
+                            }))
+        << c.name << ": " << testing::PrintToString(commands);
+    EXPECT_LT(FromPoint(BoardPosition(), pausePoint), kAtPoint) << c.name;
+    EXPECT_FALSE(h->heldPauseMove.armed) << c.name;
+    EXPECT_FALSE(h->remoteJogActive) << c.name;
+    EXPECT_EQ(h->heldJogButton, 0) << c.name;
+    EXPECT_TRUE(h->session.isPaused.load()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jogs, LitPauseReleasedWhileHeld,
+                         testing::Values(ReleasedCase{"JogButton", false}, ReleasedCase{"RemoteKey", true}),
+                         [](const testing::TestParamInfo<ReleasedCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The OFF never reaches the board: the move never goes, and the job ends as for any torch that
+// does not follow its command.
+
+TEST_F(MyFrameLitPause, AMoveWhoseTorchOffIsNeverSeenNeverGoesAndTheJobEnds) {
+    ASSERT_NO_FATAL_FAILURE(LitPause());
+    h.Sim().AddFault(PacketType::SetOut1, boardsim::Fault{boardsim::FaultKind::Drop});
+    const std::size_t mark = h.PacketMark();
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 X20 Y40"));
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.stop.load(); }))
+        << testing::PrintToString(h.CommandsSince(mark));
+    ASSERT_TRUE(h.WaitTicks(4));
+    h.Sim().ClearFaults();
+    const std::vector<std::string> commands = h.CommandsSince(mark);
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), IsMotion)) << testing::PrintToString(commands);
+    EXPECT_LT(FromPoint(BoardPosition(), pausePoint), kAtPoint);
+    EXPECT_FALSE(h->heldPauseMove.armed);
+    EXPECT_EQ(h->eventCode, JobEvent::CommandFailed);
 }
 
 // ---- The jog button under the operator's own pointer (XTEST), the frame shown without a window

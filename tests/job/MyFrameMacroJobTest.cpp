@@ -135,7 +135,7 @@ TEST_F(MyFrameMacroJob, ARunOverBeforeItsFirstStatusStillStartsAndEnds) {
         while (h->statusNotifyQueued.exchange(true)) h.Pump();
         way.run();
         ASSERT_TRUE(h->session.isRunning.load());
-        ASSERT_FALSE(h->firstMoveHold.armed);
+        ASSERT_FALSE(h->heldFirstMove.armed);
         // The whole job sent, every record taken by the board, and the board at rest.
         ASSERT_TRUE(h.PumpUntil([&] {
             bool allSent = false;

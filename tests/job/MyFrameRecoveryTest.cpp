@@ -182,7 +182,8 @@ TEST_P(MyFrameRecutDwell, AnOperatorsActionDuringTheDwellEndsIt) {
     if (!c.torchAfter) {
         ASSERT_FALSE(commands.empty());
         EXPECT_EQ(commands[0], "SetOut1 out1=0");
-        EXPECT_TRUE(h->session.reverseRunning.load() || h->session.isPaused.load());
+        // Once a status showed the torch off: back along the path, and paused again.
+        EXPECT_TRUE(PausedAgain());
     } else {
         EXPECT_FALSE(h->session.isPaused.load());
     }

@@ -528,9 +528,9 @@ TEST(CommandGate, TheHeldFirstMoveGoesWaitsOrIsDropped) {
     };
     for (const Case& c : cases) {
         JobSnapshot s = Running();
-        s.firstMoveHeld = true;
+        s.moveHeld = true;
         c.change(s);
-        const GateVerdict v = AskGate({Command::ReleaseFirstMove, kJob}, s);
+        const GateVerdict v = AskGate({Command::ReleaseHeldMove, kJob}, s);
         EXPECT_EQ(v.answer, c.answer) << c.name;
         EXPECT_EQ(v.refusal.later, c.later) << c.name;
     }
@@ -581,7 +581,8 @@ JobSnapshot LitPaused() {
     return s;
 }
 
-// Output 1 as commanded, as the last status shows it, or an ON on its way.
+// Output 1 as commanded, as the last status shows it, an ON on its way, or an OFF that no status
+// has shown taken yet.
 struct Lighting {
     const char* name;
     void (*set)(JobSnapshot&);
@@ -594,6 +595,18 @@ constexpr Lighting kLit[] = {
      [](JobSnapshot& s) {
          s.torchOn = s.torch.statusOn = false;
          s.torch.awaited = true;
+     }},
+    {"an OFF on its way, still shown on",
+     [](JobSnapshot& s) {
+         s.torchOn = false;
+         s.torch.awaited = false;
+         s.torch.unconfirmed = true;
+     }},
+    {"an OFF no status has shown yet",
+     [](JobSnapshot& s) {
+         s.torchOn = s.torch.statusOn = false;
+         s.torch.awaited = false;
+         s.torch.unconfirmed = true;
      }},
 };
 
@@ -800,6 +813,68 @@ TEST(CommandGate, ThePierceWaitsForAStatusThatShowsTheHeadStanding) {
     EXPECT_EQ(v.answer, GateAnswer::Refuse);
     EXPECT_FALSE(v.refusal.later);
     EXPECT_EQ(v.refusal.form, RefusalForm::Log);
+}
+
+// A move of the pause waits for the torch to be seen off: no other move starts meanwhile (the
+// jogs silently), the torch and the read-outs stay the operator's.
+TEST(CommandGate, AMoveOfThePauseWaitingForTheTorchHoldsEveryOtherMove) {
+    JobSnapshot s = LitPaused();
+    Unlit(s);
+    s.torch.awaited = false;
+    s.torch.unconfirmed = true;
+    s.moveHeldInPause = true;
+    struct Case {
+        Command command;
+        char code;
+    };
+    const Case cases[] = {
+        {Command::ButtonJog, '-'}, {Command::RemoteJog, '-'},   {Command::MdiLine, 'B'},
+        {Command::GoToZero, 'B'},  {Command::RunFromLine, 'B'}, {Command::Resume, 'B'},
+        {Command::Reverse, 'B'},   {Command::TorchOn, 'G'},     {Command::TorchOff, 'G'},
+    };
+    for (const Case& c : cases) {
+        const GateVerdict v = AskGate({c.command}, s);
+        EXPECT_EQ(Code(v), c.code) << "command " << static_cast<int>(c.command) << " (cell \"" << v.cell
+                                   << "\")";
+    }
+    EXPECT_EQ(AskGate({Command::AxisSet, 0, 1, true}, s).answer, GateAnswer::Go);
+    JobSnapshot recut = Paused();
+    recut.moveHeldInPause = true;
+    EXPECT_EQ(AskGate({Command::Recut}, recut).answer, GateAnswer::Refuse);
+}
+
+// The same rule holds a move of a pause until a status shows the torch off, but only while that
+// pause stands and no command is pending or box open.
+TEST(CommandGate, TheHeldMoveOfAPauseGoesWaitsOrIsDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(JobSnapshot&)> change;
+        GateAnswer answer;
+        bool later;
+    };
+    const Case cases[] = {
+        {"torch seen off", [](JobSnapshot&) {}, GateAnswer::Go, false},
+        {"torch still lit", [](JobSnapshot& s) { s.torch.statusOn = true; }, GateAnswer::Refuse, true},
+        {"an OFF owing its effect", [](JobSnapshot& s) { s.torch.unconfirmed = true; }, GateAnswer::Refuse,
+         true},
+        {"a box open", [](JobSnapshot& s) { s.modalWaitOpen = true; }, GateAnswer::Refuse, true},
+        {"the cancel's question", [](JobSnapshot& s) { s.cancelAsked = true; }, GateAnswer::Refuse, true},
+        {"resuming", [](JobSnapshot& s) { s.resuming = true; }, GateAnswer::Refuse, true},
+        {"the pause ended", [](JobSnapshot& s) { s.paused = false; }, GateAnswer::Refuse, false},
+        {"stopped", [](JobSnapshot& s) { s.stopped = true; }, GateAnswer::Refuse, false},
+        {"an alarm", [](JobSnapshot& s) { s.eStopInput = true; }, GateAnswer::Refuse, false},
+        {"another job", [](JobSnapshot& s) { s.jobGeneration = kJob + 1; }, GateAnswer::Refuse, false},
+        {"disconnected", [](JobSnapshot& s) { s.connected = false; }, GateAnswer::Refuse, false},
+    };
+    for (const Case& c : cases) {
+        JobSnapshot s = LitPaused();
+        Unlit(s);
+        s.moveHeldInPause = true;
+        c.change(s);
+        const GateVerdict v = AskGate({Command::ReleaseHeldMove, kJob, 0, true}, s);
+        EXPECT_EQ(v.answer, c.answer) << c.name;
+        EXPECT_EQ(v.refusal.later, c.later) << c.name;
+    }
 }
 
 }  // namespace gatecases
