@@ -356,9 +356,10 @@ public:
     // be sent.
     bool SendPlannedSegment(MotionSegment& segment);
     // A rapid move through the safe height (up to three pieces); sends nothing while disconnected.
-    // False when a piece could not be sent: the pieces after it are not sent either.
+    // False when a piece could not be sent: the pieces after it are not sent either. `lastId`, when
+    // given, gets the last piece's wire id.
     bool MoveToPoint(double startX, double startY, double startZ, double targetX, double targetY,
-                     double targetZ);
+                     double targetZ, std::uint32_t* lastId = nullptr);
     // Enter in the MDI entry, the Execute button, a double click in the history.
     void ExecuteMdiLine(wxCommandEvent& event);
     // The MDI entry's line (or `heldLine`, one that waited for the torch), asked of the gate.
@@ -814,6 +815,8 @@ public:
     // Sequence id of the step jog's Jog packet, set with stepJogInFlight by the step jog: only a
     // status requested after it can end the jog.
     std::uint32_t stepJogSeq = 0;
+    // Sequence id of the last step jog sent in a pause (a Jog packet with a step count; 0: none).
+    std::uint32_t pausedStepSeq = 0;
     // A status notification waits in the event queue (set by the status-poll thread, cleared by
     // the tick; atomic): while one waits no other is queued, so ticks cannot pile up while the UI
     // thread is held (the firmware transfer) and the tick always reads the latest status anyway.
@@ -858,6 +861,12 @@ public:
     double recutStartX = 0;  // the pause point P
     double recutStartY = 0;
     std::uint32_t floorIdx = 0;  // lowest buffer index the recut's reverse may reach
+    // The last piece of the recut's return to P (0: none): its reverse counts from P once the
+    // board has run it.
+    std::uint32_t recutReturnSeg = 0;
+    // The first torch-off M record (M5, M2, M30) the last resume's feed reaches, as a buffer index
+    // (the buffer's size: none): past it the cut it went on with is over.
+    std::uint32_t resumeCutEnd = UINT32_MAX;
     // The cancel paused the job itself: a No to its question resumes it.
     bool cancelResumesOnNo = false;
     // The job generation of a run from a line whose start move has not gone out (0: none owed),

@@ -52,6 +52,11 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.recutPierceInPlace = pierceEnSitio;
     s.pierceForResume = recutPhase != 0 && pierceForResume;
     s.pierceAfterReturn = s.pierceForResume && resumePlan && resumePlan->decision.returnToAnchor;
+    s.recutReturning = recutReturnSeg != 0 && SequenceDiff(session.lastExecSeg.load(), recutReturnSeg) < 0;
+    {
+        const std::lock_guard lock(session.segMutex);
+        s.feedPastCutEnd = session.nextIndex > resumeCutEnd;
+    }
 
     s.programLoading = ProgramLoadRunning();
     s.macroRun = macroThreadActive.load();
@@ -70,7 +75,10 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.motionInStatus = status.MotionActive();
     s.torchOn = torchOn.load();
     const StatusBookkeeping book = session.client.Bookkeeping();
-    s.motionUnseen = book.lastRecordSeq != 0 && SequenceDiff(book.lastStatusSeq, book.lastRecordSeq) <= 0;
+    const auto unseen = [&](std::uint32_t seq) {
+        return seq != 0 && SequenceDiff(book.lastStatusSeq, seq) <= 0;
+    };
+    s.motionUnseen = unseen(book.lastRecordSeq) || unseen(pausedStepSeq);
     s.torch.haveStatus = book.haveStatus;
     s.torch.statusOn = status.TorchOutputOn();
     s.torch.awaited = session.client.AwaitedTorch();
@@ -83,6 +91,7 @@ JobSnapshot MyFrame::TakeJobSnapshot() {
     s.toolZ = p.z;
     s.anchorX = session.resumePos[0];
     s.anchorY = session.resumePos[1];
+    s.anchorZ = session.resumePos[2];
     return s;
 }
 

@@ -520,9 +520,11 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
     bool found;
     bool nothingFed;
     bool beforeBuffer;
-    bool feedLightsTorch;
+    bool feedCutsLit;
     std::uint32_t boundaryIdx = 0;
+    std::uint32_t feedIdx = 0;
     const std::uint32_t boundary = session.boundarySeg;
+    const std::array<double, 3> anchor = session.resumePos;
     {
         const std::lock_guard lock(session.segMutex);
         bufSize = session.segments.size();
@@ -531,18 +533,15 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
         // Wire ids only grow: a boundary below the first record's id is the rise's or an older job's.
         const std::uint32_t firstId = session.segments.empty() ? 0 : session.segments.front().wireId;
         beforeBuffer = !found && !nothingFed && firstId != 0 && boundary < firstId;
-        feedLightsTorch =
-            FeedLightsTorchFirst(session.segments, found ? ResumeFeedIndex(boundaryIdx, fromRev) : 0);
+        if (found) feedIdx = ResumeFeedIndex(session.segments, boundaryIdx, fromRev, anchor);
+        feedCutsLit = ProgramCutsLitAt(session.segments, feedIdx);
     }
     const MachinePosition cur = GetMachinePosition();
-    const std::array<double, 3> anchor = session.resumePos;
     const double dx = cur.x - anchor[0];
     const double dy = cur.y - anchor[1];
     const double dz = cur.z - anchor[2];
     const bool displaced = DisplacedInXY(dx, dy) || headOffPath;
-    if (ZOnlyJog(displaced, dz))
-        DiagLog.WriteFormat(
-            "RESUME", "jog de SOLO Z en pausa (dz=%.2f mm): se respeta la altura corregida, sin safe-Z", dz);
+    const bool zMoved = ZOnlyJog(displaced, dz);
     // Cleared only once the feed opens: a resume that stops short still finds the board drained.
     const bool drained = session.pausedByDrain.load();
 
@@ -556,8 +555,12 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
     in.boundaryBeforeBuffer = beforeBuffer;
     in.litAtPause = cutLitAtPause;
     in.torchLit = TorchMayBeLit(TorchNow());
-    in.feedLightsTorch = feedLightsTorch;
+    in.feedCutsLit = feedCutsLit;
+    in.zMoved = zMoved;
     const ResumeDecision d = SelectResume(in);
+    if (zMoved && !d.returnToAnchor)
+        DiagLog.WriteFormat(
+            "RESUME", "jog de SOLO Z en pausa (dz=%.2f mm): se respeta la altura corregida, sin safe-Z", dz);
     PauseLog.WriteFormat("PAUSE",
                          "  -> REANUDAR estado: bufSize=%zu boundarySeg=%u foundBoundary=%d fromReverse=%d "
                          "jogDisplaced=%d pausedByDrain=%d needFlush=%d anchor=(%.2f,%.2f) cur=(%.2f,%.2f) "
@@ -594,10 +597,11 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
             }
             break;
         case ResumeMode::Flush:
-            DiagLog.WriteFormat(
-                fromRev ? "REVERSE" : "RESUME",
-                "resume-fwd: boundarySeg=%u boundaryIdx=%zu jogDisplaced=%d (dxyz=%.2f,%.2f,%.2f)", boundary,
-                static_cast<std::size_t>(boundaryIdx), Bit(displaced), dx, dy, dz);
+            DiagLog.WriteFormat(fromRev ? "REVERSE" : "RESUME",
+                                "resume-fwd: boundarySeg=%u boundaryIdx=%zu feedIdx=%zu jogDisplaced=%d "
+                                "(dxyz=%.2f,%.2f,%.2f)",
+                                boundary, static_cast<std::size_t>(boundaryIdx),
+                                static_cast<std::size_t>(feedIdx), Bit(displaced), dx, dy, dz);
             // The held rest of the job goes before the return; without a return, just before the
             // feed opens.
             if (d.returnToAnchor) {
@@ -606,7 +610,7 @@ std::optional<ResumePlan> MyFrame::PrepareResume() {
             }
             break;
     }
-    return ResumePlan{d, boundaryIdx, fromRev, d.mode == ResumeMode::Flush && d.returnToAnchor};
+    return ResumePlan{d, feedIdx, fromRev, d.mode == ResumeMode::Flush && d.returnToAnchor};
 }
 
 void MyFrame::FlushForResume() {
@@ -620,6 +624,13 @@ void MyFrame::FlushForResume() {
 void MyFrame::OpenFeed(const ResumePlan& plan) {
     eventCode = JobEvent::None;
     session.macroAbort.exchange(false);
+    // The job goes on from where the head stands: what moved it in the pause is part of the job,
+    // and its end is the program's.
+    manualMoveSinceRun = false;
+    {
+        const std::lock_guard lock(session.segMutex);
+        resumeCutEnd = CutEndIndex(session.segments, plan.decision.fromBufferStart ? 0 : plan.feedIndex);
+    }
     switch (plan.decision.mode) {
         case ResumeMode::Abort:
             return;
@@ -634,8 +645,13 @@ void MyFrame::OpenFeed(const ResumePlan& plan) {
         case ResumeMode::Flush:
             if (!plan.flushed) FlushForResume();
             session.pausedByDrain.exchange(false);
-            session.SetFeedIndex(
-                plan.decision.fromBufferStart ? 0 : ResumeFeedIndex(plan.boundaryIndex, plan.fromReverse));
+            session.SetFeedIndex(plan.decision.fromBufferStart ? 0 : plan.feedIndex);
+            // Without a return the first record starts where the head stands: a height moved in
+            // the pause is kept.
+            if (!plan.decision.returnToAnchor) {
+                const MachinePosition p = GetMachinePosition();
+                session.resumePos = {p.x, p.y, p.z};
+            }
             session.useResumePos.exchange(true);
             session.client.SendArmResumeAccel();
             session.fromRev.exchange(false);

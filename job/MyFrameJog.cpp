@@ -176,9 +176,13 @@ void MyFrame::SendJogSteps(std::uint8_t axis, std::int32_t direction) {
         jog.direction = static_cast<std::int8_t>(sign);
         jog.stepCount = static_cast<std::uint16_t>(steps);
         jog.speed = JogSpeedForAxis(axis) / 60.0;
-        const auto packet = EncodeJog(session.client.TakeSequenceIds(1), jog);
+        const std::uint32_t seq = session.client.TakeSequenceIds(1);
+        const auto packet = EncodeJog(seq, jog);
         int sent = -1;
         if (session.client.IsOpen()) sent = session.client.SendPacket(packet.data(), packet.size());
+        // A short step may be over between two statuses: it counts as a move no status has shown
+        // until one asked after it arrives.
+        pausedStepSeq = seq;
         DiagLog.WriteFormat("CONN", "TX JogSteps eje=%u dir=%+d N=%u  %dB  sent=%d", unsigned{axis}, sign,
                             unsigned(steps), static_cast<int>(packet.size()), sent);
         manualMoveSinceRun = true;

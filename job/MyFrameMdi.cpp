@@ -48,15 +48,17 @@ bool MyFrame::SendPlannedSegment(MotionSegment& segment) {
 }
 
 bool MyFrame::MoveToPoint(double startX, double startY, double startZ, double targetX, double targetY,
-                          double targetZ) {
+                          double targetZ, std::uint32_t* lastId) {
     if (!session.connected.load()) return false;
     manualMoveSinceRun = true;
     std::vector<MotionSegment> pieces = BuildDirectMove(startX, startY, startZ, targetX, targetY, targetZ,
                                                         settings.safeZMm, AxisMaxSpeedsNow());
     // A piece after a failed one would start where the tool never got to (a travel at the old
     // height, a descent somewhere else).
-    for (MotionSegment& piece : pieces)
+    for (MotionSegment& piece : pieces) {
         if (!SendPlannedSegment(piece)) return false;
+        if (lastId) *lastId = piece.wireId;
+    }
     return true;
 }
 

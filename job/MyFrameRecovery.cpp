@@ -65,7 +65,9 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
                                  session.boundarySeg, session.segments.size());
             return;
         }
-        startIdx = ReverseStartIndex(session.segments, boundaryIdx, anchor[0], anchor[1]);
+        // After a reverse's pause the head may hold in the line below the boundary.
+        startIdx = s.fromRev ? ReversePauseIndex(session.segments, boundaryIdx, anchor, GoesOn::Back)
+                             : ReverseStartIndex(session.segments, boundaryIdx, anchor[0], anchor[1]);
     }
     const auto leave = [this] {
         if (recutPhase == 1) recutPhase = 0;
@@ -92,7 +94,8 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
     const MachinePosition cur = GetMachinePosition();
     const double dx = cur.x - anchor[0];
     const double dy = cur.y - anchor[1];
-    if (DisplacedInXY(dx, dy) || headOffPath) {
+    // A reverse runs from the pause point: moved in X, Y or Z, the head goes back there first.
+    if (DisplacedInXY(dx, dy) || std::fabs(cur.z - anchor[2]) > 0.05 || headOffPath) {
         PauseLog.WriteFormat("PAUSE",
                              "  -> jog detectado en Reverse: cur=(%.2f,%.2f) ancla=(%.2f,%.2f) "
                              "dxyz=(%.2f,%.2f,%.2f) -> safe-Z de vuelta al ancla",
@@ -101,7 +104,9 @@ void MyFrame::OnBtnReverseClicked(wxCommandEvent&) {
                             "jog en pausa: safe-Z return cur=(%.2f,%.2f,%.2f) -> ancla=(%.2f,%.2f,%.2f)",
                             cur.x, cur.y, cur.z, anchor[0], anchor[1], anchor[2]);
         // A return that did not go out leaves the tool away from the path: no reverse from there.
-        if (!MoveToPoint(cur.x, cur.y, cur.z, anchor[0], anchor[1], anchor[2])) {
+        // The recut's reverse counts from P once the return has run.
+        if (!MoveToPoint(cur.x, cur.y, cur.z, anchor[0], anchor[1], anchor[2],
+                         recutPhase == 1 ? &recutReturnSeg : nullptr)) {
             session.partialFirst.exchange(false);
             leave();
             return;
@@ -143,11 +148,10 @@ void MyFrame::StartRecut(wxCommandEvent&) {
     params.accelX = controllerConfig.xMaxAccelMmS2;
     params.accelY = controllerConfig.yMaxAccelMmS2;
     params.eventCode = eventCode;
-    {
-        const std::lock_guard lock(positionMutex);
-        params.x = machineX;
-        params.y = machineY;
-    }
+    // P is the pause point: a head moved in the pause goes back there first, and the reverse is
+    // measured from there.
+    params.x = session.resumePos[0];
+    params.y = session.resumePos[1];
     RecutPlan plan;
     {
         const std::lock_guard lock(session.segMutex);
@@ -192,6 +196,7 @@ void MyFrame::ArmRecutSequence(double x, double y) {
     recut = RecutTickState{};
     recut.lastX = x;
     recut.lastY = y;
+    recutReturnSeg = 0;
     recutGeneration = session.JobGeneration();
     recutStepPosted = false;
     recutHeldStep.reset();

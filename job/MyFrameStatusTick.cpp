@@ -119,6 +119,8 @@ void MyFrame::OnStatusReply() {
         });
     if (StepJogFinished(stepJogInFlight, f.motionActive, f.queueEmpty, status.header.sequenceId, stepJogSeq))
         stepJogInFlight = false;
+    // A status asked after a paused step: from here on the status itself shows whether it moves.
+    if (pausedStepSeq != 0 && SequenceIsNewer(status.header.sequenceId, pausedStepSeq)) pausedStepSeq = 0;
     running.stop = session.stop.load();
     running.stepJogInFlight = stepJogInFlight;
     running.motionActive = f.motionActive;

@@ -229,7 +229,7 @@ constexpr GateRow kRows[] = {
      [](const CommandRequest&, const JobSnapshot& s) { return s.programLoading; },
      GateAnswer::Refuse, kLoadingBox},
     {"head moves", {C::Recut},
-     [](const CommandRequest&, const JobSnapshot& s) { return JogActive(s) || s.motionInStatus; },
+     [](const CommandRequest&, const JobSnapshot& s) { return JogActive(s) || s.motionInStatus || s.motionUnseen; },
      GateAnswer::Refuse, RecutLine("Recut rechazado: un jog en marcha o el ultimo estado muestra movimiento")},
 
     // ---- the recut standing in its pause (halted at B, its pierce due, the lit dwell): a manual
@@ -251,13 +251,16 @@ constexpr GateRow kRows[] = {
      GateAnswer::GoAfterRecut, Silent()},
 
     // ---- a pause holds the cut's torch lit at the pause point: nothing moves the head with it lit.
-    // A manual move switches it off first and waits until a status shows it off, and so does the
-    // return of a resume or a reverse (a reverse from the pause point keeps its own way back along
-    // the cut).
+    // A manual move or a reverse switches it off first and waits until a status shows it off, and
+    // so does the return of a resume (the resume lights it again only where the program cuts lit).
     {"lit in a pause", {C::MdiLine, C::ButtonJog, C::RemoteJog, C::GoToZero},
      [](const CommandRequest&, const JobSnapshot& s) { return TorchOffUnseenInPause(s); },
      GateAnswer::GoTorchOff, Silent()},
-    {"lit away from the pause point", {C::Resume, C::Reverse},
+    // A reverse does not stop where the program lit the torch.
+    {"lit in a pause", {C::Reverse},
+     [](const CommandRequest&, const JobSnapshot& s) { return TorchOffUnseenInPause(s) && !RecutHoldsPause(s); },
+     GateAnswer::GoTorchOff, Silent()},
+    {"lit away from the pause point", {C::Resume},
      [](const CommandRequest&, const JobSnapshot& s) {
          return TorchOffUnseenInPause(s) && AwayFromPausePoint(s) && !RecutHoldsPause(s);
      },
@@ -295,6 +298,11 @@ constexpr GateRow kRows[] = {
          return s.recutPhase == 4 && !s.recutStepPosted && !s.recutStepHeld && s.modalWaitOpen;
      },
      GateAnswer::Refuse, RecutLine("PierceHold: una ventana abierta en el dwell -> torch OFF, Recut terminado")},
+    // The recut's own reverse waits for the torch to be seen off: the pause it stands in is no
+    // floor reached.
+    {"reverse held", {C::RecutTick},
+     [](const CommandRequest&, const JobSnapshot& s) { return s.recutPhase == 1 && s.moveHeldInPause; },
+     GateAnswer::Refuse, Later()},
     // B counts as reached once a status shows the head standing (a resume's with its return run to
     // the end), never from the job's flags alone.
     {"not standing at B", {C::RecutTick},

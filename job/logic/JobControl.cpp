@@ -5,6 +5,7 @@
 
 #include "core/DisplayUnits.h"
 #include "core/UiTexts.h"
+#include "job/logic/Recut.h"
 
 RunButtonAction SelectRunButtonAction(const RunButtonInputs& in) {
     if (!in.connected) return RunButtonAction::NoConnection;
@@ -53,37 +54,66 @@ PauseBranch SelectPauseBranch(const PauseInputs& in) {
 }
 
 ResumeDecision SelectResume(const ResumeInputs& in) {
-    const auto resend = [&in] {
-        if (in.boundaryFound) return ResumeDecision{ResumeMode::Flush, in.displaced, false};
+    const bool pierceDue = in.litAtPause && !in.torchLit && in.feedCutsLit;
+    // The torch goes on only with the head at the pause point in X, Y and Z; without a pierce a
+    // height moved in the pause is kept.
+    const bool away = in.displaced || (pierceDue && in.zMoved);
+    const auto resend = [&in, away] {
+        if (in.boundaryFound) return ResumeDecision{ResumeMode::Flush, away, false};
         // A job paused before its first record went out has no boundary yet: the board holds
         // nothing of it, and feeding from the buffer's start is the whole job.
-        if (in.nothingFed && !in.fromReverse) return ResumeDecision{ResumeMode::Plain, in.displaced, false};
+        if (in.nothingFed && !in.fromReverse) return ResumeDecision{ResumeMode::Plain, away, false};
         // Records went out but none was executed: whatever the board still holds goes, and the
         // whole buffer is fed again.
-        if (in.boundaryBeforeBuffer && !in.fromReverse)
-            return ResumeDecision{ResumeMode::Flush, in.displaced, true};
+        if (in.boundaryBeforeBuffer && !in.fromReverse) return ResumeDecision{ResumeMode::Flush, away, true};
         return ResumeDecision{ResumeMode::Abort, false, false};
     };
     ResumeDecision d;
     if (in.fromReverse)
         d = resend();
-    else if (!in.displaced && !in.drained)
+    else if (!away && !in.drained)
         d = {ResumeMode::Plain, false};
     else if (in.macroEvent)
-        d = {ResumeMode::Plain, in.displaced};
+        d = {ResumeMode::Plain, away};
     else
         d = resend();
-    // Fed again from a board that holds nothing of the job, the program's own M3 may come first.
-    const bool feedLights = in.feedLightsTorch && (d.mode == ResumeMode::Flush || in.nothingFed);
-    d.pierce = d.mode != ResumeMode::Abort && in.litAtPause && !in.torchLit && !feedLights;
+    d.pierce = d.mode != ResumeMode::Abort && pierceDue;
     return d;
 }
 
-bool FeedLightsTorchFirst(const std::vector<MotionSegment>& segments, std::uint32_t from) {
-    for (std::size_t k = from; k < segments.size(); ++k) {
+namespace {
+
+bool PutsTorchOut(const MotionSegment& s) {
+    return s.isMcode && (s.code == 2 || s.code == 5 || s.code == 30);
+}
+
+bool LightsTorch(const MotionSegment& s) {
+    return s.isMcode && (s.code == 3 || s.code == 4);
+}
+
+}  // namespace
+
+std::uint32_t CutEndIndex(const std::vector<MotionSegment>& segments, std::uint32_t from) {
+    for (std::size_t k = from; k < segments.size(); ++k)
+        if (PutsTorchOut(segments[k])) return static_cast<std::uint32_t>(k);
+    return static_cast<std::uint32_t>(segments.size());
+}
+
+bool ProgramCutsLitAt(const std::vector<MotionSegment>& segments, std::uint32_t from) {
+    const auto torchEvent = [](const MotionSegment& s) { return PutsTorchOut(s) || LightsTorch(s); };
+    const std::size_t end = std::min<std::size_t>(from, segments.size());
+    bool lit = false;
+    for (std::size_t k = end; k > 0; --k) {
+        if (torchEvent(segments[k - 1])) {
+            lit = LightsTorch(segments[k - 1]);
+            break;
+        }
+    }
+    if (!lit) return false;
+    for (std::size_t k = end; k < segments.size(); ++k) {
         const MotionSegment& s = segments[k];
-        if (s.isMcode && (s.code == 3 || s.code == 4)) return true;
-        if (!s.isMcode && !s.isDwell) return false;
+        if (torchEvent(s)) return false;
+        if (!s.isMcode && !s.isDwell) return s.code != 0;
     }
     return false;
 }
@@ -96,8 +126,10 @@ double PierceDwellMs(double torchTimeS) {
     return std::isfinite(torchTimeS) && torchTimeS > 0 ? torchTimeS : 0;
 }
 
-std::uint32_t ResumeFeedIndex(std::uint32_t boundaryIndex, bool fromReverse) {
-    return fromReverse ? boundaryIndex : boundaryIndex + 1;
+std::uint32_t ResumeFeedIndex(const std::vector<MotionSegment>& segments, std::uint32_t boundaryIndex,
+                              bool fromReverse, const std::array<double, 3>& at) {
+    if (!fromReverse) return boundaryIndex + 1;
+    return ReversePauseIndex(segments, boundaryIndex, at, GoesOn::Forward);
 }
 
 bool DisplacedInXY(double dx, double dy) {

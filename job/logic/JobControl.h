@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -85,7 +86,7 @@ enum class ResumeMode {
 struct ResumeInputs {
     bool fromReverse = false;
     bool boundaryFound = false;
-    bool displaced = false;   // moved away from the pause point in XY
+    bool displaced = false;   // moved away from the pause point in XY, or off the path
     bool drained = false;     // the pause was confirmed by the queue draining
     bool macroEvent = false;  // the job paused for a failed or aborted M-code macro
     bool nothingFed = false;  // none of the buffer went out yet (paused while the plan was computed)
@@ -96,17 +97,18 @@ struct ResumeInputs {
     // (TorchMayBeLit).
     bool litAtPause = false;
     bool torchLit = false;
-    // The records fed from the resume's start light the torch before they move
-    // (FeedLightsTorchFirst): the program's own M3 lights it at the pause point.
-    bool feedLightsTorch = false;
+    // The feed opens on a cut the program cuts lit (ProgramCutsLitAt): only there does the
+    // resume light the torch itself.
+    bool feedCutsLit = false;
+    bool zMoved = false;  // moved in Z alone by more than 0.05 mm (ZOnlyJog)
 };
 struct ResumeDecision {
     ResumeMode mode = ResumeMode::Plain;
     bool returnToAnchor = false;   // a direct move back to the pause point first
     bool fromBufferStart = false;  // a flush resume feeds the whole buffer again
-    // The cut was lit at the pause and the torch is off now, and the feed does not light it first:
-    // once the head stands at the pause point the torch goes on there and the pierce time is
-    // dwelt before the feed opens.
+    // The cut was lit at the pause, the torch is off now, and the feed opens on a cut the program
+    // cuts lit: once the head stands at the pause point (a height moved in the pause is returned
+    // too) the torch goes on there and the pierce time is dwelt before the feed opens.
     bool pierce = false;
 };
 ResumeDecision SelectResume(const ResumeInputs& in);
@@ -114,22 +116,30 @@ ResumeDecision SelectResume(const ResumeInputs& in);
 // stages (the return to the pause point, the standstill there, the pierce) to the feed.
 struct ResumePlan {
     ResumeDecision decision;
-    std::uint32_t boundaryIndex = 0;  // where a flush resume feeds again from (ResumeFeedIndex)
+    std::uint32_t feedIndex = 0;  // where a flush resume feeds again from (ResumeFeedIndex)
     bool fromReverse = false;
     bool flushed = false;  // the board's queue was flushed already, before the return
 };
-// An M3 or M4 comes before the first move of the records from `from` on.
-bool FeedLightsTorchFirst(const std::vector<MotionSegment>& segments, std::uint32_t from);
+// The records from `from` on open on a cutting move (not a rapid) of a stretch the program cuts
+// lit: the last torch M-code before `from` is an M3 or M4, and no M3, M4, M5 or program end comes
+// before that move. Where the feed opens before the program's M3, the M3 lights the torch; where
+// only its M5 is left, nothing is cut.
+bool ProgramCutsLitAt(const std::vector<MotionSegment>& segments, std::uint32_t from);
+// The first M5, M2 or M30 record from `from` on (the buffer's size: none): where the cut a feed
+// goes on with from there ends.
+std::uint32_t CutEndIndex(const std::vector<MotionSegment>& segments, std::uint32_t from);
 // Whether the cut counts as lit at the pause just confirmed: output 1 may be on, or the pause ends
 // a reverse that started from a lit pause (the feed starts again where the reverse stopped).
 bool CutLitAtPause(bool torchMayBeLit, bool endsReverse, bool litBefore);
 // The pierce time of "/Torch/TimeS", read as milliseconds: 0 for a negative or non-finite value.
 double PierceDwellMs(double torchTimeS);
-// Where a flush resume feeds again. The boundary is the last segment the board executed
-// completely, so a forward job goes on with the one after it, from the pause point (resending the
-// boundary would run back from the pause point to its end and cut that stretch twice); after a
-// reverse the tool stands at the boundary's start and the boundary itself is fed again.
-std::uint32_t ResumeFeedIndex(std::uint32_t boundaryIndex, bool fromReverse);
+// Where a flush resume feeds again, from the pause point `at`. The boundary is the last
+// segment the board executed completely, so a forward job goes on with the one after it
+// (resending the boundary would run back from the pause point to its end and cut that stretch
+// twice); after a reverse, with the line the head stands on (ReversePauseIndex): the boundary
+// itself when the head holds at its start, the line below it when the reverse had gone on into it.
+std::uint32_t ResumeFeedIndex(const std::vector<MotionSegment>& segments, std::uint32_t boundaryIndex,
+                              bool fromReverse, const std::array<double, 3>& at);
 // The tool is away from the pause point when it moved more than 0.05 mm in XY.
 bool DisplacedInXY(double dx, double dy);
 // Only Z moved (by more than 0.05 mm): the corrected height is kept, no return move.

@@ -33,6 +33,7 @@ bool RecutHoldsPause(const JobSnapshot& s) {
 }
 
 bool ToolAtRecutPoint(const JobSnapshot& s) {
+    if (s.pierceForResume && std::fabs(s.toolZ - s.anchorZ) > kRecutAtPointMm) return false;
     return std::hypot(s.toolX - s.recutBX, s.toolY - s.recutBY) <= kRecutAtPointMm;
 }
 
@@ -173,6 +174,9 @@ RecutTickInputs RecutTickFrom(const JobSnapshot& s, std::int64_t nowMs) {
     in.cancelConfirmPend = s.cancelAsked;
     in.reverseRunning = s.reverseRunning;
     in.pierceInPlace = s.recutPierceInPlace;
+    in.pierceForResume = s.pierceForResume;
+    in.returning = s.recutReturning;
+    in.pastCutEnd = s.feedPastCutEnd;
     in.x = s.toolX;
     in.y = s.toolY;
     in.nowMs = nowMs;

@@ -48,6 +48,8 @@ struct JobSnapshot {
     bool recutPierceInPlace = false;
     bool pierceForResume = false;    // the sequence is a resume's, not a recut's
     bool pierceAfterReturn = false;  // the resume's return move went out: B is reached once it ran
+    bool recutReturning = false;     // the recut's return to P has not run to its end
+    bool feedPastCutEnd = false;     // the feed is past the cut's M5 (resumeCutEnd)
 
     // ---- what else runs or is open
     bool programLoading = false;
@@ -66,7 +68,8 @@ struct JobSnapshot {
     bool stepJogInFlight = false;  // an idle step jog has not been seen done
     bool jogStopUnseen = false;    // a continuous jog's StopJog went out, no status has shown it stopped
     bool motionInStatus = false;   // the last status shows the machine moving
-    bool motionUnseen = false;     // a move went out after the last status was asked
+    bool motionUnseen = false;     // a move (a record, a step in a pause) went out after the last
+                                   // status was asked
 
     // ---- the tool and the torch
     double toolX = 0;
@@ -74,6 +77,7 @@ struct JobSnapshot {
     double toolZ = 0;
     double anchorX = 0;  // the pause point
     double anchorY = 0;
+    double anchorZ = 0;
     bool allSentDone = false;  // the last status shows all the console sent run, the board drained
     bool torchOn = false;      // output 1 as commanded or last seen
     TorchView torch;
@@ -88,7 +92,7 @@ bool JogActive(const JobSnapshot& s);
 // The recut of this job stands paused in one of its own steps: halted at B, its resume or pierce
 // due, or its lit dwell.
 bool RecutHoldsPause(const JobSnapshot& s);
-// The tool stands at B (within 0.05 mm in XY).
+// The tool stands at B (within 0.05 mm in XY; a resume's B is the pause point, in Z too).
 bool ToolAtRecutPoint(const JobSnapshot& s);
 // The last status shows the head standing: not moving, and for a resume's sequence with its return
 // run to the end (the pierce's own check refuses a head that stands away from B).

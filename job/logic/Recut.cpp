@@ -1,6 +1,7 @@
 #include "job/logic/Recut.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -48,6 +49,22 @@ double DistanceToLine(const MotionSegment& s, double x, double y) {
     return Hypot(x - (s.x0 + t * dx), y - (s.y0 + t * dy));
 }
 
+double Distance3(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Distance from the point to the segment's straight line in XYZ: a descent stands apart from the
+// cut it leads into.
+double DistanceToLine3(const MotionSegment& s, const std::array<double, 3>& p) {
+    const std::array<double, 3> a{s.x0, s.y0, s.z0};
+    const std::array<double, 3> d{s.x1 - s.x0, s.y1 - s.y0, s.z1 - s.z0};
+    const double len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    double t = len2 > 0 ? ((p[0] - a[0]) * d[0] + (p[1] - a[1]) * d[1] + (p[2] - a[2]) * d[2]) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return Distance3(p, {a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]});
+}
+
 }  // namespace
 
 std::uint32_t ReverseStartIndex(const std::vector<MotionSegment>& segments, std::uint32_t boundaryIndex,
@@ -59,6 +76,24 @@ std::uint32_t ReverseStartIndex(const std::vector<MotionSegment>& segments, std:
     if (next < segments.size() && IsLine(segments[next]) &&
         DistanceToLine(segments[next], x, y) <= kRecutAtPointMm)
         return next;
+    return boundaryIndex;
+}
+
+std::uint32_t ReversePauseIndex(const std::vector<MotionSegment>& segments, std::uint32_t boundaryIndex,
+                                const std::array<double, 3>& at, GoesOn way) {
+    if (boundaryIndex >= segments.size()) return boundaryIndex;
+    // Dwells and M records have no reversed record: the reverse runs the next line below.
+    std::uint32_t below = boundaryIndex;
+    while (below > 0 && !IsLine(segments[below - 1])) --below;
+    const std::uint32_t candidates[] = {below > 0 ? below - 1 : boundaryIndex, boundaryIndex,
+                                        boundaryIndex + 1};
+    for (const std::uint32_t k : candidates) {
+        if (k >= segments.size() || !IsLine(segments[k])) continue;
+        const MotionSegment& s = segments[k];
+        const std::array<double, 3> end =
+            way == GoesOn::Forward ? std::array{s.x1, s.y1, s.z1} : std::array{s.x0, s.y0, s.z0};
+        if (DistanceToLine3(s, at) <= kRecutAtPointMm && Distance3(at, end) > kRecutAtPointMm) return k;
+    }
     return boundaryIndex;
 }
 
@@ -103,7 +138,8 @@ RecutTickResult StepRecut(const RecutTickInputs& in, RecutTickState& s, double m
     };
     switch (in.phase) {
         case 1:
-            travelUpdate();
+            // The return to P is no part of the reverse: its travel counts from P.
+            if (!in.returning) travelUpdate();
             r.log = Format("Reversing: camino=%.2f/N=%.2f revRun=%d isPaused=%d pausePend=%d pos=(%.2f,%.2f)",
                            s.travel, s.reverseDist, in.reverseRunning ? 1 : 0, in.isPaused ? 1 : 0,
                            in.pausePend ? 1 : 0, in.x, in.y);
@@ -129,8 +165,12 @@ RecutTickResult StepRecut(const RecutTickInputs& in, RecutTickState& s, double m
                 s.travel = 0;
                 s.lastX = in.x;
                 s.lastY = in.y;
-                s.bX = in.x;
-                s.bY = in.y;
+                // The recut's B is where its reverse halted; a resume's stays the pause point,
+                // whose standing the pierce's own check asks for.
+                if (!in.pierceForResume) {
+                    s.bX = in.x;
+                    s.bY = in.y;
+                }
                 if (in.pierceInPlace) {
                     // The dwell counts from the torch on, which the window sets.
                     s.pierceStartMs = in.nowMs;
@@ -153,6 +193,11 @@ RecutTickResult StepRecut(const RecutTickInputs& in, RecutTickState& s, double m
             if (in.pausePend || in.stopPend || in.isPaused || !in.isRunning) {
                 r.phase = 0;
                 r.log2 = "Approaching: pausa/stop ajeno -> Recut abortado (torch OFF)";
+                return r;
+            }
+            if (in.pastCutEnd) {
+                r.phase = 0;
+                r.log2 = "Approaching: el corte termino (M5) antes del disparo -> Recut terminado";
                 return r;
             }
             travelUpdate();

@@ -1,6 +1,7 @@
 // The recut's decisions, free of the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ bool RecutAllowed(const RecutGate& g);
 // `x`, `y` is the pause point.
 std::uint32_t ReverseStartIndex(const std::vector<MotionSegment>& segments, std::uint32_t boundaryIndex,
                                 double x, double y);
+// After a pause a reverse came to, the boundary is the last record the board completed: going
+// back (the head then holds in the next plain line below it, or at the boundary's start) or, when
+// the reverse had not yet completed its first record, going forward (the head holds in the line
+// after it). What goes on from there runs first along the line the head stands on: of those
+// three, the first whose straight line passes the pause point `at` (X, Y, Z; within
+// kRecutAtPointMm) away from the end the move runs to (its end going forward, its start going back). The
+// boundary's own index when none does. Across a corner, the boundary's line is not the head's.
+enum class GoesOn { Forward, Back };
+std::uint32_t ReversePauseIndex(const std::vector<MotionSegment>& segments, std::uint32_t boundaryIndex,
+                                const std::array<double, 3>& at, GoesOn way);
 
 // ---- the recut's plan
 struct RecutParams {
@@ -83,7 +94,10 @@ struct RecutTickInputs {
     bool cancelConfirmPend = false;
     bool reverseRunning = false;
     bool pierceInPlace = false;
-    double x = 0;  // tool position now
+    bool pierceForResume = false;  // a resume's sequence: B is the pause point, set at its start
+    bool returning = false;        // the head is still on its way back to P: no reverse yet
+    bool pastCutEnd = false;       // the feed is past the cut's M5: nothing left to light
+    double x = 0;                  // tool position now
     double y = 0;
     std::int64_t nowMs = 0;
 };

@@ -29,8 +29,9 @@ constexpr double kEndY = 60;
 // The first pause, on the second Y cut with more than the board's finishing distance behind and
 // ahead of it.
 constexpr double kPausedPastY = 45;
-// A reverse from there paused on the first Y cut, its record of the second Y cut done.
-constexpr double kReversedBelowY = 28;
+// A reverse from there paused on the first Y cut, its record of the second Y cut done, far enough
+// into it for the rest of that cut (what a resume goes on with first) to hold a pause.
+constexpr double kReversedBelowY = 15;
 constexpr int kXPlus = 0;  // jogButtons index (id 116)
 
 struct Case {

@@ -276,7 +276,8 @@ TEST_P(LitPauseMove, TravelsUnlitAndTheResumeLightsTheTorchAgainAtThePausePoint)
     }
     ASSERT_NO_FATAL_FAILURE(ExpectMoveUnlit(mark, moving, c.name));
     if (c.how == How::MdiZ) {
-        // The height set in the pause stays: the resume lights the torch there, over the pause point.
+        // Over the pause point at the new height: the resume takes the head back down to the pause
+        // point's height before it lights the torch.
         EXPECT_NEAR(BoardPosition()[2], 4, 1e-3);
         EXPECT_LT(FromPoint(BoardPosition(), pausePoint), kAtPoint);
     }

@@ -128,6 +128,47 @@ TEST_F(MyFrameRecovery, AToolJoggedInThePauseReturnsToThePausePointBeforeItRever
     EXPECT_NEAR((back + 1)->y1, 0, 1e-3);
 }
 
+// A reverse paused past a corner: back down the Y cut and into the X cut before it. The board
+// completed the Y cut's reversed record and holds inside the X cut's, so what goes on from there
+// runs along the X cut: the resume forward to the corner and up the Y cut (it cut straight across
+// to the Y cut's end), another reverse back towards X 0 (it first ran forward to the corner).
+class MyFrameReversePastACorner : public MyFrameRecovery,
+                                  public testing::WithParamInterface<void (MyFrame::*)(wxCommandEvent&)> {};
+
+TEST_P(MyFrameReversePastACorner, GoesOnAlongTheSegmentTheHeadStandsOn) {
+    PauseOnTheSecondCut();
+    Click(&MyFrame::OnBtnReverseClicked);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.BoardPosition()[0] < 30 && h.BoardMoving(); }));
+    Click(&MyFrame::OnBtnPauseClicked);
+    ASSERT_TRUE(PausedAgain());
+    h.WaitTicks(2);
+    const std::array<double, 4> at = h.BoardPosition();
+    ASSERT_GT(at[0], 1);  // held inside the X cut, short of its start
+    ASSERT_NEAR(at[1], 0, 1e-3);
+
+    const std::size_t mark = h.PacketMark();
+    const bool forward = GetParam() == &MyFrame::OnBtnPauseClicked;
+    Click(GetParam());
+    ASSERT_TRUE(h.PumpUntil([&] { return h.SegmentRecordsSince(mark).size() >= 2; }));
+    const std::vector<SegmentRecord> records = h.SegmentRecordsSince(mark);
+    EXPECT_NEAR(records[0].x0, at[0], 0.02);  // the console's pause point, in whole steps
+    EXPECT_NEAR(records[0].y0, 0, 1e-3);
+    EXPECT_NEAR(records[0].x1, forward ? 40 : 0, 1e-3) << "the first move left the X cut";
+    EXPECT_NEAR(records[0].y1, 0, 1e-3) << "the first move left the X cut";
+    if (forward) {
+        EXPECT_NEAR(records[1].x1, 40, 1e-3);
+        EXPECT_NEAR(records[1].y1, 40, 1e-3);
+    }
+    EXPECT_TRUE(h.Sim().Record().NoStartPointMismatch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Then, MyFrameReversePastACorner,
+                         testing::Values(&MyFrame::OnBtnPauseClicked, &MyFrame::OnBtnReverseClicked),
+                         [](const testing::TestParamInfo<void (MyFrame::*)(wxCommandEvent&)>& param) {
+                             return std::string(param.param == &MyFrame::OnBtnPauseClicked ? "Resume"
+                                                                                           : "Reverse");
+                         });
+
 class MyFrameRecut : public MyFrameRecovery {
 protected:
     // A pause for an arc that did not fire on the Y cut: the recut pierces in place.

@@ -288,6 +288,8 @@ TEST(CommandGate, RecutIsRefusedOverAMovingHead) {
         {"a remote jog key held", [](JobSnapshot& s) { s.remoteJogActive = true; }, GateAnswer::Refuse},
         {"a step jog on its way", [](JobSnapshot& s) { s.stepJogInFlight = true; }, GateAnswer::Refuse},
         {"the last status shows motion", [](JobSnapshot& s) { s.motionInStatus = true; }, GateAnswer::Refuse},
+        // A step in the pause no status has shown yet.
+        {"a move no status has shown", [](JobSnapshot& s) { s.motionUnseen = true; }, GateAnswer::Refuse},
     };
     for (const Case& c : cases) {
         JobSnapshot s = Paused();
@@ -448,6 +450,9 @@ TEST(CommandGate, TheRecutsStepsWaitForABoxAndNeverPierceAwayFromB) {
              s.reverseRunning = true;
          },
          Expect::Go},
+        // Its reverse waits for a status to show the torch off: the pause is no floor reached.
+        {"tick with its reverse held for the torch", Command::RecutTick, 1,
+         [](JobSnapshot& s) { s.moveHeldInPause = true; }, Expect::Later},
     };
     for (const Case& c : cases) {
         JobSnapshot s = Dwell();
@@ -659,11 +664,12 @@ TEST(CommandGate, TheTorchAndTheReadOutsStayTheOperatorsInALitPause) {
 }
 
 // The return move of a resume or a reverse goes unlit: lit away from the pause point, the torch
-// goes off first; at the point the resume goes on lit and the reverse runs back along the cut as
-// it does.
+// goes off first; at the point the resume goes on lit, and the reverse still goes off first (it
+// does not stop where the program lit the torch).
 TEST(CommandGate, AResumeOrAReverseAwayFromThePausePointLeavesUnlit) {
     for (const Command command : {Command::Resume, Command::Reverse}) {
         const int c = static_cast<int>(command);
+        const GateAnswer atPoint = command == Command::Resume ? GateAnswer::Go : GateAnswer::GoTorchOff;
         for (const Lighting& lit : kLit) {
             JobSnapshot s = LitPaused();
             lit.set(s);
@@ -671,12 +677,11 @@ TEST(CommandGate, AResumeOrAReverseAwayFromThePausePointLeavesUnlit) {
             EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::GoTorchOff) << lit.name << ", command " << c;
             s = LitPaused();
             lit.set(s);
-            EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Go)
-                << lit.name << " at the point, command " << c;
+            EXPECT_EQ(AskGate({command}, s).answer, atPoint) << lit.name << " at the point, command " << c;
         }
         JobSnapshot s = LitPaused();
         s.toolX += 0.04;  // within the pause point's 0.05 mm
-        EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::Go) << "within 0.05 mm, command " << c;
+        EXPECT_EQ(AskGate({command}, s).answer, atPoint) << "within 0.05 mm, command " << c;
         s.toolX += 0.02;
         EXPECT_EQ(AskGate({command}, s).answer, GateAnswer::GoTorchOff) << "0.06 mm away, command " << c;
         s = LitPaused();

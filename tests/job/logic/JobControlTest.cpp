@@ -241,14 +241,16 @@ TEST(ResumeTable, AJobPausedBeforeItsFirstRecordRanIsFedAgainFromItsStart) {
     }
 }
 
-// A cut lit at the pause whose torch is off at the resume is pierced again at the pause point,
-// whatever the mode; a torch still lit, a pause that began unlit, or a resume that does nothing
-// never pierce. The mode and the return stay as the table above decides them.
+// A cut lit at the pause whose torch is off at the resume, and whose feed opens on a cut the
+// program cuts lit, is pierced again at the pause point, whatever the mode; a torch still lit, a
+// pause that began unlit, a feed that opens before the program's M3 or on its M5, or a resume that
+// does nothing never pierce. A height moved in the pause is returned before a pierce (by the flush
+// path) and kept without one.
 TEST(ResumeTable, APauseLitAndOffNowPiercesAgain) {
     struct Case {
         const char* name;
         ResumeInputs in;
-        bool litAtPause, torchLit;
+        bool litAtPause, torchLit, feedCutsLit;
         ResumeMode mode;
         bool returnMove, pierce;
     };
@@ -258,22 +260,43 @@ TEST(ResumeTable, APauseLitAndOffNowPiercesAgain) {
     const ResumeInputs macroMoved{false, false, true, false, true};
     const ResumeInputs reversed{true, true, false, false, false};
     const ResumeInputs lost{false, false, true, false, false};
+    ResumeInputs heightMoved{false, true, false, false, false};
+    heightMoved.zMoved = true;
+    ResumeInputs reversedHeightMoved = reversed;
+    reversedHeightMoved.zMoved = true;
+    ResumeInputs nothingFedHeightMoved{};
+    nothingFedHeightMoved.nothingFed = true;
+    nothingFedHeightMoved.zMoved = true;
     const Case cases[] = {
-        {"held, lit and off now", held, true, false, M::Plain, false, true},
-        {"held, still lit", held, true, true, M::Plain, false, false},
-        {"held, begun unlit", held, false, false, M::Plain, false, false},
-        {"held, begun unlit, lit by hand", held, false, true, M::Plain, false, false},
-        {"moved, lit and off now", moved, true, false, M::Flush, true, true},
-        {"moved, begun unlit", moved, false, false, M::Flush, true, false},
-        {"macro pause moved, lit and off now", macroMoved, true, false, M::Plain, true, true},
-        {"after a reverse, lit and off now", reversed, true, false, M::Flush, false, true},
-        {"after a reverse, still lit", reversed, true, true, M::Flush, false, false},
-        {"boundary lost, lit and off now", lost, true, false, M::Abort, false, false},
+        {"held, lit and off now", held, true, false, true, M::Plain, false, true},
+        {"held, still lit", held, true, true, true, M::Plain, false, false},
+        {"held, begun unlit", held, false, false, true, M::Plain, false, false},
+        {"held, begun unlit, lit by hand", held, false, true, true, M::Plain, false, false},
+        {"held, the feed opens before the M3", held, true, false, false, M::Plain, false, false},
+        {"moved, lit and off now", moved, true, false, true, M::Flush, true, true},
+        {"moved, begun unlit", moved, false, false, true, M::Flush, true, false},
+        {"moved, only the M5 left", moved, true, false, false, M::Flush, true, false},
+        {"macro pause moved, lit and off now", macroMoved, true, false, true, M::Plain, true, true},
+        {"after a reverse, lit and off now", reversed, true, false, true, M::Flush, false, true},
+        {"after a reverse, still lit", reversed, true, true, true, M::Flush, false, false},
+        {"after a reverse into the lead-in", reversed, true, false, false, M::Flush, false, false},
+        {"boundary lost, lit and off now", lost, true, false, true, M::Abort, false, false},
+        {"height moved, lit and off now", heightMoved, true, false, true, M::Flush, true, true},
+        {"height moved, begun unlit", heightMoved, false, false, true, M::Plain, false, false},
+        {"height moved, still lit", heightMoved, true, true, true, M::Plain, false, false},
+        {"height moved, only the M5 left", heightMoved, true, false, false, M::Plain, false, false},
+        {"height moved after a reverse, lit and off now", reversedHeightMoved, true, false, true, M::Flush,
+         true, true},
+        {"height moved after a reverse, begun unlit", reversedHeightMoved, false, false, true, M::Flush,
+         false, false},
+        {"height moved, nothing fed, lit and off now", nothingFedHeightMoved, true, false, true, M::Plain,
+         true, true},
     };
     for (const Case& c : cases) {
         ResumeInputs in = c.in;
         in.litAtPause = c.litAtPause;
         in.torchLit = c.torchLit;
+        in.feedCutsLit = c.feedCutsLit;
         const ResumeDecision d = SelectResume(in);
         EXPECT_EQ(d.mode, c.mode) << c.name;
         EXPECT_EQ(d.returnToAnchor, c.returnMove) << c.name;
@@ -281,37 +304,13 @@ TEST(ResumeTable, APauseLitAndOffNowPiercesAgain) {
     }
 }
 
-// Fed again from a board that holds nothing of the job, records that begin with the program's M3
-// light the torch themselves (after the return has run): the resume does not pierce as well. A
-// held queue is cut first, so there the resume still pierces.
-TEST(ResumeTable, TheProgramsOwnM3PiercesWhereTheFeedStartsWithIt) {
-    struct Case {
-        const char* name;
-        ResumeInputs in;
-        bool pierce;
-    };
-    ResumeInputs nothingFed{};
-    nothingFed.nothingFed = true;
-    const Case cases[] = {
-        {"moved", {false, true, true, false, false}, false},
-        {"after a reverse", {true, true, false, false, false}, false},
-        {"nothing fed", nothingFed, false},
-        {"held", {}, true},
-        {"macro pause moved", {false, false, true, false, true}, true},
-    };
-    for (const Case& c : cases) {
-        ResumeInputs in = c.in;
-        in.litAtPause = true;
-        in.feedLightsTorch = true;
-        EXPECT_EQ(SelectResume(in).pierce, c.pierce) << c.name;
-    }
-}
-
-TEST(ResumeTable, AFeedLightsTheTorchFirstWhenAnM3OrM4ComesBeforeItsFirstMove) {
-    const auto line = [] {
+// The resume lights the torch only where the program cuts lit: on a cutting move after its M3 or
+// M4 and before its M5.
+TEST(ResumeTable, TheProgramCutsLitFromItsM3ToItsM5OnCuttingMovesOnly) {
+    const auto move = [](int code) {
         MotionSegment s;
         s.kind = 1;
-        s.code = 1;
+        s.code = code;
         return s;
     };
     const auto mcode = [](int code) {
@@ -322,16 +321,39 @@ TEST(ResumeTable, AFeedLightsTheTorchFirstWhenAnM3OrM4ComesBeforeItsFirstMove) {
     };
     MotionSegment dwell;
     dwell.isDwell = 1;
-    const std::vector<MotionSegment> segments = {line(), mcode(3), line(), mcode(5), mcode(7),
-                                                 dwell,  mcode(4), line(), mcode(8), line()};
-    EXPECT_FALSE(FeedLightsTorchFirst(segments, 0));
-    EXPECT_TRUE(FeedLightsTorchFirst(segments, 1));
-    EXPECT_FALSE(FeedLightsTorchFirst(segments, 2));
-    EXPECT_TRUE(FeedLightsTorchFirst(segments, 3));
-    EXPECT_TRUE(FeedLightsTorchFirst(segments, 5));
-    EXPECT_FALSE(FeedLightsTorchFirst(segments, 8));
-    EXPECT_FALSE(FeedLightsTorchFirst(segments, 10));
-    EXPECT_FALSE(FeedLightsTorchFirst({}, 0));
+    // 0 rapid, 1 descent, 2 M3, 3 dwell, 4 cut, 5 M7, 6 cut, 7 M5, 8 rapid, 9 M4, 10 rapid,
+    // 11 cut, 12 M30
+    const std::vector<MotionSegment> path = {move(0),  move(1), mcode(3), dwell,   move(1), mcode(7), move(1),
+                                             mcode(5), move(0), mcode(4), move(0), move(2), mcode(30)};
+    struct Case {
+        const char* name;
+        std::uint32_t from;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"the lead-in's rapid", 0, false},
+        {"the descent before the M3", 1, false},
+        {"the M3 itself (it lights the torch)", 2, false},
+        {"the pierce's dwell", 3, true},
+        {"the cut", 4, true},
+        {"an M code that is no torch event", 5, true},
+        {"the contour's last cut", 6, true},
+        {"only the M5 left", 7, false},
+        {"the rapid after the M5", 8, false},
+        {"a rapid the program travels lit", 10, false},
+        {"an arc after an M4", 11, true},
+        {"only the program's end left", 12, false},
+        {"past the end", 13, false},
+        {"far past the end", 99, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProgramCutsLitAt(path, c.from), c.lit) << c.name;
+    EXPECT_FALSE(ProgramCutsLitAt({}, 0));
+    // Where the cut a feed goes on with ends: its M5, the program's end, or nowhere.
+    EXPECT_EQ(CutEndIndex(path, 4), 7u);
+    EXPECT_EQ(CutEndIndex(path, 7), 7u);
+    EXPECT_EQ(CutEndIndex(path, 8), 12u);
+    EXPECT_EQ(CutEndIndex(path, 13), 13u);
+    EXPECT_EQ(CutEndIndex({}, 0), 0u);
 }
 
 // A pause counts as lit when output 1 may be on as it is confirmed; one that ends a reverse keeps
@@ -354,10 +376,18 @@ TEST(ResumeTable, ThePierceDwellIsTheTorchTimeInMillisecondsNeverBelowNought) {
     EXPECT_EQ(PierceDwellMs(-std::numeric_limits<double>::infinity()), 0);
 }
 
-TEST(ResumeTable, AForwardJobGoesOnAfterItsBoundaryAReversedOneAtIt) {
-    EXPECT_EQ(ResumeFeedIndex(13, false), 14u);
-    EXPECT_EQ(ResumeFeedIndex(0, false), 1u);
-    EXPECT_EQ(ResumeFeedIndex(13, true), 13u);
+TEST(ResumeTable, AForwardJobGoesOnAfterItsBoundaryAReversedOneOnTheLineTheHeadStandsOn) {
+    std::vector<MotionSegment> path(15);
+    for (std::size_t k = 0; k < path.size(); ++k) {
+        path[k].kind = 1;
+        path[k].code = 1;
+        path[k].x0 = static_cast<double>(k);
+        path[k].x1 = static_cast<double>(k + 1);
+    }
+    EXPECT_EQ(ResumeFeedIndex(path, 13, false, {14.5, 0, 0}), 14u);
+    EXPECT_EQ(ResumeFeedIndex(path, 0, false, {0.5, 0, 0}), 1u);
+    EXPECT_EQ(ResumeFeedIndex(path, 13, true, {13, 0, 0}), 13u);    // held at the boundary's start
+    EXPECT_EQ(ResumeFeedIndex(path, 13, true, {12.5, 0, 0}), 12u);  // on into the line below
 }
 
 TEST(ResumeTable, DisplacementIsFiveHundredthsInXYAndZAlone) {

@@ -3,6 +3,7 @@
 // at a segment's end or in its middle, and each phase's transitions (the dwell included).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "job/logic/Recut.h"
@@ -109,6 +110,43 @@ TEST(RecutPlan, AReverseStartsWhereTheToolStands) {
     for (const Case& c : cases) EXPECT_EQ(ReverseStartIndex(path, c.boundary, c.x, c.y), c.start) << c.name;
 }
 
+// After a reverse's pause what goes on runs first along the line the head stands on: across a
+// corner that is the line below the boundary, not the boundary's own.
+TEST(RecutPlan, AfterAReversesPauseWhatGoesOnStartsOnTheLineTheHeadStandsOn) {
+    // The flat path, then a descent (a point in XY) into a cut at Z 1.
+    MotionSegment descent = Line(0, 0, 0, 0, 0);
+    descent.z0 = 5;
+    descent.z1 = 1;
+    MotionSegment cut = Line(0, 0, 10, 0);
+    cut.z0 = cut.z1 = 1;
+    const std::vector<MotionSegment> flat = Path();
+    const std::vector<MotionSegment> lead = {descent, cut};
+    struct Case {
+        const char* name;
+        const std::vector<MotionSegment>& path;
+        std::uint32_t boundary;
+        std::array<double, 3> at;
+        std::uint32_t forward;  // the resume feeds from here
+        std::uint32_t back;     // another reverse runs back from here
+    };
+    const Case cases[] = {
+        {"reversed past the corner into the line below", flat, 5, {25, 0, 0}, 4, 4},
+        {"held at the boundary's start", flat, 5, {30, 0, 0}, 5, 4},
+        {"reversed past an M record", flat, 2, {-2, 0, 0}, 0, 0},
+        {"its first record not completed", flat, 4, {30, 6, 0}, 5, 5},
+        {"its first record completed to the end", flat, 4, {30, 0, 0}, 5, 4},
+        {"off the path (jogged)", flat, 5, {25, 5, 0}, 5, 5},
+        {"boundary outside the buffer", flat, 9, {0, 0, 0}, 9, 9},
+        {"reversed up the whole descent", lead, 0, {0, 0, 5}, 0, 0},
+        {"reversed into the descent", lead, 1, {0, 0, 3}, 0, 0},
+        {"held at the descent's foot", lead, 1, {0, 0, 1}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReversePauseIndex(c.path, c.boundary, c.at, GoesOn::Forward), c.forward) << c.name;
+        EXPECT_EQ(ReversePauseIndex(c.path, c.boundary, c.at, GoesOn::Back), c.back) << c.name;
+    }
+}
+
 TEST(RecutSteps, EachPhaseAndItsTransitions) {
     struct Case {
         const char* name;
@@ -148,6 +186,14 @@ TEST(RecutSteps, EachPhaseAndItsTransitions) {
          RecutAction::None},
         {"a foreign pause aborts", inputs(1, 9, [](RecutTickInputs& in) { in.pausePend = true; }),
          state(0, 4), 0, RecutAction::None},
+        // The return to P from a head moved in the pause is no part of the reverse.
+        {"still returning to P: no travel",
+         inputs(1, 30,
+                [](RecutTickInputs& in) {
+                    in.reverseRunning = true;
+                    in.returning = true;
+                }),
+         state(0, 4), 1, RecutAction::None},
         {"B confirmed: resume, fire on the way",
          inputs(2, 10, [](RecutTickInputs& in) { in.isPaused = true; }), state(4, 4), 3, RecutAction::Resume},
         {"B confirmed: pierce in place",
@@ -162,6 +208,9 @@ TEST(RecutSteps, EachPhaseAndItsTransitions) {
         {"pause gone", inputs(2, 10, none), state(4, 4), 0, RecutAction::None},
         {"approaching, still far", inputs(3, 11, none), state(0, 0, 4), 3, RecutAction::None},
         {"approaching, fire", inputs(3, 12.5, none), state(0, 0, 4), 0, RecutAction::TorchOn},
+        // Nothing is left to light once the feed has run the cut's M5.
+        {"approaching, the cut ended", inputs(3, 12.5, [](RecutTickInputs& in) { in.pastCutEnd = true; }),
+         state(0, 0, 4), 0, RecutAction::None},
         {"approaching, foreign pause", inputs(3, 12.5, [](RecutTickInputs& in) { in.isPaused = true; }),
          state(0, 0, 4), 0, RecutAction::None},
         // After a disconnect the window is idle: a manual move there is no approach to fire on.
@@ -202,6 +251,41 @@ TEST(RecutSteps, EachPhaseAndItsTransitions) {
         EXPECT_EQ(r.phase, c.phase) << c.name;
         EXPECT_EQ(r.action, c.action) << c.name;
     }
+}
+
+// A head moved in the pause goes back to P before the recut's reverse: the reverse is measured
+// from P, not from where the head stood; and a resume's B stays the pause point it was set to.
+TEST(RecutSteps, TheReverseCountsFromPAfterTheReturnAndAResumesBStaysThePausePoint) {
+    RecutTickState s;
+    s.lastX = 10;  // P
+    s.reverseDist = 4;
+    RecutTickInputs in;
+    in.phase = 1;
+    in.reverseRunning = true;
+    in.returning = true;
+    for (const double x : {30.0, 20.0, 11.0}) {
+        in.x = x;
+        EXPECT_EQ(StepRecut(in, s, 2).phase, 1);
+    }
+    EXPECT_EQ(s.travel, 0);
+    in.returning = false;
+    in.x = 8.5;
+    EXPECT_EQ(StepRecut(in, s, 2).phase, 1);
+    EXPECT_NEAR(s.travel, 1.5, 1e-9);
+
+    RecutTickState resume;
+    resume.bX = 40;
+    resume.bY = 10;
+    RecutTickInputs at;
+    at.phase = 2;
+    at.isPaused = true;
+    at.pierceInPlace = true;
+    at.pierceForResume = true;
+    at.x = 41.25;  // a step no status had shown when the resume was asked
+    at.y = 10;
+    EXPECT_EQ(StepRecut(at, resume, 2).phase, 4);
+    EXPECT_EQ(resume.bX, 40);
+    EXPECT_EQ(resume.bY, 10);
 }
 
 TEST(RecutSteps, TravelIsCountedFromTheLastPositionAndResetAtB) {
