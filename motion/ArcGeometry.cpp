@@ -45,7 +45,7 @@ double ArcSweepAngle(bool clockwise, double startX, double startY, double endX, 
 }
 
 double ArcEndTolerance(double radius) {
-    return std::max(0.01, 0.001 * radius);
+    return std::min(2.0, std::max(0.1, 0.001 * radius));
 }
 
 bool ArcEndOnCircle(double startX, double startY, double endX, double endY, double i, double j) {

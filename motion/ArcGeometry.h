@@ -20,8 +20,10 @@ double ArcSweepAngle(bool clockwise, double startX, double startY, double endX, 
                      double j);
 
 // How far an arc's end may lie off the circle through its start around start + (i, j) and still
-// be the arc the program meant: the larger of 0.01 mm and 0.1 % of the radius, which passes the
-// rounding of CAM output.
+// be the arc the program meant: 0.1 % of the radius, at least 0.1 mm and at most 2 mm. The floor
+// passes the rounding of CAM output (up to 0.028 mm with 2 decimals in mm, 0.072 mm with 3 in
+// inches), and a jump that small leaves no mark in a plasma kerf; the cap keeps a large radius
+// from letting a real jump through unseen.
 double ArcEndTolerance(double radius);
 // True when the end lies on that circle within ArcEndTolerance (always for an arc without centre).
 bool ArcEndOnCircle(double startX, double startY, double endX, double endY, double i, double j);
