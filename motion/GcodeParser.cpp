@@ -102,6 +102,7 @@ void GcodeParser::Reset() {
     firstUnsupportedCode = 0;
     usedInches = false;
     inches = startInInches;
+    incremental = false;
     lineTooLongAt = 0;
     numberOutOfRangeAt = 0;
     fileUnreadable = false;
@@ -238,9 +239,13 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
         block.i = {};
         block.j = {};
     }
-    if (isArc) CheckArcEnd(block, startX, startY, blockNo);
-    ResolveArcRadius(block, startX, startY, blockNo);
-    if (isArc) CheckArcSize(block, startX, startY, blockNo);
+    // An arc of a G91 program is reported as the G91 it is, not as the arc its increments would
+    // make read as absolute ends.
+    if (isArc && !incremental) {
+        CheckArcEnd(block, startX, startY, blockNo);
+        ResolveArcRadius(block, startX, startY, blockNo);
+        CheckArcSize(block, startX, startY, blockNo);
+    }
     // X or Y on a line without a move (no motion code yet, a dwell) becomes the remembered
     // position all the same; the tool gets there only with the next move. (G53 writes none.)
     const bool moves = block.command.present && block.command.value >= 0 && block.command.value <= 3;
@@ -254,7 +259,8 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
 
 bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
     OptInt motionCode, modalCode, nonModalCode;
-    int unitChoice = -1;  // 1 inches, 0 millimetres, -1 no unit word
+    int unitChoice = -1;      // 1 inches, 0 millimetres, -1 no unit word
+    int distanceChoice = -1;  // 1 incremental (G91), 0 absolute (G90), -1 neither
     bool wroteAxis = false;
     std::size_t pos = 0;
     GcodeWord word;
@@ -286,6 +292,7 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
                     lineUnsupportedCode = c;
                 }
                 if (integral && (c == 20 || c == 21)) unitChoice = c == 20 ? 1 : 0;
+                if (integral && (c == 90 || c == 91)) distanceChoice = c == 91 ? 1 : 0;
                 if (c >= 0 && c <= 3) {
                     motionCode = {c, true};
                 } else if (c == 94 || c == 95) {
@@ -363,6 +370,7 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
         inches = unitChoice == 1;
         if (inches) usedInches = true;
     }
+    if (distanceChoice >= 0) incremental = distanceChoice == 1;
     if (inches) {
         for (OptFloat* v : {&block.x, &block.y, &block.z, &block.i, &block.j, &block.r, &block.f}) {
             if (!ScaleToMm(*v)) return false;

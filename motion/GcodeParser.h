@@ -59,6 +59,9 @@ public:
     bool startInInches = false;
     bool inches = false;
     bool usedInches = false;
+    // Incremental distance mode (G91, until G90): refused, and no arc of it is judged, since its
+    // words are not the ends and centres the arc checks would read.
+    bool incremental = false;
 
     // Further problems: G53 lines whose axis words are not executed (block numbers), the line
     // (1-based, of the text) that was too long or held a number out of range (0 when none),

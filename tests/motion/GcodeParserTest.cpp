@@ -571,12 +571,39 @@ TEST(GcodeParser, ReportWithoutACallbackUsesTheUiTexts) {
 
 TEST(GcodeParser, ProblemTextsCarryTheirNumbers) {
     GcodeParser parser;
-    parser.ParseString("G1 X0 Y0\nG91\nG2 X50 Y0 R1");
+    parser.ParseString("G1 X0 Y0\nG91\nG90 G2 X50 Y0 R1");
     const auto problems = parser.Problems();
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].key, "log.arc_r_invalid");
     EXPECT_NE(problems[0].text.find("block 3 (1 in all)"), std::string::npos) << problems[0].text;
     EXPECT_EQ(problems[1].text, "Unsupported code G91 at block 2 (1 in all); the program was not loaded");
+}
+
+// In incremental distance mode (after G91, until G90) the words are increments: no arc check
+// reads them as ends and centres, and the operator is told of the G91 alone.
+TEST(GcodeParser, JudgesNoArcWhileTheDistanceModeIsIncremental) {
+    struct Case {
+        const char* program;
+        const char* problems;
+    };
+    const Case cases[] = {
+        {"G0 X0 Y0\nG91\nG2 X10 Y0 I4 J0", "log.g_unsupported 91 2 1; "},   // the end on its circle
+        {"G91 G0 X10 Y10\nG2 X10 Y0 R4", "log.g_unsupported 91 1 1; "},     // the R resolution
+        {"G0 X0 Y0\nG91\nG3 X0 Y0 I100000", "log.g_unsupported 91 2 1; "},  // the size bound
+        {"G0 X5 Y5\nG91 G3 X-10 Y0 I-5 F100\nG2 X3 Y4 R2", "log.g_unsupported 91 2 1; "},
+        // G90 ends the mode, on its own line or on the arc's.
+        {"G0 X0 Y0\nG91\nG90\nG2 X10 Y0 I4 J0", "log.arc_end_off_circle 4 1; log.g_unsupported 91 2 1; "},
+        {"G0 X0 Y0\nG91\nG90 G2 X10 Y0 R4", "log.arc_r_invalid 3 1; log.g_unsupported 91 2 1; "},
+        {"G0 X0 Y0\nG2 X10 Y0 I4 J0\nG91", "log.arc_end_off_circle 2 1; log.g_unsupported 91 3 1; "},
+        // G91.1 is the arc-centre mode the parser works in, not incremental distances.
+        {"G0 X0 Y0\nG91.1\nG2 X10 Y0 I4 J0", "log.arc_end_off_circle 3 1; "},
+    };
+    for (const Case& c : cases) {
+        GcodeParser parser;
+        parser.consoleOut = nullptr;
+        EXPECT_TRUE(parser.ParseString(c.program).empty()) << c.program;
+        EXPECT_EQ(ShowProblems(parser), c.problems) << c.program;
+    }
 }
 
 TEST(GcodeParser, ReadsAFileWithAUtf8NameAndWindowsLineEnds) {
