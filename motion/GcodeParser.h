@@ -95,6 +95,10 @@ private:
     bool lineMachineMove = false;  // scratch: the line is a G53 move with axis words
     bool lineTextIgnored = false;  // scratch: the line holds text the word pattern cannot read
     bool xyAheadOfTool = false;    // the remembered X/Y were written by a line that did not move
+    // The remembered X and Y, and those of the line being read, as written (mm, before float
+    // storage rounds them): whether an arc's end is its start is decided on these.
+    double writtenX = 0, writtenY = 0;
+    double lineX = 0, lineY = 0;
     std::int32_t linesRead = 0;
     std::string strippedBuffer;  // reused buffer for the comment-free line
 };
