@@ -274,6 +274,9 @@ void MyFrame::RefusePlannedJob(std::uint64_t generation, std::int32_t arcEndOffB
     fromLineStartGeneration = 0;
     fromLineStartIndex.reset();
     LeaveJobIdle();
+    // A run from a line of a paused job finds that job's records in the buffer: left there, the
+    // unsent ones would count as a job still running. Emptied as a cancel empties it.
+    session.ClearProgram();
     ShowMessageText(this, TrFormat(wxT("message.arc_end_off_circle"), arcEndOffBlock),
                     Tr(wxT("caption.error")), wxOK | wxICON_ERROR);
 }

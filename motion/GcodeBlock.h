@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "motion/ArcClosure.h"
 #include "motion/GcodeText.h"
 #include "motion/McodeList.h"
 
@@ -29,4 +30,7 @@ struct GcodeBlock {
     OptFloat p;            // P word as written (G4: seconds)
     OptFloat s;            // S word as written
     OptFloat r;            // arc radius, mm; cleared once resolved to I/J
+    // G2/G3: the end against the start as written, for every reader of the stored ends to agree
+    // on the sweep (Unknown where the parser could not know the start).
+    ArcClosure arcClosure = ArcClosure::Unknown;
 };

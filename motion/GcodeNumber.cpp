@@ -14,11 +14,17 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 constexpr std::uint64_t kExactFloatMantissa = std::uint64_t{1} << 24;
 constexpr std::uint64_t kExactDoubleMantissa = std::uint64_t{1} << 53;
 
-// Most G-code numbers have few significant digits: with an integer mantissa and a power of ten
-// both exact, one division is correctly rounded, so the slow general path is rarely needed.
-bool FastToFloat(std::string_view text, float& out) {
+// The digits of a number as an integer mantissa and the count of its decimals; false when the
+// mantissa could leave 64 bits.
+struct Decimal {
+    bool negative = false;
+    std::uint64_t mantissa = 0;
+    int scale = 0;
+};
+
+bool ReadDecimal(std::string_view text, Decimal& out) {
     std::size_t k = 0;
-    const bool negative = text[0] == '-';
+    out.negative = text[0] == '-';
     if (text[0] == '-' || text[0] == '+') ++k;
     if (text.size() - k > 19) return false;  // keeps the mantissa within 64 bits
     std::uint64_t mantissa = 0;
@@ -33,20 +39,32 @@ bool FastToFloat(std::string_view text, float& out) {
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
         scale += fraction ? 1 : 0;
     }
-    if (mantissa > kExactFloatMantissa || scale > 10) {
-        // Trailing zeros of the fraction (CAM output pads to four decimals) change nothing.
-        while (scale > 0 && mantissa % 10 == 0) {
-            mantissa /= 10;
-            --scale;
-        }
+    out.mantissa = mantissa;
+    out.scale = scale;
+    return true;
+}
+
+// Trailing zeros of the fraction (CAM output pads to four decimals) change nothing.
+void DropTrailingZeros(Decimal& d) {
+    while (d.scale > 0 && d.mantissa % 10 == 0) {
+        d.mantissa /= 10;
+        --d.scale;
     }
+}
+
+// Most G-code numbers have few significant digits: with an integer mantissa and a power of ten
+// both exact, one division is correctly rounded, so the slow general path is rarely needed.
+bool FastToFloat(std::string_view text, float& out) {
+    Decimal d;
+    if (!ReadDecimal(text, d)) return false;
+    if (d.mantissa > kExactFloatMantissa || d.scale > 10) DropTrailingZeros(d);
     float value = 0;
-    if (mantissa <= kExactFloatMantissa && scale <= 10) {
-        value = static_cast<float>(mantissa) / kExactPow10f[scale];
-    } else if (mantissa <= kExactDoubleMantissa && scale <= 22) {
+    if (d.mantissa <= kExactFloatMantissa && d.scale <= 10) {
+        value = static_cast<float>(d.mantissa) / kExactPow10f[d.scale];
+    } else if (d.mantissa <= kExactDoubleMantissa && d.scale <= 22) {
         // The double quotient is correctly rounded; narrowing it rounds correctly too unless it
         // lies within one double step of a point halfway between two floats.
-        const double wide = static_cast<double>(mantissa) / kExactPow10[scale];
+        const double wide = static_cast<double>(d.mantissa) / kExactPow10[d.scale];
         const std::uint64_t low = std::bit_cast<std::uint64_t>(wide) & ((std::uint64_t{1} << 29) - 1);
         const std::uint64_t half = std::uint64_t{1} << 28;
         if (low + 1 >= half && low <= half + 1) return false;
@@ -54,22 +72,45 @@ bool FastToFloat(std::string_view text, float& out) {
     } else {
         return false;
     }
-    out = negative ? -value : value;
+    out = d.negative ? -value : value;
+    return true;
+}
+
+bool FastToDouble(std::string_view text, double& out) {
+    Decimal d;
+    if (!ReadDecimal(text, d)) return false;
+    if (d.mantissa > kExactDoubleMantissa || d.scale > 22) DropTrailingZeros(d);
+    if (d.mantissa > kExactDoubleMantissa || d.scale > 22) return false;
+    const double value = static_cast<double>(d.mantissa) / kExactPow10[d.scale];
+    out = d.negative ? -value : value;
+    return true;
+}
+
+// The general path: the nearest value of T; false when it is out of T's finite range.
+template <typename T>
+bool ReadFixed(std::string_view text, T& out) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+') ++first;
+    T value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != last || !std::isfinite(value)) return false;
+    out = value;
     return true;
 }
 
 }  // namespace
 
+bool GcodeNumberToDouble(std::string_view text, double& out) {
+    if (text.empty()) return false;
+    return FastToDouble(text, out) || ReadFixed(text, out);
+}
+
 bool GcodeNumberToFloat(std::string_view text, float& out) {
     if (text.empty()) return false;
     if (FastToFloat(text, out)) return true;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+') ++first;
     float value = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != last) return false;
-    if (!std::isfinite(value) || std::fpclassify(value) == FP_SUBNORMAL) return false;
+    if (!ReadFixed(text, value) || std::fpclassify(value) == FP_SUBNORMAL) return false;
     if (value == 0 && text.find_first_of("123456789") != std::string_view::npos) return false;
     out = value;
     return true;

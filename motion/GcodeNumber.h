@@ -9,6 +9,10 @@
 // normal float).
 bool GcodeNumberToFloat(std::string_view text, float& out);
 
+// The same number as the nearest double (the value as written, for decisions the float storage
+// would blur); false when it is not finite.
+bool GcodeNumberToDouble(std::string_view text, double& out);
+
 // The double as the nearest float; false when it is not finite or beyond the float range.
 bool NarrowToFloat(double value, float& out);
 

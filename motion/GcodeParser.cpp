@@ -102,6 +102,7 @@ void GcodeParser::Reset() {
     firstUnsupportedCode = 0;
     usedInches = false;
     inches = startInInches;
+    incremental = false;
     lineTooLongAt = 0;
     numberOutOfRangeAt = 0;
     fileUnreadable = false;
@@ -209,6 +210,8 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
     // not move: the builder starts where the tool is, so such a start is not known.
     const OptFloat startX = xyAheadOfTool ? OptFloat{} : lastX;
     const OptFloat startY = xyAheadOfTool ? OptFloat{} : lastY;
+    const double startWrittenX = writtenX;
+    const double startWrittenY = writtenY;
     const auto blockNo = static_cast<std::int32_t>(blocks.size() + 1);
     GcodeBlock& block = blocks.emplace_back();
     block.rawLine = GcodeRawLine(text, offset, line.size());
@@ -228,6 +231,8 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
     if (lineMachineMove) machineMoveBlocks.push_back(blockNo);
     if (lineTextIgnored) textIgnoredBlocks.push_back(blockNo);
     const bool wroteXY = block.x.present || block.y.present;
+    const double endWrittenX = block.x.present ? lineX : startWrittenX;
+    const double endWrittenY = block.y.present ? lineY : startWrittenY;
 
     if (!block.x.present && lastX.present) block.x = lastX;
     if (!block.y.present && lastY.present) block.y = lastY;
@@ -238,9 +243,20 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
         block.i = {};
         block.j = {};
     }
-    if (isArc) CheckArcEnd(block, startX, startY, blockNo);
-    ResolveArcRadius(block, startX, startY, blockNo);
-    if (isArc) CheckArcSize(block, startX, startY, blockNo);
+    // An arc of a G91 program is reported as the G91 it is, not as the arc its increments would
+    // make read as absolute ends.
+    if (isArc && !incremental) {
+        // Whether the end is the start, or how far round, is decided while both are exact: as
+        // floats a tiny arc's end and start may meet, and a full circle's may not.
+        if (startX.present && startY.present && (block.i.present || block.j.present)) {
+            block.arcClosure =
+                WrittenArcClosure(block.command.value == 2, startWrittenX, startWrittenY, endWrittenX,
+                                  endWrittenY, ArcOffset(block.i), ArcOffset(block.j));
+        }
+        CheckArcEnd(block, startX, startY, blockNo);
+        ResolveArcRadius(block, startX, startY, blockNo);
+        CheckArcSize(block, startX, startY, blockNo);
+    }
     // X or Y on a line without a move (no motion code yet, a dwell) becomes the remembered
     // position all the same; the tool gets there only with the next move. (G53 writes none.)
     const bool moves = block.command.present && block.command.value >= 0 && block.command.value <= 3;
@@ -254,7 +270,8 @@ bool GcodeParser::ParseLineOf(const GcodeTextBuffer& text, std::size_t offset, s
 
 bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
     OptInt motionCode, modalCode, nonModalCode;
-    int unitChoice = -1;  // 1 inches, 0 millimetres, -1 no unit word
+    int unitChoice = -1;      // 1 inches, 0 millimetres, -1 no unit word
+    int distanceChoice = -1;  // 1 incremental (G91), 0 absolute (G90), -1 neither
     bool wroteAxis = false;
     std::size_t pos = 0;
     GcodeWord word;
@@ -271,6 +288,10 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
         gapStart = pos;
         float value = 0;
         if (!GcodeNumberToFloat(word.number, value)) return false;
+        // X and Y as written too (a number a float holds is a finite double).
+        double written = value;
+        if (word.letter == 'X' || word.letter == 'Y')
+            static_cast<void>(GcodeNumberToDouble(word.number, written));
         std::int32_t c = 0;
         switch (word.letter) {
             case 'G': {
@@ -286,6 +307,7 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
                     lineUnsupportedCode = c;
                 }
                 if (integral && (c == 20 || c == 21)) unitChoice = c == 20 ? 1 : 0;
+                if (integral && (c == 90 || c == 91)) distanceChoice = c == 91 ? 1 : 0;
                 if (c >= 0 && c <= 3) {
                     motionCode = {c, true};
                 } else if (c == 94 || c == 95) {
@@ -312,10 +334,12 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
                 break;
             case 'X':
                 block.x = {value, true};
+                lineX = written;
                 wroteAxis = true;
                 break;
             case 'Y':
                 block.y = {value, true};
+                lineY = written;
                 wroteAxis = true;
                 break;
             case 'Z':
@@ -363,10 +387,13 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
         inches = unitChoice == 1;
         if (inches) usedInches = true;
     }
+    if (distanceChoice >= 0) incremental = distanceChoice == 1;
     if (inches) {
         for (OptFloat* v : {&block.x, &block.y, &block.z, &block.i, &block.j, &block.r, &block.f}) {
             if (!ScaleToMm(*v)) return false;
         }
+        if (block.x.present) lineX *= 25.4;
+        if (block.y.present) lineY *= 25.4;
     }
     if (motionCode.present) lastMotion = motionCode;
     if (nonModalCode.present) {
@@ -382,8 +409,14 @@ bool GcodeParser::TokenizeLine(std::string_view text, GcodeBlock& block) {
         // Machine-coordinate moves are not executed and do not change the remembered position.
         lineMachineMove = block.x.present || block.y.present || block.z.present;
     } else {
-        if (block.x.present) lastX = block.x;
-        if (block.y.present) lastY = block.y;
+        if (block.x.present) {
+            lastX = block.x;
+            writtenX = lineX;
+        }
+        if (block.y.present) {
+            lastY = block.y;
+            writtenY = lineY;
+        }
         if (block.z.present) lastZ = block.z;
         if (block.f.present) lastF = block.f;
     }
@@ -421,6 +454,8 @@ void GcodeParser::ResolveArcRadius(GcodeBlock& block, OptFloat startX, OptFloat 
     }
     block.i = {i, true};
     block.j = {j, true};
+    // The short way for a positive R, the long way for a negative one: never a full circle.
+    block.arcClosure = block.r.value < 0 ? ArcClosure::HalfTurnOrMore : ArcClosure::UnderHalfTurn;
     block.r = {};
 }
 
@@ -448,7 +483,7 @@ void GcodeParser::CheckArcSize(const GcodeBlock& block, OptFloat startX, OptFloa
     double sweep = 2 * std::numbers::pi;  // start unknown here: the worst case
     if (startX.present && startY.present) {
         const auto [sx, sy, ex, ey] = ArcEndsOf(block, startX, startY);
-        sweep = std::fabs(ArcSweepAngle(block.command.value == 2, sx, sy, ex, ey, i, j));
+        sweep = std::fabs(ArcSweepAngle(block.command.value == 2, sx, sy, ex, ey, i, j, block.arcClosure));
     }
     if (ArcChordCount(sweep, radius) > kMaxArcChords) AddArcError(blockNo);
 }

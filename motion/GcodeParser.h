@@ -59,6 +59,9 @@ public:
     bool startInInches = false;
     bool inches = false;
     bool usedInches = false;
+    // Incremental distance mode (G91, until G90): refused, and no arc of it is judged, since its
+    // words are not the ends and centres the arc checks would read.
+    bool incremental = false;
 
     // Further problems: G53 lines whose axis words are not executed (block numbers), the line
     // (1-based, of the text) that was too long or held a number out of range (0 when none),
@@ -92,6 +95,10 @@ private:
     bool lineMachineMove = false;  // scratch: the line is a G53 move with axis words
     bool lineTextIgnored = false;  // scratch: the line holds text the word pattern cannot read
     bool xyAheadOfTool = false;    // the remembered X/Y were written by a line that did not move
+    // The remembered X and Y, and those of the line being read, as written (mm, before float
+    // storage rounds them): whether an arc's end is its start is decided on these.
+    double writtenX = 0, writtenY = 0;
+    double lineX = 0, lineY = 0;
     std::int32_t linesRead = 0;
     std::string strippedBuffer;  // reused buffer for the comment-free line
 };

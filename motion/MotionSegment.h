@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "motion/ArcClosure.h"
+
 struct MotionSegment {
     double x0 = 0, x1 = 0;  // start and end X, mm
     double y0 = 0, y1 = 0;
@@ -15,6 +17,7 @@ struct MotionSegment {
     double feed = 0;              // programmed cruise speed, mm/s
     std::uint8_t stopHere = 0;    // the junction into this segment is a full stop
     std::uint8_t isDwell = 0;
+    ArcClosure arcClosure = ArcClosure::Unknown;  // arcs: the parser's word on end and start
     double dwellSeconds = 0;
     std::int32_t code = -1;         // 0..4 G code, or the M number of an M record; -1 unset
     std::int32_t sourceIndex = -1;  // 0-based source block; -1 for direct moves

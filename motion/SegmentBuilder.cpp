@@ -108,11 +108,15 @@ SegmentBuildResult BuildSegments(const std::vector<GcodeBlock>& blocks, double s
                 s.i = b.i.present ? b.i.value : 0.0;
                 s.j = b.j.present ? b.j.value : 0.0;
                 s.radius = std::sqrt(s.i * s.i + s.j * s.j);
+                s.arcClosure = b.arcClosure;
                 if (s.radius > 0) {
                     if (result.firstArcEndOffBlock < 0 && !ArcEndOnCircle(s.x0, s.y0, s.x1, s.y1, s.i, s.j))
                         result.firstArcEndOffBlock = index + 1;
-                    s.sweep = std::fabs(ArcSweepAngle(command == 2, s.x0, s.y0, s.x1, s.y1, s.i, s.j));
-                    s.length = s.sweep * s.radius;  // a helix's Z change does not add to it
+                    s.sweep = std::fabs(
+                        ArcSweepAngle(command == 2, s.x0, s.y0, s.x1, s.y1, s.i, s.j, s.arcClosure));
+                    // A helix's Z change does not add to it. An arc that sweeps nothing (its end
+                    // within float rounding of its start, the short way) is the straight move.
+                    s.length = s.sweep > 0 ? s.sweep * s.radius : SegmentDistance(s);
                 } else {
                     s.length = SegmentDistance(s);
                 }
@@ -148,7 +152,10 @@ void PushLine(const MotionSegment& line, std::vector<MotionSegment>& list) {
 }
 
 void ArcToChords(const MotionSegment& arc, std::vector<MotionSegment>& list) {
-    if (!(arc.radius > 0)) {
+    const double theta =
+        ArcSweepAngle(arc.code == 2, arc.x0, arc.y0, arc.x1, arc.y1, arc.i, arc.j, arc.arcClosure);
+    // Without a centre, or sweeping nothing, the arc is cut straight.
+    if (!(arc.radius > 0) || theta == 0) {
         MotionSegment s = arc;
         s.kind = 1;
         s.code = 1;
@@ -161,7 +168,6 @@ void ArcToChords(const MotionSegment& arc, std::vector<MotionSegment>& list) {
     const double cx = arc.x0 + arc.i;
     const double cy = arc.y0 + arc.j;
     const double a0 = std::atan2(arc.y0 - cy, arc.x0 - cx);
-    const double theta = ArcSweepAngle(arc.code == 2, arc.x0, arc.y0, arc.x1, arc.y1, arc.i, arc.j);
     // The parser rejects arcs beyond the bound; a list built elsewhere is held to it here so a
     // wild centre can never ask for more chords than memory holds.
     const std::size_t n = std::min(ArcChordCount(std::fabs(theta), arc.radius), kMaxArcChords);
@@ -201,7 +207,7 @@ std::vector<MotionSegment> PreprocessSegments(const std::vector<MotionSegment>& 
     std::size_t size = 0;
     for (const MotionSegment& s : segments) {
         if (s.kind == 2 && s.radius > 0 && !s.isMcode && !s.isDwell) {
-            const double theta = ArcSweepAngle(s.code == 2, s.x0, s.y0, s.x1, s.y1, s.i, s.j);
+            const double theta = ArcSweepAngle(s.code == 2, s.x0, s.y0, s.x1, s.y1, s.i, s.j, s.arcClosure);
             size += std::min(ArcChordCount(std::fabs(theta), s.radius), kMaxArcChords);
         } else {
             size += 2;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,58 @@ TEST_F(MyFrameRunFromLine, AnArcWhoseEndMissesItsCircleFromTheToolEndsTheJobBefo
         const std::lock_guard lock(h->session.segMutex);
         EXPECT_TRUE(h->session.segments.empty());
     }
+}
+
+// Paused in a job whose buffer still holds records not sent yet, a run from a line that its plan
+// refuses ends that job as a cancel does: the console stands idle with nothing of it left to run,
+// Run offers Run and a jog moves. From (2, 0) the first arc's end is on its circle (centre
+// (6, 0)); from where the job pauses, among the lines after it, it is not, and the parser cannot
+// know the start.
+TEST_F(MyFrameRunFromLine, ARefusedPlanLeavesNothingOfThePausedJobToRun) {
+    h.TypeAndEnter(h->mdiEntry, wxT("G0 X2"));
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return !h->session.isRunning.load() && h->GetMachinePosition().x > 1.99; }));
+    std::string program = "G0 Z1\nG2 X10 Y0 I4 J0 F600\n";
+    for (int k = 1; k <= 600; ++k) {
+        char line[48];
+        std::snprintf(line, sizeof line, "G1 X%d Y%.1f\n", 10 + k % 2, k * 0.1);
+        program += line;
+    }
+    ASSERT_TRUE(h.LoadProgram(program));
+    h.Click(h->btnRun);  // the checklist (X off zero) is answered OK
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return h->GetMachinePosition().x > 9.9 && h->GetMachinePosition().y > 3; }));
+    h.Click(h->btnPause);
+    ASSERT_TRUE(h.PumpUntil([&] { return h->session.isPaused.load(); }));
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        ASSERT_LT(h->session.nextIndex, h->session.segments.size());
+    }
+
+    const std::size_t mark = h.PacketMark();
+    h.messageAnswers = {wxYES};
+    RunFrom(wxT("2"));
+    ASSERT_TRUE(
+        h.PumpUntil([&] { return h.SawMessageText(TrFormat(wxT("message.arc_end_off_circle"), 2)); }));
+    ASSERT_TRUE(h.WaitTicks(4));
+    EXPECT_FALSE(h->session.isRunning.load());
+    EXPECT_FALSE(h->session.isPaused.load());
+    {
+        const std::lock_guard lock(h->session.segMutex);
+        EXPECT_TRUE(h->session.segments.empty());
+    }
+    EXPECT_EQ(h->btnRun->GetLabel(), Tr(wxT("button.run")));
+    EXPECT_FALSE(h->btnPause->IsEnabled());
+    EXPECT_TRUE(h.SegmentRecordsSince(mark).empty());
+
+    const double fromX = h.BoardPosition()[0];
+    const std::size_t jog = h.PacketMark();
+    h.MouseDown(h->jogButtons[0]);  // X+
+    EXPECT_TRUE(h.PumpUntil([&] { return h.BoardPosition()[0] > fromX + 1; }));
+    h.MouseUp(h->jogButtons[0]);
+    ASSERT_FALSE(h.CommandsFrom(jog, "StopJog", 1).empty());
+    const std::vector<std::string> commands = h.CommandsSince(jog);
+    EXPECT_EQ(commands.front().rfind("Jog axis=1 dir=1", 0), 0u) << commands.front();
 }
 
 TEST_F(MyFrameRunFromLine, APausedJobIsEndedAndTheProgramFedFromTheLine) {

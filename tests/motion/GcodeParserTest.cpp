@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -325,16 +326,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ProblemCase{"G21\nG0 X22.86 Y0\nG20\nG2 X0.9 R0.5", GcodeProblemKind::ArcError, {4, 1}},
                       // The end off the circle through the start: the last chord would jump to it.
                       ProblemCase{"G0 X0 Y0\nG2 X10 Y0 I4 J0", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
-                      ProblemCase{"G0 X0 Y0\nG2 X10 Y0 I4 J0\nG1 X0\nG3 X8 Y0.5 I4 J0 R4",
+                      ProblemCase{"G0 X0 Y0\nG2 X10 Y0 I4 J0\nG1 X0\nG3 X8 Y1.0 I4 J0 R4",
                                   GcodeProblemKind::ArcEndOffCircle,
                                   {2, 2}},
-                      ProblemCase{"G0 X0 Y0\nG3 X8.011 I4", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
+                      ProblemCase{"G0 X0 Y0\nG3 X8.101 I4", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
                       ProblemCase{"G0 X0 Y0\nG2 X200.11 I100", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
                       ProblemCase{
                           "G20\nG0 X0 Y0\nG2 X0.3937 I0.2 J0", GcodeProblemKind::ArcEndOffCircle, {3, 1}}));
 
-// Ends off their circle by no more than CAM rounding: the larger of 0.01 mm and 0.1 % of the
-// radius. An arc that starts where the tool stands has no circle the parser could hold it to.
+// Ends off their circle by no more than CAM rounding: within 0.1 % of the radius, at least 0.1 mm
+// and at most 2 mm. An arc that starts where the tool stands has no circle the parser could hold
+// it to.
 TEST(GcodeParser, AcceptsArcEndsOffTheirCircleByRounding) {
     for (const char* program :
          {"G0 X0 Y0\nG3 X8.0099 I4", "G0 X0 Y0\nG3 X7.991 I4", "G0 X0 Y0\nG2 X10.004 Y0 I5 J0.003",
@@ -346,6 +348,67 @@ TEST(GcodeParser, AcceptsArcEndsOffTheirCircleByRounding) {
         parser.consoleOut = nullptr;
         EXPECT_FALSE(parser.ParseString(program).empty()) << program;
         EXPECT_EQ(ShowProblems(parser), "") << program;
+    }
+}
+
+// Beyond the margin: just over its 0.1 mm floor, over 0.1 % of a middle radius, and just over its
+// 2 mm cap where 0.1 % of the radius (3 mm) would let the jump through.
+INSTANTIATE_TEST_SUITE_P(
+    ArcEndMargin, GcodeParserProblems,
+    ::testing::Values(ProblemCase{"G0 X0 Y0\nG3 X1.11 I0.5", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
+                      ProblemCase{"G0 X0 Y0\nG2 X1000.55 I500", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
+                      ProblemCase{"G0 X0 Y0\nG2 X6002.01 I3000", GcodeProblemKind::ArcEndOffCircle, {2, 1}},
+                      ProblemCase{
+                          "G20\nG0 X0 Y0\nG2 X236.301 I118.11", GcodeProblemKind::ArcEndOffCircle, {3, 1}}));
+
+// The rounding of CAM output: the worst an arc written with 2 decimals in mm (0.028 mm) or 3 in
+// inches (0.072 mm) can miss its circle, then arcs of every size on a 6 x 2 m table written as a
+// post-processor writes them, I and J rounded from the exact start or from the written one.
+TEST(GcodeParser, LoadsEveryArcThatOnlyCamRoundingPutOffItsCircle) {
+    for (const char* program :
+         {"G21\nG0 X0 Y0\nG3 X14.16 Y14.16 I7.07 J7.07", "G20\nG0 X0 Y0\nG3 X0.560 Y0.560 I0.279 J0.279",
+          "G0 X0 Y0\nG2 X1000.45 I500", "G0 X0 Y0\nG2 X6001.99 I3000"}) {
+        GcodeParser parser;
+        parser.consoleOut = nullptr;
+        EXPECT_FALSE(parser.ParseString(program).empty()) << program;
+        EXPECT_EQ(ShowProblems(parser), "") << program;
+    }
+
+    std::mt19937 random(58);
+    const auto uniform = [&random](double low, double high) {
+        return low + (high - low) * static_cast<double>(random()) / 4294967296.0;
+    };
+    struct Style {
+        const char* units;
+        double unitMm;
+        int decimals;
+    };
+    for (const Style style : {Style{"G21", 1.0, 2}, Style{"G20", 25.4, 3}}) {
+        const double step = std::pow(10.0, -style.decimals);
+        const auto written = [&](double mm) { return std::round(mm / style.unitMm / step) * step; };
+        int refused = 0;
+        std::string first;
+        for (int k = 0; k < 400; ++k) {
+            const double r = 0.5 * std::pow(10000.0, uniform(0, 1));  // 0.5 mm to 5 m
+            const double cx = uniform(0, 6000), cy = uniform(0, 2000);
+            const double a0 = uniform(0, 2 * std::numbers::pi);
+            const double a1 = a0 + uniform(0.1, 2 * std::numbers::pi - 0.1);
+            const double sx = cx + r * std::cos(a0), sy = cy + r * std::sin(a0);
+            const double ex = cx + r * std::cos(a1), ey = cy + r * std::sin(a1);
+            // I and J from the exact start, or from the start as written.
+            const double fromX = k % 2 == 0 ? sx : written(sx) * style.unitMm;
+            const double fromY = k % 2 == 0 ? sy : written(sy) * style.unitMm;
+            char program[200];
+            std::snprintf(program, sizeof program, "%s G90\nG0 X%.*f Y%.*f\nG3 X%.*f Y%.*f I%.*f J%.*f F1000",
+                          style.units, style.decimals, written(sx), style.decimals, written(sy),
+                          style.decimals, written(ex), style.decimals, written(ey), style.decimals,
+                          written(cx - fromX), style.decimals, written(cy - fromY));
+            GcodeParser parser;
+            parser.consoleOut = nullptr;
+            if (parser.ParseString(program).empty() && refused++ == 0)
+                first = std::string(program) + ": " + ShowProblems(parser);
+        }
+        EXPECT_EQ(refused, 0) << style.units << ", the first: " << first;
     }
 }
 
@@ -508,12 +571,39 @@ TEST(GcodeParser, ReportWithoutACallbackUsesTheUiTexts) {
 
 TEST(GcodeParser, ProblemTextsCarryTheirNumbers) {
     GcodeParser parser;
-    parser.ParseString("G1 X0 Y0\nG91\nG2 X50 Y0 R1");
+    parser.ParseString("G1 X0 Y0\nG91\nG90 G2 X50 Y0 R1");
     const auto problems = parser.Problems();
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].key, "log.arc_r_invalid");
     EXPECT_NE(problems[0].text.find("block 3 (1 in all)"), std::string::npos) << problems[0].text;
     EXPECT_EQ(problems[1].text, "Unsupported code G91 at block 2 (1 in all); the program was not loaded");
+}
+
+// In incremental distance mode (after G91, until G90) the words are increments: no arc check
+// reads them as ends and centres, and the operator is told of the G91 alone.
+TEST(GcodeParser, JudgesNoArcWhileTheDistanceModeIsIncremental) {
+    struct Case {
+        const char* program;
+        const char* problems;
+    };
+    const Case cases[] = {
+        {"G0 X0 Y0\nG91\nG2 X10 Y0 I4 J0", "log.g_unsupported 91 2 1; "},   // the end on its circle
+        {"G91 G0 X10 Y10\nG2 X10 Y0 R4", "log.g_unsupported 91 1 1; "},     // the R resolution
+        {"G0 X0 Y0\nG91\nG3 X0 Y0 I100000", "log.g_unsupported 91 2 1; "},  // the size bound
+        {"G0 X5 Y5\nG91 G3 X-10 Y0 I-5 F100\nG2 X3 Y4 R2", "log.g_unsupported 91 2 1; "},
+        // G90 ends the mode, on its own line or on the arc's.
+        {"G0 X0 Y0\nG91\nG90\nG2 X10 Y0 I4 J0", "log.arc_end_off_circle 4 1; log.g_unsupported 91 2 1; "},
+        {"G0 X0 Y0\nG91\nG90 G2 X10 Y0 R4", "log.arc_r_invalid 3 1; log.g_unsupported 91 2 1; "},
+        {"G0 X0 Y0\nG2 X10 Y0 I4 J0\nG91", "log.arc_end_off_circle 2 1; log.g_unsupported 91 3 1; "},
+        // G91.1 is the arc-centre mode the parser works in, not incremental distances.
+        {"G0 X0 Y0\nG91.1\nG2 X10 Y0 I4 J0", "log.arc_end_off_circle 3 1; "},
+    };
+    for (const Case& c : cases) {
+        GcodeParser parser;
+        parser.consoleOut = nullptr;
+        EXPECT_TRUE(parser.ParseString(c.program).empty()) << c.program;
+        EXPECT_EQ(ShowProblems(parser), c.problems) << c.program;
+    }
 }
 
 TEST(GcodeParser, ReadsAFileWithAUtf8NameAndWindowsLineEnds) {

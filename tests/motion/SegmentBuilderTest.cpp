@@ -148,6 +148,77 @@ TEST(BuildSegments, CutsAFullCircleWhicheverRoadItsEndTook) {
     }
 }
 
+// An arc whose end is written a step or a few from its start is that short arc, however far out on
+// the table: beyond 256 mm (4 decimals) or 2 m (3 decimals) float storage puts its ends within a
+// few float steps of each other, and they are no full circle for that. Length, chords and the
+// parser's size bound all go by the sweep the written values give.
+TEST(BuildSegments, CutsATinyArcAsTheShortArcItIsAnywhereOnTheTable) {
+    struct Case {
+        const char* program;
+        double sweep;  // the written values' sweep, rad
+    };
+    const Case cases[] = {
+        {"G21 G90\nG0 X3000.000 Y100.000\nG2 X3000.001 Y100.000 I0 J-50.000 F1000", 2e-5},
+        {"G21 G90\nG0 X1000.000 Y100.000\nG2 X1000.001 Y100.000 I0 J-50.000 F1000", 2e-5},
+        {"G21 G90\nG0 X2000.000 Y100.000\nG2 X2000.001 Y100.000 I0 J-50.000 F1000", 2e-5},
+        {"G0 X387.9733 Y543.5429\nG2 X387.9734 Y543.5430 I6.9832 J-4.7711 F1000", 1.6e-5},
+        // A radius whose full turn would be more chords than an arc may have.
+        {"G21 G90\nG0 X3000 Y100\nG2 X3000.001 Y100 I0 J-80000 F1000", 1.25e-8},
+    };
+    for (const Case& c : cases) {
+        const auto built = Build(c.program);
+        ASSERT_EQ(built.segments.size(), 2u) << c.program;
+        const MotionSegment& arc = built.segments[1];
+        EXPECT_NEAR(arc.sweep, c.sweep, 0.3 * c.sweep) << c.program;
+        EXPECT_LT(arc.length, 0.002) << c.program;
+        EXPECT_LE(ChordsOf(built, arc.sourceIndex), 2u) << c.program;
+    }
+}
+
+// One output step from the start, on each axis, written ahead of the start in the arc's direction
+// (a tiny arc) or behind it (just short of a full turn), in mm with 3 and 4 decimals and in inches
+// with 4, at coordinates up to 6 m: each is cut the way its written values sweep.
+TEST(BuildSegments, CutsAnEndOneOutputStepFromTheStartTheWayItWasWritten) {
+    struct Style {
+        const char* units;
+        double unitMm;
+        int decimals;
+    };
+    for (const Style style : {Style{"G21", 1.0, 3}, Style{"G21", 1.0, 4}, Style{"G20", 25.4, 4}}) {
+        const double step = std::pow(10.0, -style.decimals);
+        const auto written = [&](double mm) { return std::round(mm / style.unitMm / step) * step; };
+        for (int k = 0; k < 41; ++k) {
+            const double x = written(5999.9 - 146.3 * k), y = written(12.7 + 48.7 * k);
+            const double angle = 0.37 + 0.61 * k;  // of the start about the centre
+            const double i = written(-20 * std::cos(angle)), j = written(-20 * std::sin(angle));
+            for (const int code : {2, 3}) {
+                // The tangent at the start in the arc's direction, one step on each axis.
+                const double sense = code == 2 ? 1 : -1;
+                const double tx = sense * (j > 0 ? -1 : 1), ty = sense * (i > 0 ? 1 : -1);
+                for (const bool ahead : {true, false}) {
+                    const double d = ahead ? step : -step;
+                    char program[200];
+                    std::snprintf(program, sizeof program,
+                                  "%s G90\nG0 X%.*f Y%.*f\nG%d X%.*f Y%.*f I%.*f J%.*f F1000", style.units,
+                                  style.decimals, x, style.decimals, y, code, style.decimals, x + d * tx,
+                                  style.decimals, y + d * ty, style.decimals, i, style.decimals, j);
+                    const auto built = Build(program);
+                    if (ahead && built.segments.size() == 1) continue;  // floats hold its ends as one
+                    ASSERT_EQ(built.segments.size(), 2u) << program;
+                    const MotionSegment& arc = built.segments[1];
+                    if (ahead) {
+                        EXPECT_LT(arc.sweep, 1e-3) << program;
+                        EXPECT_LE(ChordsOf(built, arc.sourceIndex), 2u) << program;
+                    } else {
+                        EXPECT_GT(arc.sweep, kTwoPi - 1e-3) << program;
+                        EXPECT_GE(ChordsOf(built, arc.sourceIndex), 126u) << program;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // An arc whose end is off its circle by CAM rounding (here 0.004 mm) is cut as written: chords on
 // the circle through the start, the last one meeting the end.
 TEST(BuildSegments, CutsAnArcOffByRoundingAsWritten) {

@@ -245,7 +245,7 @@ wxImage ReferencePicture(const std::vector<GcodeBlock>& blocks, const PreviewVie
             path.MoveToPoint(s.x, s.y);
             if (code >= 2 && (b.i.present || b.j.present)) {
                 const double i = b.i.present ? b.i.value : 0, j = b.j.present ? b.j.value : 0;
-                const double theta = ArcSweepAngle(code == 2, cx, cy, ex, ey, i, j);
+                const double theta = ArcSweepAngle(code == 2, cx, cy, ex, ey, i, j, b.arcClosure);
                 int n = static_cast<int>(std::ceil(std::fabs(theta) / 0.05));
                 if (n <= 1) n = 2;
                 const double a0 = std::atan2(-j, -i), r = std::hypot(i, j);

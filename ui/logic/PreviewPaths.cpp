@@ -44,8 +44,8 @@ BlockPath PathOf(const GcodeBlock& block, PreviewPoint position) {
         path.cy = position.y + j;
         path.r = std::sqrt(i * i + j * j);
         path.a0 = std::atan2(position.y - path.cy, position.x - path.cx);
-        const double theta =
-            ArcSweepAngle(command == 2, position.x, position.y, path.end.x, path.end.y, i, j);
+        const double theta = ArcSweepAngle(command == 2, position.x, position.y, path.end.x, path.end.y, i, j,
+                                           block.arcClosure);
         path.chords = std::max(2, static_cast<int>(std::ceil(std::fabs(theta) / kArcStepRad)));
         path.step = theta / path.chords;
     }

@@ -89,6 +89,24 @@ INSTANTIATE_TEST_SUITE_P(Arcs, PreviewArcs,
                              return std::string(param.param.name);
                          });
 
+// An arc written a step from its start far out on the table is drawn as the short arc it cuts,
+// though float storage holds its ends within a few steps of each other; a full circle stays one.
+TEST(PreviewPaths, DrawsATinyArcFarOutAsTheShortArcItCuts) {
+    const struct {
+        const char* program;
+        std::size_t chords;
+    } cases[] = {
+        {"G0 X3000.000 Y100.000\nG2 X3000.001 Y100.000 I0 J-50.000\n", 2},
+        {"G0 X387.9733 Y543.5429\nG2 X387.9734 Y543.5430 I6.9832 J-4.7711\n", 2},
+        {"G0 X3000.000 Y100.000\nG2 X3000.000 Y100.000 I0 J-50.000\n", 126},
+    };
+    for (const auto& c : cases) {
+        const PreviewPaths paths = BuildPreviewPaths(Parse(c.program));
+        ASSERT_EQ(paths.entries.size(), 2u) << c.program;
+        EXPECT_EQ(EntryPoints(paths, 1).size() - 1, c.chords) << c.program;
+    }
+}
+
 TEST(PreviewPaths, AnArcWithoutCentreIsDrawnStraightAndTheNextPathStartsAtItsEnd) {
     const PreviewPaths paths = BuildPreviewPaths(Parse("G0 X10 Y0\nG2 X-10 Y0\nG1 X-10 Y20\n"));
     ASSERT_EQ(paths.entries.size(), 3u);
