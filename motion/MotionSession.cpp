@@ -52,6 +52,13 @@ void MotionSession::Start() {
         ledger.Reset();
         orderWatch.Reset();
     }
+    // The poll thread's own. Counts seen over an earlier connection are no baseline of this one
+    // (the board may have counted on meanwhile): its first reply is.
+    holeWatch = HoleWatch{};
+    pollSawRunning = false;
+    pollsToDiag = 0;
+    damageTold = false;
+    clearAtDamage = 0;
     freeSlots = 0;
     pendingSent = 0;
     pollMisses = 0;
@@ -149,6 +156,8 @@ bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmen
                                       double feed) {
     std::uint32_t sequence = 0;
     std::uint32_t id = 0;
+    if (segmentIdOut != nullptr) *segmentIdOut = 0;
+    if (!AwaitFirstStatus()) return false;
     const std::int64_t sentAt = timing.nowMs();
     const bool sent =
         client.SendLoadSegment(flags, &id, x0, y0, z0, x1, y1, z1, vStart, vEnd, feed, &sequence);
@@ -159,6 +168,16 @@ bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmen
     orderWatch.OnSent(id, 1, sentAt);
     pendingSent = ledger.InFlight();
     return true;
+}
+
+bool MotionSession::AwaitFirstStatus() {
+    const auto have = [this] { return client.Bookkeeping().haveStatus; };
+    if (have()) return true;
+    // Right after a connect the poll may not have one yet; it wakes every waiter of feedCv.
+    std::unique_lock<std::mutex> lock(feedWaitMutex);
+    return feedCv.wait_for(lock, std::chrono::milliseconds(kFirstStatusWaitMs), [&] {
+        return !connected || !pollRun || have();
+    }) && have();
 }
 
 void MotionSession::SetFeedIndex(std::uint32_t index) {

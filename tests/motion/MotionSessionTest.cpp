@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -143,6 +144,33 @@ TEST(MotionSessionTest, ASingleSegmentTakesASlotAsABatchRecordDoes) {
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 1}));
     EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
     EXPECT_EQ(rig.sim.Record().CountOf(PacketType::LoadSegment), 3u);
+}
+
+// The ids of a connection are taken above what its first status shows of an earlier run of the
+// console: a single segment sent right after the connect waits for that status.
+TEST(MotionSessionTest, ASingleSegmentWaitsForTheConnectionsFirstStatus) {
+    SessionRig rig;
+    rig.session.feedEnable = false;
+    rig.EarlierConsoleRan(40);
+    rig.Start();
+    std::uint32_t id = 0;
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = rig.session.SendSingleSegment(0, &id, 4, 0, 0, 5, 0, 0, 0, 0, 20); });
+    rig.Poll();
+    rig.Poll();  // reads the reply to the first
+    sender.join();
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(id, 41u);
+    const auto moves = rig.sim.Record().PacketsOfType(PacketType::LoadSegment);
+    ASSERT_EQ(moves.size(), 41u);  // the earlier run's 40 and this one
+    EXPECT_EQ(moves.back().segments.at(0).segmentId, 41u);
+    // Without a status (the link gone), nothing goes out.
+    rig.session.client.Close();
+    ASSERT_TRUE(rig.session.client.Open("127.0.0.1", rig.sim.Port()));
+    rig.session.connected = false;
+    EXPECT_FALSE(rig.session.SendSingleSegment(0, &id, 5, 0, 0, 6, 0, 0, 0, 0, 20));
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(rig.sim.Record().CountOf(PacketType::LoadSegment), 41u);
 }
 
 TEST(MotionSessionTest, UnplannedLinesTakeTheirFallbackSpeeds) {
