@@ -44,8 +44,17 @@ const InFlightLedger::Sent* InFlightLedger::FindRequest(std::uint32_t sequenceId
     return nullptr;
 }
 
+bool InFlightLedger::LastBatchAt(std::int64_t& ms) const {
+    if (!haveBatch) return false;
+    ms = lastBatchMs;
+    return true;
+}
+
 void InFlightLedger::OnBatchSent(std::uint32_t sequenceId, int records, std::int64_t nowMs) {
     if (records <= 0) return;
+    // Two senders may register out of their time order: the later time stands.
+    lastBatchMs = haveBatch ? std::max(lastBatchMs, nowMs) : nowMs;
+    haveBatch = true;
     // Even when a status answering a later request came already: the batch may reach the board
     // after that request did.
     inFlight += records;

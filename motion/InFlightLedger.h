@@ -36,6 +36,8 @@ public:
 
     // When the status request `sequenceId` went out, while it is still remembered.
     bool RequestedAt(std::uint32_t sequenceId, std::int64_t& ms) const;
+    // When the last batch went out; false when none did since Reset.
+    bool LastBatchAt(std::int64_t& ms) const;
     bool HaveStatus() const { return haveStatus; }
     std::uint32_t StatusSequence() const { return statusSeq; }
     int InFlight() const { return inFlight; }
@@ -77,4 +79,6 @@ private:
     int queueFill = 0;
     bool fenceActive = false;
     Sent fence;
+    bool haveBatch = false;
+    std::int64_t lastBatchMs = 0;
 };

@@ -600,10 +600,17 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
 bool MotionSession::WatchForLostRecords() {
     const std::uint32_t last = lastSentId.load();
     if ((last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) || !client.AllSentDone()) {
-        // The status before the bookkeeping: a motion command sent in between makes the status
-        // count as older than it and resets the watch.
+        // The status before the bookkeeping and the send times: a motion command sent in between
+        // makes the status count as older than it, or too soon after it, and resets the watch.
         const StatusReply status = client.CachedStatus();
-        if (lostWatch.Observe(client.Bookkeeping(), status, last)) RecordsLost(last, status.lastExecSeg);
+        LostRecordsWatch::Times times;
+        {
+            std::lock_guard<std::mutex> lock(flightMutex);
+            times.requestKnown = ledger.RequestedAt(status.header.sequenceId, times.requestedMs);
+            ledger.LastBatchAt(times.lastBatchMs);
+        }
+        if (lostWatch.Observe(client.Bookkeeping(), status, last, times))
+            RecordsLost(last, status.lastExecSeg);
         return true;
     }
     lostWatch.Reset();

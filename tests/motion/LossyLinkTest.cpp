@@ -661,6 +661,14 @@ const JobFaultCase kEitherBoard[] = {
                  "104", Outcome::Pausing, 0, 0},
     JobFaultCase{"BatchOvertakenByTheNext", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 30, 1, 1},
                  "104", Outcome::Pausing, 0, 0},
+    // Every batch held back on the way, within the hold: late, not lost (from 160 ms on, three
+    // statuses asked after a batch come before it, the board drained).
+    JobFaultCase{"BatchesLate120", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 120, -1}, "",
+                 Outcome::Completes, -1, 5},
+    JobFaultCase{"BatchesLate160", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 160, -1}, "",
+                 Outcome::Completes, -1, 5},
+    JobFaultCase{"BatchesLate180", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 180, -1}, "",
+                 Outcome::Completes, -1, 5},
     // Statuses lost, late or twice cost nothing.
     JobFaultCase{"StatusRequestsLost", PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 9, 5}, "",
                  Outcome::Completes, -1, 0},
