@@ -164,7 +164,7 @@ bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmen
     if (segmentIdOut != nullptr) *segmentIdOut = id;
     if (!sent) return false;
     std::lock_guard<std::mutex> lock(flightMutex);
-    ledger.OnBatchSent(sequence, 1, sentAt);
+    ledger.OnBatchSent(sequence, 1, sentAt, id);
     orderWatch.OnSent(id, 1, sentAt);
     pendingSent = ledger.InFlight();
     return true;
@@ -255,7 +255,7 @@ void MotionSession::StatusPollThread() {
             OrderVerdict order;
             {
                 std::lock_guard<std::mutex> lock(flightMutex);
-                ledger.OnStatus(status.header.sequenceId, status.qFill);
+                ledger.OnStatus(status.header.sequenceId, status.qFill, status.activeSeg, status.lastExecSeg);
                 freeSlots = ledger.FreeSlots();
                 pendingSent = ledger.InFlight();
                 order = orderWatch.OnStatus(OrderViewOf(status), link, running);
@@ -715,7 +715,7 @@ MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass
     switch (client.SendSegmentBatchGated(batch.records.data(), batch.count, gate, &sequence)) {
         case ControllerClient::GatedSend::Sent: {
             std::lock_guard<std::mutex> lock(flightMutex);
-            ledger.OnBatchSent(sequence, batch.count, sentAt);
+            ledger.OnBatchSent(sequence, batch.count, sentAt, batch.records[0].segmentId);
             orderWatch.OnSent(batch.records[0].segmentId, batch.count, sentAt);
             pendingSent = ledger.InFlight();
             return Flush::Sent;

@@ -139,7 +139,8 @@ public:
     bool SendSingleSegment(std::uint16_t flags, std::uint32_t* segmentIdOut, double x0, double y0, double z0,
                            double x1, double y1, double z1, double vStart, double vEnd, double feed);
 
-    // Records in batches the board had not received when it answered the last status.
+    // Records in batches the board may not have received when it answered the last status: none
+    // of their records seen reached, and sent less than a hold before the request of a status.
     int RecordsInFlight() const;
     // Statuses the poll accepted, and those the feed thread has finished a pass for (tests wait on
     // the second reaching the first).

@@ -487,13 +487,11 @@ TEST_P(ReorderedBatchTest, ARequestThatOvertakesABatchCostsNoDrop) {
     EXPECT_EQ(overtaken > 0, c.overtakes) << overtaken;
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ReorderedBatchTest,
-                         ::testing::Values(JitterCase{"Sound", 0, 0, false},
-                                           JitterCase{"BatchesLate35", 0, 35, true},
-                                           JitterCase{"Jitter40", 40, 0, true}),
-                         [](const ::testing::TestParamInfo<JitterCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Links, ReorderedBatchTest,
+    ::testing::Values(JitterCase{"Sound", 0, 0, false}, JitterCase{"BatchesLate35", 0, 35, true},
+                      JitterCase{"BatchesLate100", 0, 100, true}, JitterCase{"Jitter40", 40, 0, true}),
+    [](const ::testing::TestParamInfo<JitterCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 

@@ -105,9 +105,9 @@ TEST(MotionSessionTest, TwentyFreeSendsSixteenAndFourThenWaitsForSlots) {
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 4}));
     EXPECT_EQ(rig.session.RecordsInFlight(), 20);
     // Statuses that do not show slots freed send nothing more, whether they were asked for
-    // before or after the batches arrived.
-    rig.PollAndFeed();
-    rig.PollAndFeed();
+    // before or after the batches arrived; the batches leave the count with a status asked a
+    // hold after them (a poll every 50 ms of the session's clock).
+    for (int k = 0; k < 5; ++k) rig.PollAndFeed();
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 4}));
     EXPECT_EQ(rig.session.RecordsInFlight(), 0);
     // The board runs the preloaded records and 20 of ours (1 mm at 20 mm/s: 50 ms each).
@@ -116,6 +116,25 @@ TEST(MotionSessionTest, TwentyFreeSendsSixteenAndFourThenWaitsForSlots) {
     rig.PollAndFeed();
     ASSERT_TRUE(rig.WaitForRecords(40));
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 4, 16, 4}));
+    EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
+}
+
+// The running rule counts records in flight: a job's last records leave the count with the first
+// status that shows the board ran them, not a hold after they went out.
+TEST(MotionSessionTest, RecordsSeenRunLeaveFlightWithoutWaitingTheHold) {
+    SessionRig rig;
+    rig.session.InstallProgram(Chords(3, 1.0, 20));
+    rig.Start();
+    rig.PollAndFeed();
+    rig.PollAndFeed();
+    ASSERT_TRUE(rig.WaitForRecords(3));
+    EXPECT_EQ(rig.session.RecordsInFlight(), 3);
+    rig.sim.AdvanceTime(3 * 50 + 20);  // 1 mm at 20 mm/s: 50 ms each
+    // A poll reads the reply to the request of the one before.
+    rig.PollAndFeed();
+    rig.PollAndFeed();
+    EXPECT_EQ(rig.session.lastExecSeg.load(), rig.session.lastSentId.load());
+    EXPECT_EQ(rig.session.RecordsInFlight(), 0);
     EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
 }
 
@@ -230,9 +249,10 @@ TEST_P(FreeSlotPropertyTest, NeverMoreInFlightThanFree) {
     const double feed = 40.0;  // mm/s
     const std::size_t n = rate >= 800 ? 500 : 4000;
     rig.session.InstallProgram(Chords(n, feed / rate, feed));
-    // What the board runs between a status and the arrival of the batches it allowed keeps the
-    // queue this far below full.
-    const std::size_t nearlyFull = static_cast<std::size_t>(255 - rate * 0.15);
+    // What the board runs while the batches it allowed count as in flight (a hold, and a poll or
+    // two for the status that takes them out) keeps the queue this far below full.
+    const std::size_t nearlyFull =
+        static_cast<std::size_t>(255 - rate * (kHeldDatagramMs + 2 * MotionSession::kPollPeriodMs) / 1000.0);
     rig.Start();
     // Until the queue has been full for a few polls (or, at the highest rate, the program is out).
     // The record is scanned once, as it grows.
@@ -313,8 +333,9 @@ TEST_P(BarrierTest, NothingPassesBeforeTheBoardIsSeenDrained) {
         EXPECT_EQ(std::accumulate(slices.begin(), slices.end(), 0), 2500);
         EXPECT_EQ(*std::max_element(slices.begin(), slices.end()), 20);
     }
-    rig.PollAndFeed();
-    rig.PollAndFeed();
+    // A macro may have sent moves of its own: no slot counts as free before a status asked a
+    // hold after it.
+    for (int k = 0; k < 6; ++k) rig.PollAndFeed();
     if (c.passes) {
         EXPECT_TRUE(rig.WaitForRecords(2));
         std::lock_guard<std::mutex> lock(rig.session.segMutex);
