@@ -174,6 +174,7 @@ void ControllerClient::Close() {
     lastSegmentId = 0;
     lastClearSeq = 0;
     clearedUpTo = 0;
+    idsBased = false;
     lastRequestSeq = 0;
     openSequenceMark = 0;
     commandWatch.Reset();
@@ -268,6 +269,7 @@ bool ControllerClient::SendLoadSegment(std::uint16_t flags, std::uint32_t* segme
     {
         std::lock_guard<std::mutex> status(statusLock);
         const std::uint32_t seq = TakeSequenceIds(1);
+        idsBased = true;
         record.segmentId = nextSegmentId.fetch_add(1, std::memory_order_relaxed);
         if (segmentIdOut != nullptr) *segmentIdOut = record.segmentId;
         const auto packet = EncodeLoadSegment(seq, record);
@@ -301,6 +303,7 @@ ControllerClient::GatedSend ControllerClient::SendSegmentBatchGated(SegmentRecor
         std::lock_guard<std::mutex> status(statusLock);
         if (gate && !gate()) return GatedSend::Refused;
         const std::uint32_t seq = TakeSequenceIds(1);
+        idsBased = true;
         // All n ids in one step: a batch's ids are consecutive whatever other threads send.
         const std::uint32_t first =
             nextSegmentId.fetch_add(static_cast<std::uint32_t>(n), std::memory_order_relaxed);
@@ -562,6 +565,7 @@ ControllerClient::Datagram ControllerClient::Classify(const std::uint8_t* data, 
             lastStatusSeq = header.sequenceId;
             cachedStatus = status;
             haveStatus = true;
+            if (!idsBased) BaseSegmentIds(status);
         }
         statusOut = status;
         LogAcceptedStatus(status);
@@ -623,6 +627,17 @@ bool ControllerClient::ReceiveStatus(StatusReply& statusOut) {
 bool ControllerClient::AllSentDone() const {
     std::lock_guard<std::mutex> lock(statusLock);
     return AllSentDoneRule(haveStatus, cachedStatus, lastMotionSeq, lastSegmentId);
+}
+
+void ControllerClient::BaseSegmentIds(const StatusReply& status) {
+    idsBased = true;
+    // Compared as every watch compares ids, across the wrap; 0 is no id.
+    const std::uint32_t reported =
+        SequenceDiff(status.activeSeg, status.lastExecSeg) >= 0 ? status.activeSeg : status.lastExecSeg;
+    const std::uint32_t next = reported + 1 != 0 ? reported + 1 : 1;
+    // Ids are taken under statusLock, which the caller holds.
+    if (SequenceDiff(next, nextSegmentId.load(std::memory_order_relaxed)) > 0)
+        nextSegmentId.store(next, std::memory_order_relaxed);
 }
 
 void ControllerClient::NoteJogsSent() {

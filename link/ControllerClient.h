@@ -129,6 +129,11 @@ public:
     bool SendResumeMotion() { return SendSimpleCommand(PacketType::ResumeMotion); }
     bool SendArmResumeAccel() { return SendSimpleCommand(PacketType::ArmResumeAccel); }
 
+    // Segment ids continue across reconnects; those of a connection also go on above the
+    // `activeSeg` and `lastExecSeg` of its first status when that comes before its first record:
+    // a board keeps the counts of an earlier run of the console (another process that took ids
+    // from 1 too) over a reset, until it finishes a record of this one.
+    //
     // One segment (mm, mm/s); its wire id goes to `segmentIdOut` when given, even if the send fails
     // (0 when a value is not a finite 32-bit float and nothing is sent). `sequenceOut` gets the
     // packet's sequence id when it went out whole. Paced.
@@ -216,6 +221,9 @@ private:
     bool SendSetOut(PacketType type, bool on);
     // SendSimpleCommand under the sequence id `givenSeq`, or a fresh one when it is 0.
     bool SendSimpleCommandAs(std::uint8_t type, std::uint32_t givenSeq);
+    // The first status of a connection, before any record of it: its ids go on above the ids the
+    // board reports (caller holds statusLock).
+    void BaseSegmentIds(const StatusReply& status);
     void NoteJogsSent();  // caller holds statusLock
     void NoteWatches();   // caller holds statusLock
     ReceiveResult ReceiveWithin(StatusReply& statusOut, int& budget);
@@ -245,6 +253,8 @@ private:
     std::uint32_t lastSegmentId = 0;
     std::uint32_t lastClearSeq = 0;
     std::uint32_t clearedUpTo = 0;
+    // The segment ids of this connection are settled: a status or a record came.
+    bool idsBased = false;
     // Status window: a reply is accepted only when newer than the last accepted one (or than the
     // last id issued before Open, while none was accepted) and not newer than the last request.
     std::uint32_t lastRequestSeq = 0;

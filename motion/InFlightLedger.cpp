@@ -18,11 +18,13 @@ void InFlightLedger::OnStatusRequested(std::uint32_t sequenceId, std::int64_t no
     requestCount = std::min(requestCount + 1, kRequests);
 }
 
-void InFlightLedger::OnStatus(std::uint32_t sequenceId, int qFill) {
+void InFlightLedger::OnStatus(std::uint32_t sequenceId, int qFill, std::uint32_t activeSeg,
+                              std::uint32_t lastExecSeg) {
     if (haveStatus && !SequenceIsNewer(sequenceId, statusSeq)) return;
     haveStatus = true;
     statusSeq = sequenceId;
     queueFill = std::clamp(qFill, 0, kBoardQueueSlots);
+    DropReached(activeSeg, lastExecSeg);
     const Sent* request = FindRequest(sequenceId);
     if (request == nullptr) return;
     if (fenceActive && Covers(*request, fence)) fenceActive = false;
@@ -44,8 +46,23 @@ const InFlightLedger::Sent* InFlightLedger::FindRequest(std::uint32_t sequenceId
     return nullptr;
 }
 
-void InFlightLedger::OnBatchSent(std::uint32_t sequenceId, int records, std::int64_t nowMs) {
+bool InFlightLedger::LastBatchAt(std::int64_t& ms) const {
+    if (!haveBatch) return false;
+    ms = lastBatchMs;
+    return true;
+}
+
+void InFlightLedger::OnBatchSent(std::uint32_t sequenceId, int records, std::int64_t nowMs,
+                                 std::uint32_t firstSegmentId) {
     if (records <= 0) return;
+    // Two senders may register out of their time order: the later time stands.
+    lastBatchMs = haveBatch ? std::max(lastBatchMs, nowMs) : nowMs;
+    haveBatch = true;
+    if (firstSegmentId != 0) {
+        const std::uint32_t last = firstSegmentId + static_cast<std::uint32_t>(records - 1);
+        if (!haveSegmentId || SequenceIsNewer(last, lastSegmentId)) lastSegmentId = last;
+        haveSegmentId = true;
+    }
     // Even when a status answering a later request came already: the batch may reach the board
     // after that request did.
     inFlight += records;
@@ -54,9 +71,10 @@ void InFlightLedger::OnBatchSent(std::uint32_t sequenceId, int records, std::int
         Batch& last = batches[(first + count - 1) % kCapacity];
         last.sent = Sent{sequenceId, nowMs};
         last.records += records;
+        last.firstSegmentId = firstSegmentId;
         return;
     }
-    batches[(first + count) % kCapacity] = Batch{Sent{sequenceId, nowMs}, records};
+    batches[(first + count) % kCapacity] = Batch{Sent{sequenceId, nowMs}, records, firstSegmentId};
     ++count;
 }
 
@@ -76,6 +94,24 @@ bool InFlightLedger::Covers(const Sent& request, const Sent& sent) const {
 
 void InFlightLedger::DropCovered(const Sent& request) {
     while (count > 0 && Covers(request, batches[first].sent)) {
+        inFlight -= batches[first].records;
+        first = (first + 1) % kCapacity;
+        --count;
+    }
+}
+
+void InFlightLedger::DropReached(std::uint32_t activeSeg, std::uint32_t lastExecSeg) {
+    if (!haveSegmentId) return;
+    // Counts above every id sent are none of these records (nor proof of anything).
+    const auto sentHere = [this](std::uint32_t id) {
+        return id != 0 && SequenceDiff(id, lastSegmentId) <= 0;
+    };
+    std::uint32_t reached = 0;
+    if (sentHere(lastExecSeg)) reached = lastExecSeg;
+    if (sentHere(activeSeg) && (reached == 0 || SequenceIsNewer(activeSeg, reached))) reached = activeSeg;
+    if (reached == 0) return;
+    while (count > 0 && batches[first].firstSegmentId != 0 &&
+           SequenceDiff(batches[first].firstSegmentId, reached) <= 0) {
         inFlight -= batches[first].records;
         first = (first + 1) % kCapacity;
         --count;

@@ -1,8 +1,10 @@
 // The feeder's count of the board's free queue slots. A status was answered when its request
 // reached the board, so batches sent after that request are not in its queue fill yet: they are
-// still in flight and take slots as well. Datagrams can be reordered on the way, so a batch sent
-// shortly before a request may reach the board after it: a batch leaves the count only with a
-// status whose request went out at least the reorder window after the batch.
+// still in flight and take slots as well. The link may hold a batch back, so a batch sent before a
+// request may reach the board after it: a batch leaves the count only with a status whose request
+// went out at least the hold window (kHeldDatagramMs) after the batch, or with one that shows the
+// board executing or done with one of its records (a batch comes whole, so the rest is in that
+// status's fill). A slow but lossless link then never overfills the queue; it only streams slower.
 //
 // Times are the session's monotonic clock in ms, given by the caller.
 #pragma once
@@ -10,32 +12,37 @@
 #include <array>
 #include <cstdint>
 
+#include "motion/HeldDatagram.h"
+
 inline constexpr int kBoardQueueSlots = 255;
 
 class InFlightLedger {
 public:
-    // How much later than a status request sent after it a batch may still reach the board.
-    static constexpr std::int64_t kReorderWindowMs = 40;
-
-    explicit InFlightLedger(std::int64_t reorderWindowMs = kReorderWindowMs) : windowMs(reorderWindowMs) {}
+    explicit InFlightLedger(std::int64_t holdMs = kHeldDatagramMs) : windowMs(holdMs) {}
 
     // Forgets every status, request and batch (a new connection).
     void Reset();
     // The status request `sequenceId` went out at `nowMs` (requests are registered in send order).
     void OnStatusRequested(std::uint32_t sequenceId, std::int64_t nowMs);
-    // A status that answers the request `sequenceId` reported `qFill` queued records. Older
-    // statuses than the last one are ignored. A status whose request was not registered (or is
-    // long gone) takes no batch out of flight.
-    void OnStatus(std::uint32_t sequenceId, int qFill);
-    // A batch of `records` went out with `sequenceId` at `nowMs` (batches are registered in send
-    // order).
-    void OnBatchSent(std::uint32_t sequenceId, int records, std::int64_t nowMs);
+    // A status that answers the request `sequenceId` reported `qFill` queued records, the record
+    // `activeSeg` it executes and the last one `lastExecSeg` it executed (0: none). Older statuses
+    // than the last one are ignored. A status whose request was not registered (or is long gone)
+    // takes out of flight only the batches it shows reached; a count above every id sent shows none.
+    void OnStatus(std::uint32_t sequenceId, int qFill, std::uint32_t activeSeg = 0,
+                  std::uint32_t lastExecSeg = 0);
+    // A batch of `records` went out with `sequenceId` at `nowMs`, its first record carrying
+    // `firstSegmentId` (0: not known; then only the hold takes it out). Batches are registered in
+    // send order; segment ids of one connection rise with it.
+    void OnBatchSent(std::uint32_t sequenceId, int records, std::int64_t nowMs,
+                     std::uint32_t firstSegmentId = 0);
     // Something else may have used queue slots up to the motion command `sequenceId` sent by
     // `nowMs` (a macro's moves): no slot counts as free until a status holds it, as for a batch.
     void RequireStatusAfter(std::uint32_t sequenceId, std::int64_t nowMs);
 
     // When the status request `sequenceId` went out, while it is still remembered.
     bool RequestedAt(std::uint32_t sequenceId, std::int64_t& ms) const;
+    // When the last batch went out; false when none did since Reset.
+    bool LastBatchAt(std::int64_t& ms) const;
     bool HaveStatus() const { return haveStatus; }
     std::uint32_t StatusSequence() const { return statusSeq; }
     int InFlight() const { return inFlight; }
@@ -51,6 +58,7 @@ private:
     struct Batch {
         Sent sent;
         int records = 0;
+        std::uint32_t firstSegmentId = 0;
     };
     // At most one batch per record in flight, and never more than the queue holds.
     static constexpr std::size_t kCapacity = 256;
@@ -63,6 +71,8 @@ private:
     // Whether a status answering the request `request` shows what was sent at `sent`.
     bool Covers(const Sent& request, const Sent& sent) const;
     void DropCovered(const Sent& request);
+    // Takes out the batches, oldest first, whose first record the board has reached.
+    void DropReached(std::uint32_t activeSeg, std::uint32_t lastExecSeg);
 
     std::int64_t windowMs;
     std::array<Batch, kCapacity> batches{};
@@ -77,4 +87,8 @@ private:
     int queueFill = 0;
     bool fenceActive = false;
     Sent fence;
+    bool haveBatch = false;
+    std::int64_t lastBatchMs = 0;
+    bool haveSegmentId = false;
+    std::uint32_t lastSegmentId = 0;  // the newest id in the batches registered
 };

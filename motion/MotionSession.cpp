@@ -52,6 +52,13 @@ void MotionSession::Start() {
         ledger.Reset();
         orderWatch.Reset();
     }
+    // The poll thread's own. Counts seen over an earlier connection are no baseline of this one
+    // (the board may have counted on meanwhile): its first reply is.
+    holeWatch = HoleWatch{};
+    pollSawRunning = false;
+    pollsToDiag = 0;
+    damageTold = false;
+    clearAtDamage = 0;
     freeSlots = 0;
     pendingSent = 0;
     pollMisses = 0;
@@ -149,16 +156,28 @@ bool MotionSession::SendSingleSegment(std::uint16_t flags, std::uint32_t* segmen
                                       double feed) {
     std::uint32_t sequence = 0;
     std::uint32_t id = 0;
+    if (segmentIdOut != nullptr) *segmentIdOut = 0;
+    if (!AwaitFirstStatus()) return false;
     const std::int64_t sentAt = timing.nowMs();
     const bool sent =
         client.SendLoadSegment(flags, &id, x0, y0, z0, x1, y1, z1, vStart, vEnd, feed, &sequence);
     if (segmentIdOut != nullptr) *segmentIdOut = id;
     if (!sent) return false;
     std::lock_guard<std::mutex> lock(flightMutex);
-    ledger.OnBatchSent(sequence, 1, sentAt);
+    ledger.OnBatchSent(sequence, 1, sentAt, id);
     orderWatch.OnSent(id, 1, sentAt);
     pendingSent = ledger.InFlight();
     return true;
+}
+
+bool MotionSession::AwaitFirstStatus() {
+    const auto have = [this] { return client.Bookkeeping().haveStatus; };
+    if (have()) return true;
+    // Right after a connect the poll may not have one yet; it wakes every waiter of feedCv.
+    std::unique_lock<std::mutex> lock(feedWaitMutex);
+    return feedCv.wait_for(lock, std::chrono::milliseconds(kFirstStatusWaitMs), [&] {
+        return !connected || !pollRun || have();
+    }) && have();
 }
 
 void MotionSession::SetFeedIndex(std::uint32_t index) {
@@ -236,7 +255,7 @@ void MotionSession::StatusPollThread() {
             OrderVerdict order;
             {
                 std::lock_guard<std::mutex> lock(flightMutex);
-                ledger.OnStatus(status.header.sequenceId, status.qFill);
+                ledger.OnStatus(status.header.sequenceId, status.qFill, status.activeSeg, status.lastExecSeg);
                 freeSlots = ledger.FreeSlots();
                 pendingSent = ledger.InFlight();
                 order = orderWatch.OnStatus(OrderViewOf(status), link, running);
@@ -581,10 +600,17 @@ void MotionSession::FeedForward(int budget, const Pass& pass) {
 bool MotionSession::WatchForLostRecords() {
     const std::uint32_t last = lastSentId.load();
     if ((last != 0 && SequenceDiff(lastExecSeg.load(), last) < 0) || !client.AllSentDone()) {
-        // The status before the bookkeeping: a motion command sent in between makes the status
-        // count as older than it and resets the watch.
+        // The status before the bookkeeping and the send times: a motion command sent in between
+        // makes the status count as older than it, or too soon after it, and resets the watch.
         const StatusReply status = client.CachedStatus();
-        if (lostWatch.Observe(client.Bookkeeping(), status, last)) RecordsLost(last, status.lastExecSeg);
+        LostRecordsWatch::Times times;
+        {
+            std::lock_guard<std::mutex> lock(flightMutex);
+            times.requestKnown = ledger.RequestedAt(status.header.sequenceId, times.requestedMs);
+            ledger.LastBatchAt(times.lastBatchMs);
+        }
+        if (lostWatch.Observe(client.Bookkeeping(), status, last, times))
+            RecordsLost(last, status.lastExecSeg);
         return true;
     }
     lostWatch.Reset();
@@ -689,7 +715,7 @@ MotionSession::Flush MotionSession::SendGated(FeedBatch& batch, const Pass& pass
     switch (client.SendSegmentBatchGated(batch.records.data(), batch.count, gate, &sequence)) {
         case ControllerClient::GatedSend::Sent: {
             std::lock_guard<std::mutex> lock(flightMutex);
-            ledger.OnBatchSent(sequence, batch.count, sentAt);
+            ledger.OnBatchSent(sequence, batch.count, sentAt, batch.records[0].segmentId);
             orderWatch.OnSent(batch.records[0].segmentId, batch.count, sentAt);
             pendingSent = ledger.InFlight();
             return Flush::Sent;

@@ -57,6 +57,8 @@ public:
     static constexpr int kFeedWaitMs = 100;
     static constexpr int kDwellSliceMs = 20;
     static constexpr int kMissesBeforeLoss = 10;
+    // As long as the poll goes without a status before it calls the link lost.
+    static constexpr int kFirstStatusWaitMs = kMissesBeforeLoss * kPollPeriodMs;
     // What `notify` receives: a status was accepted; ten polls in a row went unanswered.
     static constexpr int kNotifyStatus = 100;
     static constexpr int kNotifyConnectionLost = 101;
@@ -130,11 +132,15 @@ public:
     // One segment the UI thread sends outside the feed (the safe-height rise, a direct move, an MDI
     // line while paused, a step jog; mm, mm/s). It takes a slot of the board's queue as a batch
     // record does, so the feeder's budget counts it until a status holds it. The UI thread sends
-    // these only while forward feeding is shut or has nothing to send.
+    // these only while forward feeding is shut or has nothing to send. It goes out only after the
+    // connection's first status, which settles the ids of the connection (the feeder never sends
+    // before one): right after a connect it waits for that status, and without one in
+    // kFirstStatusWaitMs it is false, with nothing sent.
     bool SendSingleSegment(std::uint16_t flags, std::uint32_t* segmentIdOut, double x0, double y0, double z0,
                            double x1, double y1, double z1, double vStart, double vEnd, double feed);
 
-    // Records in batches the board had not received when it answered the last status.
+    // Records in batches the board may not have received when it answered the last status: none
+    // of their records seen reached, and sent less than a hold before the request of a status.
     int RecordsInFlight() const;
     // Statuses the poll accepted, and those the feed thread has finished a pass for (tests wait on
     // the second reaching the first).
@@ -200,6 +206,8 @@ public:
 
     std::atomic<bool> pollRun{false};
     std::atomic<bool> feedRun{false};
+    // Every accepted status wakes its waiters: the feed thread, and a single segment waiting for
+    // the connection's first status.
     std::condition_variable feedCv;
     std::mutex feedWaitMutex;
 
@@ -234,6 +242,9 @@ private:
 
     // The buffer replaced, feeding from its start; caller holds segMutex.
     void ReplaceProgram(std::vector<MotionSegment> program);
+    // Whether the client accepted a status of this connection, waiting for the poll's first one
+    // (at most kFirstStatusWaitMs; not while disconnected or stopped).
+    bool AwaitFirstStatus();
     void StatusPollThread();
     void WatchCommands(const StatusReply& status);
     // Poll thread: whether this cycle asks for the diagnostics too, and the counts of the replies.

@@ -29,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "motion/HeldDatagram.h"
+
 // Segment records sent whole: one id range per datagram, kept in id order with the time each
 // went out. Fixed capacity, no allocation: once full, the oldest range is forgotten, which only
 // makes the watch see less.
@@ -110,7 +112,7 @@ std::uint32_t EarlierId(std::uint32_t a, std::uint32_t b);
 class RecordOrderWatch {
 public:
     // Longer than any hold a datagram meets on the way, either way.
-    static constexpr std::int64_t kHeldDatagramMs = 200;
+    static constexpr std::int64_t kHeldDatagramMs = ::kHeldDatagramMs;
     // A queue count out of line must stand over this many statuses in a row.
     static constexpr int kStatusesInARow = 3;
     // A count may be off by this much before it counts (a board that reports the record it is

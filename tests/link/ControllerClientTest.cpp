@@ -41,13 +41,15 @@ struct FakeClock {
 };
 
 std::vector<std::uint8_t> StatusBytes(std::uint32_t seq, std::uint16_t qFill = 0,
-                                      std::uint8_t mf = kMfQueueEmpty, std::uint32_t lastExecSeg = 0) {
+                                      std::uint8_t mf = kMfQueueEmpty, std::uint32_t lastExecSeg = 0,
+                                      std::uint32_t activeSeg = 0) {
     StatusReply s;
     s.header = MakeHeader(PacketType::StatusReply, seq);
     s.stepsX = -1234;
     s.qFill = qFill;
     s.mf = mf;
     s.lastExecSeg = lastExecSeg;
+    s.activeSeg = activeSeg;
     return ByteVector(EncodeStatusReply(s));
 }
 
@@ -404,6 +406,64 @@ TEST(ControllerClientSegments, BatchIdsStayConsecutiveAgainstOtherSenders) {
     EXPECT_EQ(all.size(), static_cast<std::size_t>(kBatches * 16 + kSingles));
     EXPECT_EQ(*all.begin(), 1u);
     EXPECT_EQ(*all.rbegin(), static_cast<std::uint32_t>(kBatches * 16 + kSingles));
+}
+
+// The id the next record gets, once the board answered a status with `activeSeg` and
+// `lastExecSeg`.
+std::uint32_t NextIdAfterStatus(Linked& link, std::uint32_t activeSeg, std::uint32_t lastExecSeg) {
+    const std::uint32_t seq = link.Request();
+    link.board.SendToClient(StatusBytes(seq, 0, kMfQueueEmpty, lastExecSeg, activeSeg));
+    EXPECT_EQ(StatusesUntil(link.client, seq), std::vector<std::uint32_t>{seq});
+    SegmentRecord record;
+    record.feed = 10;
+    EXPECT_TRUE(link.client.SendSegmentBatch(&record, 1));
+    return record.segmentId;
+}
+
+struct IdBaseCase {
+    const char* name;
+    std::uint32_t activeSeg, lastExecSeg;  // of the connection's first status
+    std::uint32_t firstId;
+};
+
+class ControllerClientIdBase : public ::testing::TestWithParam<IdBaseCase> {};
+
+// A board keeps the ids of an earlier run of the console (another process, whose ids began at 1
+// too) over its reset: the ids of a connection go on above those its first status reports.
+TEST_P(ControllerClientIdBase, AConnectionsIdsGoOnAboveItsFirstStatus) {
+    const IdBaseCase& c = GetParam();
+    Linked link;
+    EXPECT_EQ(NextIdAfterStatus(link, c.activeSeg, c.lastExecSeg), c.firstId);
+    EXPECT_EQ(link.client.Bookkeeping().lastIdTaken, c.firstId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControllerClientIdBase,
+                         ::testing::Values(IdBaseCase{"AFreshBoard", 0, 0, 1},
+                                           IdBaseCase{"AnEarlierRunEnded", 40, 40, 41},
+                                           IdBaseCase{"ExecutingPastTheLastExecuted", 41, 40, 42},
+                                           IdBaseCase{"IdleWithoutARecord", 0, 200, 201},
+                                           IdBaseCase{"AcrossTheWrap", 3, 0xFFFFFFF0u, 4},
+                                           IdBaseCase{"NeverZero", 0xFFFFFFFFu, 0xFFFFFFFFu, 1}),
+                         [](const ::testing::TestParamInfo<IdBaseCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The ids are settled by the first status or the first record of a connection, whichever comes
+// first; ids of this run's earlier connections are never taken again.
+TEST(ControllerClientSegments, IdsAreSettledOncePerConnection) {
+    Linked link;
+    SegmentRecord records[16];
+    for (SegmentRecord& r : records) r.feed = 10;
+    ASSERT_TRUE(link.client.SendSegmentBatch(records, 16));  // before any status: ids 1 to 16
+    EXPECT_EQ(records[15].segmentId, 16u);
+    EXPECT_EQ(NextIdAfterStatus(link, 40, 40), 17u);
+    EXPECT_EQ(NextIdAfterStatus(link, 90, 90), 18u);
+    link.client.Close();
+    ASSERT_TRUE(link.client.Open("127.0.0.1", link.board.Port()));
+    EXPECT_EQ(NextIdAfterStatus(link, 10, 10), 19u);
+    link.client.Close();
+    ASSERT_TRUE(link.client.Open("127.0.0.1", link.board.Port()));
+    EXPECT_EQ(NextIdAfterStatus(link, 500, 499), 501u);
 }
 
 TEST(ControllerClientSegments, GatedBatchAsksUnderTheStatusLockAndReportsItsSequence) {

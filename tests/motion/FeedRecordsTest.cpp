@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,19 +169,19 @@ TEST(InFlightLedgerTest, BatchesCountUntilAStatusAskedAfterThem) {
     ledger.OnBatchSent(11, 16, 100);
     ledger.OnBatchSent(12, 16, 100);
     EXPECT_EQ(ledger.FreeSlots(), 223);
-    Status(ledger, 13, 200, 20);  // asked well after both: their records are in the fill
+    Status(ledger, 13, 300, 20);  // asked a hold after both: their records are in the fill
     EXPECT_EQ(ledger.InFlight(), 0);
     EXPECT_EQ(ledger.FreeSlots(), 235);
-    ledger.OnBatchSent(15, 10, 300);
-    Status(ledger, 14, 290, 5);  // asked before the batch
+    ledger.OnBatchSent(15, 10, 500);
+    Status(ledger, 14, 490, 5);  // asked before the batch
     EXPECT_EQ(ledger.FreeSlots(), 240);
     ledger.OnStatus(12, 0);  // older than the last: ignored
     EXPECT_EQ(ledger.FreeSlots(), 240);
     // Sent just before the request of the status already taken: it may have reached the board
     // after that request.
-    ledger.OnBatchSent(13, 4, 280);
+    ledger.OnBatchSent(13, 4, 480);
     EXPECT_EQ(ledger.InFlight(), 14);
-    Status(ledger, 16, 400, 300);
+    Status(ledger, 16, 700, 300);
     EXPECT_EQ(ledger.InFlight(), 0);
     EXPECT_EQ(ledger.FreeSlots(), 0);
 }
@@ -190,21 +191,24 @@ TEST(InFlightLedgerTest, FenceWaitsForANewerStatusAndIdsWrap) {
     Status(ledger, 0xFFFFFFF0u, 0, 0);
     ledger.OnBatchSent(0xFFFFFFFEu, 8, 100);
     ledger.RequireStatusAfter(0x00000002u, 100);
-    Status(ledger, 0x00000001u, 200, 8);
+    Status(ledger, 0x00000001u, 300, 8);
     EXPECT_EQ(ledger.InFlight(), 0);
     EXPECT_EQ(ledger.FreeSlots(), 0);
-    Status(ledger, 0x00000003u, 300, 8);
+    Status(ledger, 0x00000003u, 400, 8);
     EXPECT_EQ(ledger.FreeSlots(), 247);
     ledger.Reset();
     EXPECT_FALSE(ledger.HaveStatus());
 }
 
-// A batch of 16 sent at 0 ms under sequence id 11 (the board held 0 records before), then what
-// the console learnt about it.
+// A batch of 16 (segment ids 101 to 116) sent at 0 ms under sequence id 11 (the board held 0
+// records before), then what the console learnt about it.
 struct WindowStep {
     enum Kind { Request, Reply, Fence } kind;
     std::uint32_t seq;
     std::int64_t value;  // Request, Fence: when it was sent (ms); Reply: the queue fill reported
+    // Reply: the board's counts reported
+    std::uint32_t activeSeg = 0;
+    std::uint32_t lastExecSeg = 0;
 };
 struct WindowCase {
     const char* name;
@@ -219,14 +223,14 @@ TEST_P(InFlightWindowTest, ABatchStaysInFlightUntilAStatusAskedAWindowAfterIt) {
     const WindowCase& c = GetParam();
     InFlightLedger ledger;
     Status(ledger, 10, -100, 0);
-    ledger.OnBatchSent(11, 16, 0);
+    ledger.OnBatchSent(11, 16, 0, 101);
     for (const WindowStep& step : c.steps) {
         switch (step.kind) {
             case WindowStep::Request:
                 ledger.OnStatusRequested(step.seq, step.value);
                 break;
             case WindowStep::Reply:
-                ledger.OnStatus(step.seq, static_cast<int>(step.value));
+                ledger.OnStatus(step.seq, static_cast<int>(step.value), step.activeSeg, step.lastExecSeg);
                 break;
             case WindowStep::Fence:
                 ledger.RequireStatusAfter(step.seq, step.value);
@@ -240,40 +244,57 @@ TEST_P(InFlightWindowTest, ABatchStaysInFlightUntilAStatusAskedAWindowAfterIt) {
 constexpr auto kRequest = WindowStep::Request;
 constexpr auto kReply = WindowStep::Reply;
 constexpr auto kFence = WindowStep::Fence;
+constexpr std::int64_t kHold = kHeldDatagramMs;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InFlightWindowTest,
     ::testing::Values(
-        WindowCase{"AskedAWindowLater", {{kRequest, 12, 40}, {kReply, 12, 16}}, 0, 239},
+        WindowCase{"AskedAWindowLater", {{kRequest, 12, kHold}, {kReply, 12, 16}}, 0, 239},
         // The request may have overtaken the batch: its fill may leave the batch out (here it
         // does), so the batch still counts, even if that counts it twice.
-        WindowCase{"AskedJustInsideTheWindow", {{kRequest, 12, 39}, {kReply, 12, 0}}, 16, 239},
-        WindowCase{"AskedJustInsideTheWindowAndHeld", {{kRequest, 12, 39}, {kReply, 12, 16}}, 16, 223},
+        WindowCase{"AskedJustInsideTheWindow", {{kRequest, 12, kHold - 1}, {kReply, 12, 0}}, 16, 239},
+        WindowCase{"AskedJustInsideTheWindowAndHeld", {{kRequest, 12, kHold - 1}, {kReply, 12, 16}}, 16, 223},
+        // A batch the link holds back 100 ms, asked after at 50 and 100 ms: still on its way.
+        WindowCase{"ABatchHeldBackOnTheWay",
+                   {{kRequest, 12, 50}, {kReply, 12, 0}, {kRequest, 13, 100}, {kReply, 13, 0}},
+                   16,
+                   239},
+        // A status that shows the board on one of the batch's records shows the batch arrived
+        // (whole): the rest of it is in the fill.
+        WindowCase{"SeenExecutingItsFirstRecord", {{kRequest, 12, 50}, {kReply, 12, 15, 101, 0}}, 0, 240},
+        WindowCase{"SeenDoneWithItsLastRecord", {{kRequest, 12, 50}, {kReply, 12, 0, 0, 116}}, 0, 255},
+        WindowCase{"SeenReachedWithoutAKnownRequest", {{kReply, 12, 15, 101, 100}}, 0, 240},
+        // Counts below the batch (an earlier batch, or the board's counts from before the
+        // connection) and counts above every id sent show nothing of it.
+        WindowCase{"SeenBelowIt", {{kRequest, 12, 50}, {kReply, 12, 0, 100, 99}}, 16, 239},
+        WindowCase{"CountsAboveEveryIdSent", {{kRequest, 12, 50}, {kReply, 12, 0, 4000, 3999}}, 16, 239},
         WindowCase{"AskedBeforeTheBatch", {{kRequest, 12, 100}, {kReply, 10, 0}}, 16, 239},
         // The reply to a request the ledger never saw (nor its time) proves nothing.
         WindowCase{"RequestUnknown", {{kReply, 12, 16}}, 16, 223},
         WindowCase{"ALaterRequestTakesItOut",
-                   {{kRequest, 12, 10}, {kReply, 12, 0}, {kRequest, 13, 60}, {kReply, 13, 16}},
+                   {{kRequest, 12, 10}, {kReply, 12, 0}, {kRequest, 13, kHold + 20}, {kReply, 13, 16}},
                    0,
                    239},
         // Replies may come in any order: a late one to an early request is ignored.
         WindowCase{"ReplyToAnEarlyRequestLate",
-                   {{kRequest, 12, 10}, {kRequest, 13, 60}, {kReply, 13, 16}, {kReply, 12, 0}},
+                   {{kRequest, 12, 10}, {kRequest, 13, kHold + 20}, {kReply, 13, 16}, {kReply, 12, 0}},
                    0,
                    239},
-        WindowCase{"FenceInsideTheWindow", {{kFence, 11, 0}, {kRequest, 12, 39}, {kReply, 12, 16}}, 16, 0},
-        WindowCase{"FenceAWindowLater", {{kFence, 11, 0}, {kRequest, 12, 40}, {kReply, 12, 16}}, 0, 239}),
+        WindowCase{
+            "FenceInsideTheWindow", {{kFence, 11, 0}, {kRequest, 12, kHold - 1}, {kReply, 12, 16}}, 16, 0},
+        WindowCase{"FenceAWindowLater", {{kFence, 11, 0}, {kRequest, 12, kHold}, {kReply, 12, 16}}, 0, 239}),
     [](const ::testing::TestParamInfo<WindowCase>& param) { return std::string(param.param.name); });
 
 // The feeder and a board on a link that delays datagrams towards the board, millisecond by
 // millisecond: the poll asks every 50 ms and its request is never delayed; the feeder sends a
-// batch of up to 16 every 20 ms while the ledger shows free slots; each batch is late by a
-// seeded 0 to `jitterMs` ms, batches keeping their order. A board that runs a little more than a
+// batch of up to 16 every 20 ms while the ledger shows free slots; each batch is late by `lateMs`
+// and a seeded 0 to `jitterMs` ms more, batches keeping their order. A board that runs a little more than a
 // batch per poll keeps its queue nearly full and gets two batches a poll, the second of which a
 // request can overtake.
 struct StreamCase {
     const char* name;
     std::int64_t windowMs;
+    std::int64_t lateMs;
     std::int64_t jitterMs;
     int recordsPerPoll;  // the board's pace
     bool drops;          // some records arrive at a full queue
@@ -288,21 +309,27 @@ TEST_P(InFlightStreamTest, TheQueueNeitherOverflowsNorRunsDry) {
     std::mt19937 jitter(27);
     struct InFlight {
         std::int64_t arrivesMs;
+        std::uint32_t firstId;
         int records;
     };
     std::vector<InFlight> link;
-    std::uint32_t seq = 1;
-    int sent = 0, queued = 0, executed = 0, dropped = 0, pace = 0;
+    std::deque<std::uint32_t> queue;  // segment ids, the one executing first
+    std::uint32_t seq = 1, nextId = 1, lastExec = 0;
+    int sent = 0, executed = 0, dropped = 0, pace = 0;
     std::int64_t lastArrival = 0, nextSend = 0, idleWhileSending = 0;
     for (std::int64_t t = 0; executed + dropped < kRecords && t < 100000; ++t) {
         for (auto it = link.begin(); it != link.end() && it->arrivesMs <= t; it = link.erase(it)) {
-            const int room = kBoardQueueSlots - queued;
-            queued += std::min(room, it->records);
-            dropped += std::max(0, it->records - room);
+            for (int k = 0; k < it->records; ++k) {
+                if (static_cast<int>(queue.size()) < kBoardQueueSlots)
+                    queue.push_back(it->firstId + static_cast<std::uint32_t>(k));
+                else
+                    ++dropped;
+            }
         }
         for (pace += c.recordsPerPoll; pace >= 50; pace -= 50) {
-            if (queued > 0) {
-                --queued;
+            if (!queue.empty()) {
+                lastExec = queue.front();
+                queue.pop_front();
                 ++executed;
             } else if (sent < kRecords && t > 200) {
                 ++idleWhileSending;
@@ -310,15 +337,18 @@ TEST_P(InFlightStreamTest, TheQueueNeitherOverflowsNorRunsDry) {
         }
         if (t % 50 == 0) {
             ledger.OnStatusRequested(seq, t);
-            ledger.OnStatus(seq++, queued);
+            ledger.OnStatus(seq++, static_cast<int>(queue.size()), queue.empty() ? 0 : queue.front(),
+                            lastExec);
         }
         const int n = std::min({ledger.FreeSlots(), 16, kRecords - sent});
         if (t >= nextSend && n > 0) {
-            ledger.OnBatchSent(seq++, n, t);
-            sent += n;
-            const auto late = static_cast<std::int64_t>(jitter() % static_cast<unsigned>(c.jitterMs + 1));
+            ledger.OnBatchSent(seq++, n, t, nextId);
+            const auto late =
+                c.lateMs + static_cast<std::int64_t>(jitter() % static_cast<unsigned>(c.jitterMs + 1));
             lastArrival = std::max(lastArrival, t + late);
-            link.push_back(InFlight{lastArrival, n});
+            link.push_back(InFlight{lastArrival, nextId, n});
+            sent += n;
+            nextId += static_cast<std::uint32_t>(n);
             nextSend = t + 20;
         }
     }
@@ -328,17 +358,19 @@ TEST_P(InFlightStreamTest, TheQueueNeitherOverflowsNorRunsDry) {
     EXPECT_EQ(idleWhileSending, 0);
 }
 
-constexpr auto kWindow = InFlightLedger::kReorderWindowMs;
-
 INSTANTIATE_TEST_SUITE_P(Links, InFlightStreamTest,
-                         ::testing::Values(StreamCase{"Sound", kWindow, 0, 20, false},
-                                           StreamCase{"SoundFastBoard", kWindow, 0, 36, false},
-                                           StreamCase{"Jitter40SlowBoard", kWindow, 40, 10, false},
-                                           StreamCase{"Jitter40", kWindow, 40, 20, false},
-                                           StreamCase{"Jitter40FastBoard", kWindow, 40, 36, false},
+                         ::testing::Values(StreamCase{"Sound", kHold, 0, 0, 20, false},
+                                           StreamCase{"SoundFastBoard", kHold, 0, 0, 36, false},
+                                           StreamCase{"Jitter40SlowBoard", kHold, 0, 40, 10, false},
+                                           StreamCase{"Jitter40", kHold, 0, 40, 20, false},
+                                           StreamCase{"Jitter40FastBoard", kHold, 0, 40, 36, false},
+                                           StreamCase{"Late100", kHold, 100, 0, 20, false},
+                                           StreamCase{"Late100FastBoard", kHold, 100, 0, 36, false},
+                                           StreamCase{"Late50To120", kHold, 50, 70, 20, false},
                                            // What the window mends: a request that overtook a
                                            // batch took it out of flight.
-                                           StreamCase{"Jitter40WithoutWindow", 0, 40, 20, true}),
+                                           StreamCase{"Jitter40WithoutWindow", 0, 0, 40, 20, true},
+                                           StreamCase{"Late100InAShortWindow", 40, 100, 0, 20, true}),
                          [](const ::testing::TestParamInfo<StreamCase>& param) {
                              return std::string(param.param.name);
                          });

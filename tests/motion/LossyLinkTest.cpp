@@ -347,6 +347,39 @@ INSTANTIATE_TEST_SUITE_P(
         HoleCase{"DiagRepliesLost", PacketType::DiagRequest, Fault{FaultKind::Drop, 0, -1}, false}),
     [](const ::testing::TestParamInfo<HoleCase>& param) { return std::string(param.param.name); });
 
+// The board counted a hole while the console was away (another run on it, between two
+// connections of this one). The new connection's baseline is its own first reply, whatever the
+// counts were before: a job whose baseline reply was lost is not told of that hole.
+TEST(RecordsSkippedTest, CountsFromBeforeTheConnectionAreNoDamageOfItsJob) {
+    SessionRig rig;
+    rig.session.isRunning = true;
+    rig.Start();
+    for (int k = 0; k < 4; ++k) rig.PollAndFeed();  // the first job's baseline: nothing counted
+    rig.session.connected = false;
+    rig.session.Stop();
+    rig.session.client.Close();
+    rig.sim.WithModel([](BoardModel& m) {
+        for (std::uint32_t id : {1u, 6u}) {  // 2 to 5 never came: a hole of 4
+            SegmentRecord r;
+            r.segmentId = id;
+            r.feed = 10;
+            const auto packet = EncodeLoadSegment(id, r);
+            m.Receive(packet.data(), packet.size(), boardsim::Endpoint{0x7F000001u, 0xFFFE});
+        }
+        m.Advance(10);
+    });
+    rig.sim.AddFault(PacketType::DiagRequest, Fault{FaultKind::Drop, 0, 1});
+    rig.session.InstallProgram(SquareJob());
+    rig.Start();
+    for (int k = 0; k < 60 && !Called(rig.host.Calls(), "mcode 5"); ++k) {
+        rig.PollAndFeed();
+        rig.sim.AdvanceTime(MotionSession::kPollPeriodMs);
+    }
+    EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.CurrentDiag().skippedCount; }), 4u);
+    EXPECT_EQ(Count(rig.Notes(), MotionSession::kNotifyRecordsSkipped), 0);
+    EXPECT_TRUE(Called(rig.host.Calls(), "mcode 5"));
+}
+
 }  // namespace
 
 namespace {
@@ -454,13 +487,11 @@ TEST_P(ReorderedBatchTest, ARequestThatOvertakesABatchCostsNoDrop) {
     EXPECT_EQ(overtaken > 0, c.overtakes) << overtaken;
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ReorderedBatchTest,
-                         ::testing::Values(JitterCase{"Sound", 0, 0, false},
-                                           JitterCase{"BatchesLate35", 0, 35, true},
-                                           JitterCase{"Jitter40", 40, 0, true}),
-                         [](const ::testing::TestParamInfo<JitterCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Links, ReorderedBatchTest,
+    ::testing::Values(JitterCase{"Sound", 0, 0, false}, JitterCase{"BatchesLate35", 0, 35, true},
+                      JitterCase{"BatchesLate100", 0, 100, true}, JitterCase{"Jitter40", 40, 0, true}),
+    [](const ::testing::TestParamInfo<JitterCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 
@@ -628,6 +659,14 @@ const JobFaultCase kEitherBoard[] = {
                  "104", Outcome::Pausing, 0, 0},
     JobFaultCase{"BatchOvertakenByTheNext", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 30, 1, 1},
                  "104", Outcome::Pausing, 0, 0},
+    // Every batch held back on the way, within the hold: late, not lost (from 160 ms on, three
+    // statuses asked after a batch come before it, the board drained).
+    JobFaultCase{"BatchesLate120", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 120, -1}, "",
+                 Outcome::Completes, -1, 5},
+    JobFaultCase{"BatchesLate160", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 160, -1}, "",
+                 Outcome::Completes, -1, 5},
+    JobFaultCase{"BatchesLate180", PacketType::SegmentBatch, Fault{FaultKind::DelayIn, 180, -1}, "",
+                 Outcome::Completes, -1, 5},
     // Statuses lost, late or twice cost nothing.
     JobFaultCase{"StatusRequestsLost", PacketType::RequestStatus, Fault{FaultKind::Drop, 0, 9, 5}, "",
                  Outcome::Completes, -1, 0},
@@ -686,6 +725,89 @@ const JobFaultCase kUncountedBoard[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, UncountedJobFaultTest, ::testing::ValuesIn(EitherBoardAnd(kUncountedBoard)),
                          JobFaultCaseName);
+
+struct RestartCase {
+    const char* name;
+    std::uint32_t earlierMoves;  // ids 1 to this ran on the board before the console started
+    bool boardCounts;            // the board counts the holes and repeats in the ids it gets
+    bool batchLost;              // the fourth batch of the run is lost on the way
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RestartedConsoleTest : public ::testing::TestWithParam<RestartCase> {};
+
+// A console started anew (after a crash, say) over a board that kept the counts of an earlier
+// run through its reset: the board reports the earlier run's last id as executing and executed
+// until it finishes a record of the new one. The new console connects and runs from a line
+// (buffer index 600 of 1000 chords), its start move first and the feed streaming while it runs.
+// Its ids go on above the board's counts: none of the board's old counts is taken for damage of
+// this run, and a batch lost in it is still told.
+TEST_P(RestartedConsoleTest, TheBoardsEarlierCountsAreNoDamageOfTheNewRun) {
+    const RestartCase& c = GetParam();
+    RigOptions options;
+    options.readDiagnostics = true;
+    options.instantPace = true;
+    SessionRig rig(options);
+    rig.sim.WithModel([&](BoardModel& m) { m.SetCountsHolesAndRepeats(c.boardCounts); });
+    rig.EarlierConsoleRan(c.earlierMoves);
+    rig.Start();
+    rig.session.client.SendSimpleCommand(PacketType::ResetController);  // as the connect does
+    for (int k = 0; k < 3; ++k) rig.PollAndFeed();
+
+    std::vector<MotionSegment> program = Chords(1000, 0.25, 50);
+    for (std::size_t k = 0; k < program.size(); ++k) program[k].sourceIndex = static_cast<std::int32_t>(k);
+    const MotionSegment first = program[600];
+    rig.session.feedEnable = false;
+    ASSERT_TRUE(rig.session.InstallJobProgramFrom(std::move(program), rig.session.JobGeneration(), 600));
+    rig.session.isRunning = true;
+    if (c.batchLost) rig.sim.AddFault(PacketType::SegmentBatch, Fault{FaultKind::Drop, 0, 1, 3});
+    const double x = rig.sim.WithModel([](BoardModel& m) { return m.Position()[0]; });
+    ASSERT_TRUE(
+        rig.session.SendSingleSegment(kSegmentFlagRapid, nullptr, x, 0, 0, first.x0, first.y0, 0, 0, 0, 150));
+    rig.session.feedEnable = true;
+    rig.session.WakeFeeder();
+    const auto ended = [&] {
+        std::lock_guard<std::mutex> lock(rig.session.segMutex);
+        const std::uint32_t last = rig.session.segments.back().wireId;
+        return (last != 0 && rig.sim.Status().lastExecSeg == last) || !Reports(rig.Notes()).empty();
+    };
+    for (int k = 0; k < 200 && !ended(); ++k) {
+        rig.PollAndFeed();
+        rig.AwaitBoardRead();
+        rig.sim.AdvanceTime(MotionSession::kPollPeriodMs);
+    }
+    const auto record = rig.sim.Record();
+    const auto starts = record.PacketsOfType(PacketType::LoadSegment);
+    ASSERT_FALSE(starts.empty());
+    ASSERT_EQ(starts.back().segments.size(), 1u);
+    EXPECT_EQ(starts.back().segments[0].segmentId, c.earlierMoves + 1) << "the start move's id";
+    EXPECT_EQ(Reports(rig.Notes()), c.batchLost ? "104" : "");
+    if (c.batchLost) {
+        EXPECT_TRUE(rig.session.pausePend.load());
+        // The lost batch held buffer indices 648 to 663.
+        EXPECT_GE(rig.session.DamagedFromLine(), 600);
+        EXPECT_LE(rig.session.DamagedFromLine(), 648);
+    } else {
+        std::lock_guard<std::mutex> lock(rig.session.segMutex);
+        EXPECT_EQ(rig.session.nextIndex, rig.session.segments.size());
+        EXPECT_EQ(rig.sim.Status().lastExecSeg, rig.session.segments.back().wireId);
+        EXPECT_TRUE(record.NoStartPointMismatch());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RestartedConsoleTest,
+    ::testing::Values(RestartCase{"Over10", 10, true, false}, RestartCase{"Over40", 40, true, false},
+                      RestartCase{"Over200", 200, true, false},
+                      RestartCase{"Over40OnABoardThatCountsNothing", 40, false, false},
+                      RestartCase{"Over10BatchLost", 10, true, true},
+                      RestartCase{"Over40BatchLost", 40, true, true},
+                      RestartCase{"Over200BatchLost", 200, true, true},
+                      RestartCase{"Over40BatchLostOnABoardThatCountsNothing", 40, false, true}),
+    [](const ::testing::TestParamInfo<RestartCase>& param) { return std::string(param.param.name); });
 
 struct DeepQueueCase {
     const char* name;

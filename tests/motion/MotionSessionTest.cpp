@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -104,9 +105,9 @@ TEST(MotionSessionTest, TwentyFreeSendsSixteenAndFourThenWaitsForSlots) {
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 4}));
     EXPECT_EQ(rig.session.RecordsInFlight(), 20);
     // Statuses that do not show slots freed send nothing more, whether they were asked for
-    // before or after the batches arrived.
-    rig.PollAndFeed();
-    rig.PollAndFeed();
+    // before or after the batches arrived; the batches leave the count with a status asked a
+    // hold after them (a poll every 50 ms of the session's clock).
+    for (int k = 0; k < 5; ++k) rig.PollAndFeed();
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 4}));
     EXPECT_EQ(rig.session.RecordsInFlight(), 0);
     // The board runs the preloaded records and 20 of ours (1 mm at 20 mm/s: 50 ms each).
@@ -115,6 +116,25 @@ TEST(MotionSessionTest, TwentyFreeSendsSixteenAndFourThenWaitsForSlots) {
     rig.PollAndFeed();
     ASSERT_TRUE(rig.WaitForRecords(40));
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 4, 16, 4}));
+    EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
+}
+
+// The running rule counts records in flight: a job's last records leave the count with the first
+// status that shows the board ran them, not a hold after they went out.
+TEST(MotionSessionTest, RecordsSeenRunLeaveFlightWithoutWaitingTheHold) {
+    SessionRig rig;
+    rig.session.InstallProgram(Chords(3, 1.0, 20));
+    rig.Start();
+    rig.PollAndFeed();
+    rig.PollAndFeed();
+    ASSERT_TRUE(rig.WaitForRecords(3));
+    EXPECT_EQ(rig.session.RecordsInFlight(), 3);
+    rig.sim.AdvanceTime(3 * 50 + 20);  // 1 mm at 20 mm/s: 50 ms each
+    // A poll reads the reply to the request of the one before.
+    rig.PollAndFeed();
+    rig.PollAndFeed();
+    EXPECT_EQ(rig.session.lastExecSeg.load(), rig.session.lastSentId.load());
+    EXPECT_EQ(rig.session.RecordsInFlight(), 0);
     EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
 }
 
@@ -143,6 +163,33 @@ TEST(MotionSessionTest, ASingleSegmentTakesASlotAsABatchRecordDoes) {
     EXPECT_EQ(rig.BatchSizes(), (std::vector<int>{16, 1}));
     EXPECT_EQ(rig.sim.WithModel([](BoardModel& m) { return m.DroppedCount(); }), 0u);
     EXPECT_EQ(rig.sim.Record().CountOf(PacketType::LoadSegment), 3u);
+}
+
+// The ids of a connection are taken above what its first status shows of an earlier run of the
+// console: a single segment sent right after the connect waits for that status.
+TEST(MotionSessionTest, ASingleSegmentWaitsForTheConnectionsFirstStatus) {
+    SessionRig rig;
+    rig.session.feedEnable = false;
+    rig.EarlierConsoleRan(40);
+    rig.Start();
+    std::uint32_t id = 0;
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = rig.session.SendSingleSegment(0, &id, 4, 0, 0, 5, 0, 0, 0, 0, 20); });
+    rig.Poll();
+    rig.Poll();  // reads the reply to the first
+    sender.join();
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(id, 41u);
+    const auto moves = rig.sim.Record().PacketsOfType(PacketType::LoadSegment);
+    ASSERT_EQ(moves.size(), 41u);  // the earlier run's 40 and this one
+    EXPECT_EQ(moves.back().segments.at(0).segmentId, 41u);
+    // Without a status (the link gone), nothing goes out.
+    rig.session.client.Close();
+    ASSERT_TRUE(rig.session.client.Open("127.0.0.1", rig.sim.Port()));
+    rig.session.connected = false;
+    EXPECT_FALSE(rig.session.SendSingleSegment(0, &id, 5, 0, 0, 6, 0, 0, 0, 0, 20));
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(rig.sim.Record().CountOf(PacketType::LoadSegment), 41u);
 }
 
 TEST(MotionSessionTest, UnplannedLinesTakeTheirFallbackSpeeds) {
@@ -202,9 +249,10 @@ TEST_P(FreeSlotPropertyTest, NeverMoreInFlightThanFree) {
     const double feed = 40.0;  // mm/s
     const std::size_t n = rate >= 800 ? 500 : 4000;
     rig.session.InstallProgram(Chords(n, feed / rate, feed));
-    // What the board runs between a status and the arrival of the batches it allowed keeps the
-    // queue this far below full.
-    const std::size_t nearlyFull = static_cast<std::size_t>(255 - rate * 0.15);
+    // What the board runs while the batches it allowed count as in flight (a hold, and a poll or
+    // two for the status that takes them out) keeps the queue this far below full.
+    const std::size_t nearlyFull =
+        static_cast<std::size_t>(255 - rate * (kHeldDatagramMs + 2 * MotionSession::kPollPeriodMs) / 1000.0);
     rig.Start();
     // Until the queue has been full for a few polls (or, at the highest rate, the program is out).
     // The record is scanned once, as it grows.
@@ -285,8 +333,9 @@ TEST_P(BarrierTest, NothingPassesBeforeTheBoardIsSeenDrained) {
         EXPECT_EQ(std::accumulate(slices.begin(), slices.end(), 0), 2500);
         EXPECT_EQ(*std::max_element(slices.begin(), slices.end()), 20);
     }
-    rig.PollAndFeed();
-    rig.PollAndFeed();
+    // A macro may have sent moves of its own: no slot counts as free before a status asked a
+    // hold after it.
+    for (int k = 0; k < 6; ++k) rig.PollAndFeed();
     if (c.passes) {
         EXPECT_TRUE(rig.WaitForRecords(2));
         std::lock_guard<std::mutex> lock(rig.session.segMutex);

@@ -144,6 +144,22 @@ INSTANTIATE_TEST_SUITE_P(
                   OrderFault::Hole,
                   2,
                   16},
+        // A console restarted over a board that still reports the earlier process's 40 as its
+        // last executed: ids taken from 1 again read as records run out of order, which is why a
+        // connection's ids go on above the counts of its first status.
+        OrderCase{"IdsFromOneAgainBelowAnEarlierRunsCounts",
+                  {Sent(1, 16, 0), Sent(17, 16, 0), Sent(33, 16, 0), Moving(50, 1, 40, 47)},
+                  OrderFault::EarlierRecordRuns,
+                  1,
+                  0},
+        // The same restart with the ids going on at 41: 57-72 never arrived, and the board
+        // executes 73 with 56 the last one done.
+        OrderCase{"ExecutingPastALostBatchOverAnEarlierRunsCounts",
+                  {Sent(41, 16, 0), Sent(57, 16, 0), Sent(73, 16, 0), Moving(50, 41, 40, 31),
+                   Moving(100, 73, 56, 15)},
+                  OrderFault::Hole,
+                  2,
+                  56},
         // 17-32 never arrived, and more went out after them: three statuses in a row hold fewer
         // than were sent long enough ago, before the board gets to the gap.
         OrderCase{"TooFewWaitingWithRecordsSentAfterThem",
@@ -235,6 +251,14 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"ABoardThatRemembersAnEarlierRun",
                   {Sent(1, 16, 0), Moving(50, 1, 5000, 15), Moving(100, 3, 2, 13), Moving(300, 8, 7, 8),
                    Moving(350, 9, 8, 7)},
+                  OrderFault::None,
+                  0,
+                  0},
+        // A console restarted over a board that still reports the earlier process's 40: the
+        // connection's ids go on at 41.
+        OrderCase{"AConsoleRestartedOverTheBoardsCounts",
+                  {Sent(41, 16, 0), Sent(57, 16, 0), Moving(50, 41, 40, 31), Moving(100, 43, 42, 29),
+                   Moving(250, 48, 47, 24), Moving(300, 50, 49, 22)},
                   OrderFault::None,
                   0,
                   0},

@@ -259,6 +259,21 @@ void SessionRig::PreloadQueue(std::size_t count) {
     });
 }
 
+void SessionRig::EarlierConsoleRan(std::uint32_t moves) {
+    sim.WithModel([moves](BoardModel& m) {
+        for (std::uint32_t id = 1; id <= moves; ++id) {
+            SegmentRecord r;
+            r.segmentId = id;
+            r.x0 = static_cast<float>(m.Position()[0]);
+            r.x1 = r.x0 + 0.1f;
+            r.feed = r.vStart = r.vEnd = 10;
+            const auto packet = EncodeLoadSegment(id, r);
+            m.Receive(packet.data(), packet.size(), boardsim::Endpoint{0x7F000001u, 0xFFFE});
+            for (int ms = 0; ms < 1000 && (m.Moving() || m.QueueDepth() > 0); ++ms) m.Advance(1);
+        }
+    });
+}
+
 MotionSegment Line(double x0, double y0, double x1, double y1, double feed, double z) {
     MotionSegment s;
     s.x0 = x0;

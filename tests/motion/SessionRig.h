@@ -129,6 +129,10 @@ public:
     // Adds `count` records to the board's queue from another sender (they sit there while the
     // board's clock stands still).
     void PreloadQueue(std::size_t count);
+    // Before Start: an earlier run of the console (another process) sent `moves` single moves
+    // along X from where the head stands, with ids 1 to `moves`, and ended once the board had run
+    // them all: the board reports the last id as executing and executed, and remembers it.
+    void EarlierConsoleRan(std::uint32_t moves);
 
     RigOptions options;
     boardsim::BoardSimulator sim;
