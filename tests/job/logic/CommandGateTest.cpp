@@ -512,35 +512,6 @@ TEST(CommandGate, OperatorCommandsInTheRecutsStepsWithABox) {
             }
 }
 
-TEST(CommandGate, TheHeldFirstMoveGoesWaitsOrIsDropped) {
-    struct Case {
-        const char* name;
-        std::function<void(JobSnapshot&)> change;
-        GateAnswer answer;
-        bool later;
-    };
-    const Case cases[] = {
-        {"torch seen off", [](JobSnapshot&) {}, GateAnswer::Go, false},
-        {"torch still lit", [](JobSnapshot& s) { s.torch.statusOn = true; }, GateAnswer::Refuse, true},
-        {"an OFF owing its effect", [](JobSnapshot& s) { s.torch.unconfirmed = true; }, GateAnswer::Refuse,
-         true},
-        {"paused", [](JobSnapshot& s) { s.paused = true; }, GateAnswer::Refuse, true},
-        {"resuming", [](JobSnapshot& s) { s.resuming = true; }, GateAnswer::Refuse, true},
-        {"stopped", [](JobSnapshot& s) { s.stopped = true; }, GateAnswer::Refuse, false},
-        {"an alarm", [](JobSnapshot& s) { s.limitZ = true; }, GateAnswer::Refuse, false},
-        {"another job", [](JobSnapshot& s) { s.jobGeneration = kJob + 1; }, GateAnswer::Refuse, false},
-        {"disconnected", [](JobSnapshot& s) { s.connected = false; }, GateAnswer::Refuse, false},
-    };
-    for (const Case& c : cases) {
-        JobSnapshot s = Running();
-        s.moveHeld = true;
-        c.change(s);
-        const GateVerdict v = AskGate({Command::ReleaseHeldMove, kJob}, s);
-        EXPECT_EQ(v.answer, c.answer) << c.name;
-        EXPECT_EQ(v.refusal.later, c.later) << c.name;
-    }
-}
-
 TEST(CommandGate, TheDeferredStartMovesAndTheCancelsAnswerNeedTheirJob) {
     struct Case {
         const char* name;
@@ -848,37 +819,49 @@ TEST(CommandGate, AMoveOfThePauseWaitingForTheTorchHoldsEveryOtherMove) {
     EXPECT_EQ(AskGate({Command::Recut}, recut).answer, GateAnswer::Refuse);
 }
 
-// The same rule holds a move of a pause until a status shows the torch off, but only while that
-// pause stands and no command is pending or box open.
-TEST(CommandGate, TheHeldMoveOfAPauseGoesWaitsOrIsDropped) {
+// A held move goes once a status shows the torch off: a program run's first move while its job
+// runs, a move of a pause only while that pause stands and no command is pending or box open.
+// Either waits while the torch is not seen off, and is dropped with its job.
+TEST(CommandGate, AHeldMoveGoesWaitsOrIsDropped) {
+    enum class Then { Goes, Waits, Dropped };
     struct Case {
         const char* name;
         std::function<void(JobSnapshot&)> change;
-        GateAnswer answer;
-        bool later;
+        Then first;  // a program run's first move
+        Then pause;  // a move of a pause
     };
     const Case cases[] = {
-        {"torch seen off", [](JobSnapshot&) {}, GateAnswer::Go, false},
-        {"torch still lit", [](JobSnapshot& s) { s.torch.statusOn = true; }, GateAnswer::Refuse, true},
-        {"an OFF owing its effect", [](JobSnapshot& s) { s.torch.unconfirmed = true; }, GateAnswer::Refuse,
-         true},
-        {"a box open", [](JobSnapshot& s) { s.modalWaitOpen = true; }, GateAnswer::Refuse, true},
-        {"the cancel's question", [](JobSnapshot& s) { s.cancelAsked = true; }, GateAnswer::Refuse, true},
-        {"resuming", [](JobSnapshot& s) { s.resuming = true; }, GateAnswer::Refuse, true},
-        {"the pause ended", [](JobSnapshot& s) { s.paused = false; }, GateAnswer::Refuse, false},
-        {"stopped", [](JobSnapshot& s) { s.stopped = true; }, GateAnswer::Refuse, false},
-        {"an alarm", [](JobSnapshot& s) { s.eStopInput = true; }, GateAnswer::Refuse, false},
-        {"another job", [](JobSnapshot& s) { s.jobGeneration = kJob + 1; }, GateAnswer::Refuse, false},
-        {"disconnected", [](JobSnapshot& s) { s.connected = false; }, GateAnswer::Refuse, false},
+        {"torch seen off", [](JobSnapshot&) {}, Then::Goes, Then::Goes},
+        {"torch still lit", [](JobSnapshot& s) { s.torch.statusOn = true; }, Then::Waits, Then::Waits},
+        {"an OFF owing its effect", [](JobSnapshot& s) { s.torch.unconfirmed = true; }, Then::Waits,
+         Then::Waits},
+        {"resuming", [](JobSnapshot& s) { s.resuming = true; }, Then::Waits, Then::Waits},
+        {"stopped", [](JobSnapshot& s) { s.stopped = true; }, Then::Dropped, Then::Dropped},
+        {"an alarm", [](JobSnapshot& s) { s.eStopInput = true; }, Then::Dropped, Then::Dropped},
+        {"another job", [](JobSnapshot& s) { s.jobGeneration = kJob + 1; }, Then::Dropped, Then::Dropped},
+        {"disconnected", [](JobSnapshot& s) { s.connected = false; }, Then::Dropped, Then::Dropped},
+        // Paused, the first move waits for the resume; the pause's move goes in it only.
+        {"paused", [](JobSnapshot& s) { s.paused = true; }, Then::Waits, Then::Goes},
+        {"the pause ended", [](JobSnapshot& s) { s.paused = false; }, Then::Goes, Then::Dropped},
+        {"a box open", [](JobSnapshot& s) { s.modalWaitOpen = true; }, Then::Goes, Then::Waits},
+        {"the cancel's question", [](JobSnapshot& s) { s.cancelAsked = true; }, Then::Goes, Then::Waits},
+    };
+    const auto expect = [](const GateVerdict& v, Then then, const std::string& name) {
+        EXPECT_EQ(v.answer, then == Then::Goes ? GateAnswer::Go : GateAnswer::Refuse) << name;
+        EXPECT_EQ(v.refusal.later, then == Then::Waits) << name;
     };
     for (const Case& c : cases) {
-        JobSnapshot s = LitPaused();
-        Unlit(s);
-        s.moveHeldInPause = true;
-        c.change(s);
-        const GateVerdict v = AskGate({Command::ReleaseHeldMove, kJob, 0, true}, s);
-        EXPECT_EQ(v.answer, c.answer) << c.name;
-        EXPECT_EQ(v.refusal.later, c.later) << c.name;
+        JobSnapshot first = Running();
+        first.moveHeld = true;
+        c.change(first);
+        expect(AskGate({Command::ReleaseHeldMove, kJob}, first), c.first,
+               std::string(c.name) + ", first move");
+        JobSnapshot pause = LitPaused();
+        Unlit(pause);
+        pause.moveHeldInPause = true;
+        c.change(pause);
+        expect(AskGate({Command::ReleaseHeldMove, kJob, 0, true}, pause), c.pause,
+               std::string(c.name) + ", a move of the pause");
     }
 }
 
